@@ -1,0 +1,6 @@
+// Placeholder until this unit is written: every operation stops the program.
+#include "platform/presenter.h"
+
+#include <cstdlib>
+
+std::unique_ptr<Presenter> makeHeadlessPresenter() { std::abort(); }

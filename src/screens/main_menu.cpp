@@ -1,0 +1,6 @@
+// Placeholder until this screen is written.
+#include "screens/screens.h"
+
+#include <cstdlib>
+
+void mainMenu() { std::abort(); }

@@ -1,0 +1,33 @@
+// The program entry: options, the platform, and one whole run.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "services/printer.h"
+
+enum class Presentation { Window, Headless };
+
+struct ProgramOptions {
+  Presentation presentation = Presentation::Window;
+  std::optional<std::filesystem::path> keysFile;
+  std::optional<std::filesystem::path> dumpDir;
+  std::optional<std::filesystem::path> fontFile;  // default: the configured console font
+  PrinterTarget printer;
+  std::size_t screenStackBytes = 0;  // 0: the default, large enough for a million open screens
+  bool showHelp = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+// Runs the program to its end; returns the exit status (0 for every ending the
+// program takes itself, 1 for a platform failure such as no window or no font).
+int runProgram(const ProgramOptions& options);

@@ -1,0 +1,15 @@
+// Fatal errors and user breaks: the one-line report, then the abnormal ending.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "services/types.h"
+
+[[noreturn]] void fatalError(FatalCode code, FailureLocation where);
+[[noreturn]] void breakProgram();
+
+// The message text of a code ("Unprintable error" for a code without one).
+std::string_view fatalMessage(FatalCode code);
+// "<message> in module FOCALIX8 at address XXXX:XXXX"
+std::string reportLine(FatalCode code, FailureLocation where);

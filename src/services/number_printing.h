@@ -1,0 +1,18 @@
+// The text form of printed numbers, and printing them on the text screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "services/types.h"
+
+// Sign position, up to seven significant digits, one trailing blank.
+std::string numberText(int16_t value);
+std::string numberText(float value);
+// A number through a picture such as "#.####".
+std::string pictureText(std::string_view picture, float value);
+
+void printInteger(int16_t value, PrintEnd end);
+void printSingle(float value, PrintEnd end);
+void printUsing(std::string_view picture, float value);

@@ -1,0 +1,30 @@
+// The printer: print items sent as a plain byte stream with CR LF line ends,
+// broken after the 80th character. Opened at the first byte, closed at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "services/types.h"
+
+namespace printer {
+void printString(std::string_view text, PrintEnd end);
+void printInteger(int16_t value, PrintEnd end);
+void printSingle(float value, PrintEnd end);
+}  // namespace printer
+
+// Where the bytes go, chosen once at start-up (--printer).
+enum class PrinterKind {
+  Default,  // /dev/lp0 if it exists, else the CUPS default destination
+  Path,     // a device or a file
+  Cups,     // a CUPS destination; empty name for the default one
+};
+struct PrinterTarget {
+  PrinterKind kind = PrinterKind::Default;
+  std::string name;
+};
+void choosePrinter(const PrinterTarget& target);
+bool printerIsOpen();
+// Closes the connection if it was opened; sends nothing.
+void closePrinter();

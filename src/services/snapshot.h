@@ -1,0 +1,20 @@
+// Snapshots of the display for scripts and tests (--dump DIR): NNNN.png and
+// NNNN.txt, numbered from 0001.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "services/display.h"
+
+void startSnapshots(const std::filesystem::path& dir);
+void stopSnapshots();
+// Writes the display as it stands, without the text cursor; nothing when off.
+void snapshotDisplay();
+
+// Pure parts: the text rows as UTF-8 (25 or 30 lines of exactly 80 characters,
+// each ended by LF) and the RGB picture (640 x 480 in mode 12, 640 x 400 in mode 0).
+std::string displayText(const Display& shown);
+std::vector<uint8_t> displayRgb(const Display& shown);
