@@ -6,3 +6,4 @@
 std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>&) { std::abort(); }
 std::string usageText() { std::abort(); }
 int runProgram(const ProgramOptions&) { std::abort(); }
+void resetRun() {}

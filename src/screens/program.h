@@ -31,3 +31,7 @@ std::string usageText();
 // Runs the program to its end; returns the exit status (0 for every ending the
 // program takes itself, 1 for a platform failure such as no window or no font).
 int runProgram(const ProgramOptions& options);
+
+// Puts every service back to its state at program start (display, keyboard,
+// printer, console flags, snapshots); each run begins with it.
+void resetRun();

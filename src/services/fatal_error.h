@@ -1,6 +1,7 @@
 // Fatal errors and user breaks: the one-line report, then the abnormal ending.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,6 @@
 std::string_view fatalMessage(FatalCode code);
 // "<message> in module FOCALIX8 at address XXXX:XXXX"
 std::string reportLine(FatalCode code, FailureLocation where);
+
+// The code of the last report written in this run, if any (for the frame and tests).
+std::optional<FatalCode> lastFatalCode();
