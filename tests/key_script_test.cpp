@@ -67,7 +67,7 @@ TEST(KeyScript, NamedKeys) {
 }
 
 TEST(KeyScript, ErrorsNameWhatAndWhere) {
-  EXPECT_EQ(errorOf("ab\n x{Foo}"), "key script line 2, column 3: unknown key name {Foo}");
+  EXPECT_EQ(errorOf("ab\n x{Foo}"), "line 2, column 3: unknown key name {Foo}");
   EXPECT_NE(errorOf("{Enter").find("line 1, column 1"), std::string::npos);
   EXPECT_NE(errorOf("{Ent\ner}").find("closing"), std::string::npos);
   EXPECT_NE(errorOf("\u20ac").find("U+20AC"), std::string::npos);

@@ -130,7 +130,7 @@ struct Parser {
   int column = 1;  // in characters
 
   KeyScriptError error(int atColumn, const std::string& what) const {
-    return KeyScriptError{"key script line " + std::to_string(line) + ", column " +
+    return KeyScriptError{"line " + std::to_string(line) + ", column " +
                           std::to_string(atColumn) + ": " + what};
   }
 };
