@@ -111,7 +111,7 @@ class NumberOnScreen : public ::testing::Test {
   }
 };
 
-TEST_F(NumberOnScreen, DISABLED_PlacedLikeAStringOfTheSameLength) {
+TEST_F(NumberOnScreen, PlacedLikeAStringOfTheSameLength) {
   const float value = quotient(83 * 83, 6);  // " 1148.167 ", 10 characters
   locate(1, 71);
   printSingle(value, PrintEnd::KeepLine);
@@ -127,7 +127,7 @@ TEST_F(NumberOnScreen, DISABLED_PlacedLikeAStringOfTheSameLength) {
   EXPECT_EQ(display().cursorCol, 11);
 }
 
-TEST_F(NumberOnScreen, DISABLED_KeepLineLeavesTheCursorBehindTheBlank) {
+TEST_F(NumberOnScreen, KeepLineLeavesTheCursorBehindTheBlank) {
   locate(1, 1);
   printString("Focal lenght is", PrintEnd::KeepLine);
   printSingle(12, PrintEnd::KeepLine);
@@ -139,7 +139,7 @@ TEST_F(NumberOnScreen, DISABLED_KeepLineLeavesTheCursorBehindTheBlank) {
   EXPECT_EQ(display().cursorCol, 1);
 }
 
-TEST_F(NumberOnScreen, DISABLED_PrintUsingContinuesOnTheSameRow) {
+TEST_F(NumberOnScreen, PrintUsingContinuesOnTheSameRow) {
   locate(4, 2);
   printUsing("##.####", 0.7854f);
   EXPECT_EQ(display().cursorCol, 9);
@@ -148,7 +148,7 @@ TEST_F(NumberOnScreen, DISABLED_PrintUsingContinuesOnTheSameRow) {
   EXPECT_EQ(display().cursorRow, 5);
 }
 
-TEST_F(NumberOnScreen, DISABLED_PrintUsingWrapsWithoutMovingTheItemFirst) {
+TEST_F(NumberOnScreen, PrintUsingWrapsWithoutMovingTheItemFirst) {
   locate(6, 76);
   printUsing("##.####", 0.7854f);
   EXPECT_EQ(rowText(6, 76, 80), " 0.78");
