@@ -2,7 +2,13 @@
 // through the real program with key scripts and snapshots.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +209,38 @@ TEST_F(FrameSession, BreakAtTheMainMenuWaitsForAKeyAndExitsZero) {
   auto waiting = r.rows(1);  // the snapshot at the key wait
   EXPECT_EQ(waiting[18].substr(0, 20), "1, 2 or 3? 1*Break* ");
   EXPECT_EQ(waiting[19].substr(0, 32), "Hit any key to return to system ");
+}
+
+TEST_F(FrameSession, InterruptSignalIsTakenAsCtrlCAtTheQuestion) {
+  // Standard input is a pipe kept open, so the program waits at the main menu
+  // until the signal comes; then it ends like Ctrl-C typed there.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const fs::path dump = dir_ / "dump";
+  const fs::path out = dir_ / "stdout";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDOUT_FILENO);
+    close(input[1]);
+    execl(VELQUARIN_BINARY, VELQUARIN_BINARY, "--headless", "--dump", dump.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "1", 1), 1);
+  for (int tries = 0; tries < 500 && !fs::exists(dump / "0001.txt"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(child, SIGINT);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  close(input[1]);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(readFile(out), "*Break*");
 }
 
 TEST_F(FrameSession, InputEndingMidEntryIsReportedWithoutAKeyWait) {
