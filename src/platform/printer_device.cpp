@@ -202,8 +202,10 @@ bool stateReasonsSayMediaEmpty(std::string_view reasons) {
 void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
 
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
-  // A reader that goes away must be an error on the next byte, not the end of the program.
+  // A reader that goes away, or a file that reaches the size limit, must be an
+  // error on the next byte (EPIPE, EFBIG), not the end of the program.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {
