@@ -1,9 +1,144 @@
-// Placeholder until the frame is written.
+// Start-up and the ending steps shared by every way the program ends.
 #include "screens/frame.h"
 
-#include <cstdlib>
+#include <pthread.h>
 
-void startProgram() { std::abort(); }
-void endProgram() { std::abort(); }
-void closeDown(Ending) { std::abort(); }
-void checkNestRoom() {}
+#include <cfenv>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+#include "platform/console.h"
+#include "services/display.h"
+#include "services/fatal_error.h"
+#include "services/keyboard.h"
+#include "services/printer.h"
+#include "services/snapshot.h"
+#include "services/standard_output.h"
+#include "services/text_screen.h"
+
+extern char** environ;
+
+namespace {
+
+struct StartDisplay {
+  int16_t mode = 0;
+  int16_t rows = kMode0Rows;
+  CursorShape cursorShape = CursorShape::Underline;
+};
+
+StartDisplay startDisplay;
+bool ending = false;
+EndingPause endingPause = EndingPause::Short;
+
+// Room the fatal path itself needs below the deepest screen: the report, the
+// ending steps and a snapshot all run on the same stack.
+constexpr std::size_t kNestReserveBytes = 4u << 20;
+
+void setArithmetic() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // 64-bit mantissa, round to nearest even, every exception masked: the
+  // program tests its own failure conditions.
+  fpu_control_t word = _FPU_DEFAULT;
+  word = (word & ~_FPU_EXTENDED) | _FPU_EXTENDED;
+  _FPU_SETCW(word);
+#endif
+}
+
+void writeNo87() {
+  constexpr std::string_view kName = "NO87=";
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    if (text.substr(0, kName.size()) != kName) continue;
+    text.remove_prefix(kName.size());
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty()) writeStandardOutput(std::string(text) + "\r\n");
+    return;
+  }
+}
+
+// The current thread's stack: its lowest usable address.
+char* stackLimit() {
+  thread_local char* limit = [] {
+    pthread_attr_t attr;
+    void* base = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &base, &size);
+      pthread_attr_destroy(&attr);
+    }
+    return static_cast<char*>(base);
+  }();
+  return limit;
+}
+
+void clearBottomRow() {
+  Display& shown = display();
+  for (int16_t col = 1; col <= kTextCols; ++col) putCell(shown.rows, col, ' ');
+}
+
+}  // namespace
+
+void startProgram() {
+  // The two start-up checks of the original machine (the system version, and
+  // memory for the data and a 2048-byte stack) cannot fail here: the screens
+  // run on a stack reserved at start and taken only as it is used.
+  setArithmetic();
+  writeNo87();
+  const Display& shown = display();
+  startDisplay = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
+  takeOverBreakChecking();
+}
+
+bool programEnding() { return ending; }
+
+void closeDown(Ending how) {
+  if (ending) throw ProgramEnd{0};
+  ending = true;
+  if (printerIsOpen()) closePrinter();
+
+  const ConsoleFlags& flags = consoleFlags();
+  if (how == Ending::Abnormal && flags.inputIsConsole && flags.outputIsConsole) {
+    writeStandardOutput("\r\nHit any key to return to system");
+    if (endingPause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    discardKeys();
+    snapshotDisplay();
+    waitKey();  // any key, or the end of the keys, lets the ending go on
+    writeStandardOutput("\r\n");
+  }
+
+  Display& shown = display();
+  if (shown.screenUsed) {
+    if (shown.mode != startDisplay.mode || shown.rows != startDisplay.rows) setScreenMode(startDisplay.mode);
+    clearBottomRow();
+    if (shown.mode == 0) shown.cursorShape = startDisplay.cursorShape;
+  }
+  restoreBreakChecking();
+  snapshotDisplay();
+  throw ProgramEnd{0};
+}
+
+void endProgram() { closeDown(Ending::Normal); }
+
+void checkNestRoom() {
+  char here = 0;
+  char* limit = stackLimit();
+  if (limit != nullptr && static_cast<std::size_t>(&here - limit) < kNestReserveBytes) {
+    fatalError(FatalCode::OutOfMemory, FailureLocation{failure_unit::kFrame, 1});
+  }
+}
+
+void resetFrame() {
+  ending = false;
+  startDisplay = StartDisplay{};
+  endingPause = EndingPause::Short;
+}
+
+void setEndingPause(EndingPause pause) { endingPause = pause; }

@@ -13,5 +13,13 @@ struct ProgramEnd {
 void startProgram();
 [[noreturn]] void endProgram();
 [[noreturn]] void closeDown(Ending ending);
+// True from the moment the ending steps begin.
+bool programEnding();
 // Called first by every screen: "Out of memory" when the nest has no room left.
 void checkNestRoom();
+
+// For the entry: the state of the frame at program start.
+void resetFrame();
+// Whether the ending may pause before its key wait (not when headless).
+enum class EndingPause { Short, None };
+void setEndingPause(EndingPause pause);

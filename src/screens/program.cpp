@@ -1,9 +1,236 @@
-// Placeholder until the program entry is written.
+// The program entry: reads the options, sets up the platform, and runs the
+// screens on a stack of their own, large enough for a deep nest of open screens.
 #include "screens/program.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
 
-std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>&) { std::abort(); }
-std::string usageText() { std::abort(); }
-int runProgram(const ProgramOptions&) { std::abort(); }
-void resetRun() {}
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "platform/presenter.h"
+#include "platform/psf_font.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
+#include "services/display.h"
+#include "services/fatal_error.h"
+#include "services/keyboard.h"
+#include "services/snapshot.h"
+#include "services/standard_output.h"
+
+namespace {
+
+// Enough for well over a million open screens; only the pages used are taken.
+constexpr std::size_t kDefaultScreenStackBytes = std::size_t{16} << 30;
+constexpr std::size_t kMinScreenStackBytes = std::size_t{1} << 20;
+
+std::optional<PrinterTarget> parsePrinter(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  if (value == "cups") return PrinterTarget{PrinterKind::Cups, ""};
+  if (value.rfind("cups:", 0) == 0) return PrinterTarget{PrinterKind::Cups, value.substr(5)};
+  return PrinterTarget{PrinterKind::Path, value};
+}
+
+void failLine(const std::string& message) { std::cerr << "velquarin: " << message << "\n"; }
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One run of the screens on the current thread; returns the exit status.
+int session(const ProgramOptions& options, std::deque<Key> scriptKeys) {
+  std::unique_ptr<Presenter> presenter;
+  if (options.presentation == Presentation::Headless) {
+    presenter = makeHeadlessPresenter();
+    setEndingPause(EndingPause::None);
+  } else {
+    std::string reason;
+    presenter = openWindowPresenter(reason);
+    if (!presenter) {
+      failLine("cannot open a window: " + reason + " (use --headless to run without one)");
+      return 1;
+    }
+  }
+
+  if (options.dumpDir) {
+    std::error_code error;
+    std::filesystem::create_directories(*options.dumpDir, error);
+    if (error) {
+      failLine("cannot make the dump folder " + options.dumpDir->string() + ": " + error.message());
+      return 1;
+    }
+    startSnapshots(*options.dumpDir);
+  }
+
+  KeySource source = KeySource::None;
+  ConsoleFlags flags;
+  flags.outputIsConsole = standardOutputIsConsole();
+  if (options.keysFile) {
+    source = KeySource::Script;
+    flags.inputIsConsole = true;
+  } else if (!standardInputIsConsole()) {
+    source = KeySource::Stdin;
+    flags.inputIsConsole = false;
+  } else if (options.presentation == Presentation::Window) {
+    source = KeySource::Window;
+  }
+  consoleFlags() = flags;
+  startKeyboard(source, std::move(scriptKeys), presenter.get());
+  choosePrinter(options.printer);
+
+  int status = 0;
+  try {
+    startProgram();
+    mainMenu();
+    endProgram();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  startKeyboard(KeySource::None, {}, nullptr);
+  stopSnapshots();
+  return status;
+}
+
+// Runs `body` on a thread whose stack is `bytes` long, reserved without
+// committing memory, with a guard page at its far end.
+template <typename Body>
+bool runOnLargeStack(std::size_t bytes, Body body) {
+  void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return false;
+  mprotect(stack, 4096, PROT_NONE);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack, bytes);
+  pthread_t thread;
+  auto entry = [](void* arg) -> void* {
+    (*static_cast<Body*>(arg))();
+    return nullptr;
+  };
+  const bool started = pthread_create(&thread, &attr, entry, &body) == 0;
+  pthread_attr_destroy(&attr);
+  if (started) pthread_join(thread, nullptr);
+  munmap(stack, bytes);
+  return started;
+}
+
+}  // namespace
+
+std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>& args) {
+  ProgramOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    auto takesNoValue = [&]() { return !inlineValue.has_value(); };
+
+    if ((name == "--help" || name == "-h") && takesNoValue()) {
+      options.showHelp = true;
+    } else if (name == "--headless" && takesNoValue()) {
+      options.presentation = Presentation::Headless;
+    } else if (name == "--keys" || name == "--dump" || name == "--font" || name == "--printer" ||
+               name == "--nest-stack-mib") {
+      auto given = value();
+      if (!given || given->empty()) return UsageError{"option " + name + " needs a value"};
+      if (name == "--keys") options.keysFile = *given;
+      if (name == "--dump") options.dumpDir = *given;
+      if (name == "--font") options.fontFile = *given;
+      if (name == "--printer") options.printer = *parsePrinter(*given);
+      if (name == "--nest-stack-mib") {
+        std::size_t mib = 0;
+        auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), mib);
+        if (error != std::errc{} || end != given->data() + given->size() || mib == 0 || mib > (1u << 20)) {
+          return UsageError{"--nest-stack-mib takes a whole number of MiB from 1 to 1048576"};
+        }
+        options.screenStackBytes = mib << 20;
+      }
+    } else {
+      return UsageError{"unknown option " + args[i]};
+    }
+  }
+  return options;
+}
+
+std::string usageText() {
+  return "Usage: velquarin [OPTIONS]\n"
+         "Draws parabolic solar concentrators to scale and lists their plotting points.\n"
+         "\n"
+         "  --headless           run without a window (for scripts and tests)\n"
+         "  --keys FILE          take the keystrokes from FILE (UTF-8; {Name} for named keys)\n"
+         "  --dump DIR           write the screen as DIR/NNNN.png and NNNN.txt at every entry\n"
+         "                       and at the end\n"
+         "  --printer TARGET     where the printed point list goes: a device or file PATH,\n"
+         "                       'cups' (the default CUPS printer) or 'cups:NAME'\n"
+         "                       (default: /dev/lp0 if present, else the CUPS default)\n"
+         "  --font PATH          the 8x16 PSF console font (default: " VELQUARIN_DEFAULT_FONT ")\n"
+         "  --nest-stack-mib N   stack for the nest of open screens, in MiB (default 16384)\n"
+         "  --help               show this text\n";
+}
+
+void resetRun() {
+  resetDisplay();
+  resetFrame();
+  resetFatalError();
+  consoleFlags() = ConsoleFlags{};
+  startKeyboard(KeySource::None, {}, nullptr);
+  closePrinter();
+  choosePrinter(PrinterTarget{});
+  stopSnapshots();
+}
+
+int runProgram(const ProgramOptions& options) {
+  resetRun();
+
+  const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
+  std::string fontError;
+  auto loaded = readPsfFont(fontPath, fontError);
+  if (!loaded) {
+    failLine("cannot read the console font " + fontPath.string() + ": " + fontError +
+             " (install Debian's console-data package, or give --font PATH)");
+    return 1;
+  }
+  setFont(*loaded);
+
+  std::deque<Key> scriptKeys;
+  if (options.keysFile) {
+    auto text = readWholeFile(*options.keysFile);
+    if (!text) {
+      failLine("cannot read the key script " + options.keysFile->string() + ": " + std::strerror(errno));
+      return 2;
+    }
+    auto parsed = parseKeyScript(*text);
+    if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
+      failLine("key script " + options.keysFile->string() + ": " + error->message);
+      return 2;
+    }
+    scriptKeys = std::move(std::get<std::deque<Key>>(parsed));
+  }
+
+  const std::size_t stackBytes =
+      options.screenStackBytes ? std::max(options.screenStackBytes, kMinScreenStackBytes) : kDefaultScreenStackBytes;
+  int status = 1;
+  auto body = [&] { status = session(options, std::move(scriptKeys)); };
+  if (!runOnLargeStack(stackBytes, body)) {
+    failLine("cannot reserve the screen stack");
+    return 1;
+  }
+  return status;
+}

@@ -1,10 +1,61 @@
-// Placeholder until the fatal path is written.
+// The fatal path: a one-line report on standard output, then the abnormal
+// ending. Nothing of the failing operation runs after it.
 #include "services/fatal_error.h"
 
-#include <cstdlib>
+#include <cstdio>
 
-void fatalError(FatalCode, FailureLocation) { std::abort(); }
-void breakProgram() { std::abort(); }
-std::string_view fatalMessage(FatalCode) { std::abort(); }
-std::string reportLine(FatalCode, FailureLocation) { std::abort(); }
-std::optional<FatalCode> lastFatalCode() { return std::nullopt; }
+#include "screens/frame.h"
+#include "services/keyboard.h"
+#include "services/standard_output.h"
+
+namespace {
+constexpr std::string_view kModuleName = "FOCALIX8";
+std::optional<FatalCode> lastCode;
+}  // namespace
+
+std::string_view fatalMessage(FatalCode code) {
+  switch (code) {
+    case FatalCode::IllegalFunctionCall: return "Illegal function call";
+    case FatalCode::Overflow: return "Overflow";
+    case FatalCode::OutOfMemory: return "Out of memory";
+    case FatalCode::DivisionByZero: return "Division by zero";
+    case FatalCode::DeviceTimeout: return "Device timeout";
+    case FatalCode::DeviceFault: return "Device fault";
+    case FatalCode::OutOfPaper: return "Out of paper";
+    case FatalCode::DeviceIoError: return "Device I/O error";
+    case FatalCode::InputPastEndOfFile: return "Input past end of file";
+    case FatalCode::DeviceUnavailable: return "Device unavailable";
+    case FatalCode::PermissionDenied: return "Permission denied";
+  }
+  return "Unprintable error";
+}
+
+std::string reportLine(FatalCode code, FailureLocation where) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", where.unit, where.operation);
+  std::string line(fatalMessage(code));
+  line += " in module ";
+  line += kModuleName;
+  line += " at address ";
+  line += address;
+  return line;
+}
+
+std::optional<FatalCode> lastFatalCode() { return lastCode; }
+
+void resetFatalError() { lastCode.reset(); }
+
+void fatalError(FatalCode code, FailureLocation where) {
+  // A failure while the program is already ending adds nothing to the report.
+  if (programEnding()) closeDown(Ending::Abnormal);
+  lastCode = code;
+  writeStandardOutput("\r\n" + reportLine(code, where) + "\r\n");
+  closeDown(Ending::Abnormal);
+}
+
+void breakProgram() {
+  if (programEnding()) closeDown(Ending::Abnormal);
+  discardKeys();
+  writeStandardOutput("*Break*");
+  closeDown(Ending::Abnormal);
+}

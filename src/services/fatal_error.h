@@ -17,3 +17,4 @@ std::string reportLine(FatalCode code, FailureLocation where);
 
 // The code of the last report written in this run, if any (for the frame and tests).
 std::optional<FatalCode> lastFatalCode();
+void resetFatalError();

@@ -1,11 +1,12 @@
-// Placeholder until this unit is written: every operation stops the program.
+// Placeholder until this unit is written: the operations the ending steps use do
+// nothing, every other one stops the program.
 #include "services/keyboard.h"
 
 #include <cstdlib>
 
-void startKeyboard(KeySource, std::deque<Key>, Presenter*) { std::abort(); }
-bool keyWaiting() { std::abort(); }
-KeyEvent waitKey() { std::abort(); }
-void discardKeys() { std::abort(); }
+void startKeyboard(KeySource, std::deque<Key>, Presenter*) {}
+bool keyWaiting() { return false; }
+KeyEvent waitKey() { return KeyEvent{KeyOutcome::SourceEnded, Key{}}; }
+void discardKeys() {}
 void beep() { std::abort(); }
 void queueBreakKey(Key) { std::abort(); }
