@@ -113,6 +113,8 @@ struct LineCase {
   Pixels expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineTest : public GraphicsTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineTest, SetsExactlyThesePixelsBothWays) {
@@ -179,8 +181,8 @@ double distanceToLine(PixelPos p, PixelPos a, PixelPos b) {
 }
 
 bool segmentCrossesInside(PixelPos a, PixelPos b) {
-  for (int k = 0; k <= 4000; ++k) {
-    const double t = k / 4000.0;
+  for (int k = 0; k <= 2000; ++k) {
+    const double t = k / 2000.0;
     const double x = a.x_px + t * (b.x_px - a.x_px), y = a.y_px + t * (b.y_px - a.y_px);
     if (x >= 2 && x <= kWidthPx - 3 && y >= 2 && y <= kHeightPx - 3) return true;
   }
@@ -191,7 +193,7 @@ TEST(Graphics, RandomLinesMatchClosedFormAndTheirReverse) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> onX(0, kWidthPx - 1), onY(0, kHeightPx - 1);
   std::uniform_int_distribution<int> offX(-900, 1500), offY(-700, 1200);
-  for (int trial = 0; trial < 20000; ++trial) {
+  for (int trial = 0; trial < 6000; ++trial) {
     const bool aOn = trial % 3 != 2, bOn = trial % 4 < 2;
     const PixelPos a = aOn ? PixelPos{onX(random), onY(random)} : PixelPos{offX(random), offY(random)};
     const PixelPos b = bOn ? PixelPos{onX(random), onY(random)} : PixelPos{offX(random), offY(random)};

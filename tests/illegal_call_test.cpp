@@ -21,6 +21,8 @@ struct IllegalCall {
   std::function<void()> call;
 };
 
+void PrintTo(const IllegalCall& c, std::ostream* os) { *os << c.name; }
+
 class IllegalCallTest : public ::testing::TestWithParam<IllegalCall> {
  protected:
   void SetUp() override {

@@ -129,7 +129,7 @@ TEST_F(SyntheticFont, RejectsWhatIsNotAFullEightBySixteenFont) {
   }
   std::string error;
   EXPECT_FALSE(readPsfFont(path.string() + ".missing", error));
-  EXPECT_NE(error.find(".missing"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 }  // namespace

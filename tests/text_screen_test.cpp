@@ -64,6 +64,8 @@ struct Placement {
   int cursorRow, cursorCol;  // the cursor afterwards
 };
 
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.name; }
+
 class PlacementTest : public TextScreenTest, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(PlacementTest, ItemLandsAndCursorFollows) {

@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,22 +24,23 @@ struct GzCloser {
 };
 
 bool readAll(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error) {
+  errno = 0;
   std::unique_ptr<gzFile_s, GzCloser> file(gzopen(path.c_str(), "rb"));
   if (!file) {
-    error = "cannot open the font " + path.string();
+    error = std::string("cannot open the file: ") + (errno != 0 ? std::strerror(errno) : "out of memory");
     return false;
   }
   std::array<uint8_t, 8192> chunk{};
   for (;;) {
     const int got = gzread(file.get(), chunk.data(), static_cast<unsigned>(chunk.size()));
     if (got < 0) {
-      error = "cannot read the font " + path.string();
+      error = "the file cannot be read as plain or gzip data";
       return false;
     }
     if (got == 0) return true;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     if (bytes.size() > kMaxFileBytes) {
-      error = "the font " + path.string() + " is too large";
+      error = "the file is too large for a font";
       return false;
     }
   }
@@ -63,14 +66,13 @@ Font glyphsFrom(const std::vector<uint8_t>& bytes, std::size_t offset) {
 std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!readAll(path, bytes, error)) return std::nullopt;
-  const std::string name = "the font " + path.string();
 
   std::size_t glyphOffset = 0;
   std::size_t glyphCount = 0;
   if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
     // PSF1: magic, mode (bit 0: 512 glyphs), bytes per glyph = height; width 8.
     if (bytes[3] != kGlyphBytes) {
-      error = name + " is not an 8x16 font";
+      error = "its glyphs are not 8x16";
       return std::nullopt;
     }
     glyphOffset = 4;
@@ -84,22 +86,22 @@ std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& 
     const uint32_t height = le32(bytes, 24);
     const uint32_t width = le32(bytes, 28);
     if (width != 8 || height != kGlyphBytes || charSize != kGlyphBytes) {
-      error = name + " is not an 8x16 font";
+      error = "its glyphs are not 8x16";
       return std::nullopt;
     }
     if (headerSize < 32 || headerSize > bytes.size()) {
-      error = name + " has a broken header";
+      error = "its PSF2 header is broken";
       return std::nullopt;
     }
     glyphOffset = headerSize;
     glyphCount = count;
   } else {
-    error = name + " is not a PSF font";
+    error = "it is not a PSF font";
     return std::nullopt;
   }
 
   if (glyphCount < kGlyphCount || bytes.size() - glyphOffset < kGlyphCount * kGlyphBytes) {
-    error = name + " has fewer than 256 glyphs";
+    error = "it has fewer than 256 glyphs";
     return std::nullopt;
   }
   return glyphsFrom(bytes, glyphOffset);
