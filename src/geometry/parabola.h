@@ -30,6 +30,8 @@ SampleTrace traceSamples(float start, float limit, DepthAt&& depthAt);
 // Pixels per unit for the plot screen.
 float fitScale(float w, float p);
 
+// By the sign of dz = p - yl: Below (dz < 0, the rim lies above the focus) and
+// Above (dz > 0, the rim lies below the focus).
 enum class AngleCase { Zero, Below, Above };
 struct ConvergenceAngle {
   AngleCase angleCase = AngleCase::Zero;

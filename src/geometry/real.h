@@ -25,3 +25,5 @@ Real divide(Real numerator, Real denominator);
 Real wholePart(Real value);
 // The arc tangent rounded correctly at the 64-bit mantissa, then to a single.
 float arcTan(Real value);
+// The arc tangent rounded correctly to Real, before the rounding to a single.
+Real arcTanExtended(Real value);

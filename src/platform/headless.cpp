@@ -1,6 +1,16 @@
-// Placeholder until this unit is written: every operation stops the program.
+// The headless presenter, for scripts and tests: nothing on view, no waiting,
+// no sound. Keys come from the key script or standard input instead.
 #include "platform/presenter.h"
 
-#include <cstdlib>
+namespace {
 
-std::unique_ptr<Presenter> makeHeadlessPresenter() { std::abort(); }
+class HeadlessPresenter final : public Presenter {
+ public:
+  void present(const Display&) override {}
+  std::optional<PresenterEvent> poll(int) override { return std::nullopt; }
+  void beep() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> makeHeadlessPresenter() { return std::make_unique<HeadlessPresenter>(); }

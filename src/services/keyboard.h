@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 // Keys that are not a character code. Character keys, Enter (13), Backspace (8),
 // Tab (9), Esc (27), Ctrl letters (1..26), Ctrl-Enter (10), Ctrl-Backspace (127)
@@ -49,6 +50,8 @@ void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* pres
 
 // Whether a key is already waiting (a key script never types ahead).
 bool keyWaiting();
+// The key that waitKey would return next, when one is already waiting.
+std::optional<Key> peekKey();
 // Shows the display as it stands and waits for the next key.
 KeyEvent waitKey();
 void discardKeys();

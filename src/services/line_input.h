@@ -38,3 +38,6 @@ struct KeyEffect {
 // Applies one key (a group of typed characters is passed as `typed`).
 KeyEffect applyKey(EntryLine& line, const Key& key);
 KeyEffect enterCharacters(EntryLine& line, std::string_view typed);
+// Whether a key is entered into the line as a character (and so may join a
+// group of waiting characters) rather than being an editing key.
+bool isCharacterKey(const Key& key);

@@ -28,3 +28,13 @@ void choosePrinter(const PrinterTarget& target);
 bool printerIsOpen();
 // Closes the connection if it was opened; sends nothing.
 void closePrinter();
+
+// The printer line as pure rules: the bytes one item sends when it starts at
+// printerColumn (0 to 80, printable characters since the last line end), and
+// the column they leave.
+inline constexpr int kPrinterWidth = 80;
+struct PrinterItem {
+  std::string bytes;
+  int printerColumn = 0;
+};
+PrinterItem layoutPrinterItem(int printerColumn, std::string_view text, PrintEnd end);

@@ -1,11 +1,148 @@
-// Placeholder until this unit is written: the operations the ending steps use do
-// nothing, every other one stops the program.
+// Snapshots of the display: a PNG of what the screen shows and a UTF-8 text of
+// its character rows. Mode 0 text comes straight from the cells; in mode 12 a
+// cell is read back from its pixels by matching it against the font's glyphs.
 #include "services/snapshot.h"
 
-#include <cstdlib>
+#include <png.h>
 
-void startSnapshots(const std::filesystem::path&) {}
-void stopSnapshots() {}
-void snapshotDisplay() {}
-std::string displayText(const Display&) { std::abort(); }
-std::vector<uint8_t> displayRgb(const Display&) { std::abort(); }
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "services/code_page.h"
+#include "services/font.h"
+#include "services/graphics.h"
+
+namespace {
+
+struct SnapshotState {
+  std::optional<std::filesystem::path> dir;
+  int written = 0;
+  bool failureReported = false;
+};
+SnapshotState state;
+
+using GlyphRows = std::array<uint8_t, kCellHeightPx>;
+
+// Each glyph shape once, with the code it reads back as: codes 32 to 126 win
+// over 24, which wins over the rest in code order.
+std::map<GlyphRows, uint8_t> glyphCodes(const Font& shapes) {
+  std::map<GlyphRows, uint8_t> codes;
+  auto add = [&](int code) { codes.emplace(shapes.glyphs[code], static_cast<uint8_t>(code)); };
+  for (int code = 32; code <= 126; ++code) add(code);
+  add(24);
+  for (int code = 0; code < 256; ++code) add(code);
+  return codes;
+}
+
+// The character a mode-12 cell shows, as UTF-8.
+std::string cellText(const Display& shown, int row, int col, const std::map<GlyphRows, uint8_t>& codes) {
+  GlyphRows rows{};
+  uint8_t ink = 0;
+  for (int y = 0; y < kCellHeightPx; ++y) {
+    const uint8_t* line = &shown.pixels[(row * kCellHeightPx + y) * kWidthPx + col * kCellWidthPx];
+    for (int x = 0; x < kCellWidthPx; ++x) {
+      if (line[x] == 0) continue;
+      if (ink != 0 && line[x] != ink) return "\uFFFD";  // more than one colour
+      ink = line[x];
+      rows[y] |= static_cast<uint8_t>(0x80 >> x);
+    }
+  }
+  if (ink == 0) return " ";
+  const auto found = codes.find(rows);
+  return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
+}
+
+void reportFailure(const std::string& what) {
+  if (state.failureReported) return;
+  state.failureReported = true;
+  std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
+}
+
+bool writePng(const std::filesystem::path& path, const Display& shown) {
+  const std::vector<uint8_t> rgb = displayRgb(shown);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidthPx;
+  image.height = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
+  image.format = PNG_FORMAT_RGB;
+  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+bool writeText(const std::filesystem::path& path, const Display& shown) {
+  std::ofstream out(path, std::ios::binary);
+  out << displayText(shown);
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void startSnapshots(const std::filesystem::path& dir) {
+  state = SnapshotState{};
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) reportFailure("folder " + dir.string() + ": " + error.message());
+  state.dir = dir;
+}
+
+void stopSnapshots() { state = SnapshotState{}; }
+
+void snapshotDisplay() {
+  if (!state.dir) return;
+  ++state.written;
+  char stem[16];
+  std::snprintf(stem, sizeof stem, "%04d", state.written);
+  const Display& shown = display();
+  const std::filesystem::path png = *state.dir / (std::string(stem) + ".png");
+  const std::filesystem::path txt = *state.dir / (std::string(stem) + ".txt");
+  if (!writePng(png, shown)) reportFailure(png.string());
+  if (!writeText(txt, shown)) reportFailure(txt.string());
+}
+
+std::string displayText(const Display& shown) {
+  const bool graphics = shown.mode == 12;
+  const int rows = graphics ? kMode12Rows : kMode0Rows;
+  std::map<GlyphRows, uint8_t> codes;
+  if (graphics) codes = glyphCodes(font());
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < kTextCols; ++col) {
+      text += graphics ? cellText(shown, row, col, codes) : cp437ToUtf8(shown.cells[row * kTextCols + col].code);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<uint8_t> displayRgb(const Display& shown) {
+  std::vector<uint8_t> rgb;
+  auto put = [&rgb](uint8_t colour) {
+    const Rgb& c = defaultPalette[colour & 15];
+    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  };
+  if (shown.mode == 12) {
+    rgb.reserve(kWidthPx * kHeightPx * 3);
+    for (uint8_t colour : shown.pixels) put(colour);
+    return rgb;
+  }
+  // Mode 0: each 8 x 16 cell in its background with the glyph in its foreground
+  // (blinking foregrounds 16 to 31 show steadily).
+  rgb.reserve(kWidthPx * kMode0HeightPx * 3);
+  const Font& shapes = font();
+  for (int y = 0; y < kMode0HeightPx; ++y) {
+    const int row = y / kCellHeightPx;
+    for (int x = 0; x < kWidthPx; ++x) {
+      const TextCell& cell = shown.cells[row * kTextCols + x / kCellWidthPx];
+      const bool inked = shapes.glyphs[cell.code][y % kCellHeightPx] & (0x80 >> (x % kCellWidthPx));
+      put(inked ? cell.foreground : cell.background);
+    }
+  }
+  return rgb;
+}

@@ -1,16 +1,189 @@
-// Placeholder until this unit is written: the operations the ending steps use do
-// nothing, every other one stops the program.
+// The text screen keeps all of its state in the one Display: mode, cursor,
+// colour and content. Printing places an item (a new line first when it does
+// not fit), writes it character by character with a deferred wrap (column 81 is
+// the lineFull state), and ends lines by scrolling the scroll area, which is
+// every row but the last. Standard output on the console (teletypeWrite) has
+// its own line ends: they scroll the whole screen, the last row included.
+// Nothing here presents the display; the keyboard does that when it waits.
 #include "services/text_screen.h"
 
-#include <cstdlib>
+#include <algorithm>
 
-void setScreenMode(int16_t) {}
-void clearScreen() { std::abort(); }
-void setColor(int16_t) { std::abort(); }
-void locate(int16_t, int16_t) { std::abort(); }
-void printString(std::string_view, PrintEnd) { std::abort(); }
-std::string charFromCode(int16_t) { std::abort(); }
-void writeChar(uint8_t) { std::abort(); }
-void endLine() { std::abort(); }
-void putCell(int16_t, int16_t, uint8_t) {}
-void teletypeWrite(std::string_view) {}
+#include "services/display.h"
+#include "services/fatal_error.h"
+#include "services/font.h"
+
+namespace {
+
+// The operation numbers shown in an "Illegal function call" report.
+constexpr uint16_t kSetScreenModeOp = 1;
+constexpr uint16_t kSetColorOp = 2;
+constexpr uint16_t kLocateOp = 3;
+constexpr uint16_t kCharFromCodeOp = 4;
+
+[[noreturn]] void illegalCall(uint16_t operation) {
+  fatalError(FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kTextScreen, operation});
+}
+
+Display& touched() {
+  Display& d = display();
+  d.screenUsed = true;
+  return d;
+}
+
+TextCell blankCell(const Display& d) {
+  return TextCell{' ', static_cast<uint8_t>(d.foreground), static_cast<uint8_t>(d.background)};
+}
+
+// Moves text rows [2, lastRow] up by one; lastRow becomes blank.
+void scrollRowsUp(int lastRow) {
+  Display& d = display();
+  if (d.mode == 0) {
+    auto first = d.cells.begin();
+    std::copy(first + kTextCols, first + lastRow * kTextCols, first);
+    std::fill(first + (lastRow - 1) * kTextCols, first + lastRow * kTextCols, blankCell(d));
+  } else {
+    constexpr int kRowBytes = kWidthPx * kCellHeightPx;
+    auto first = d.pixels.begin();
+    std::copy(first + kRowBytes, first + lastRow * kRowBytes, first);
+    std::fill(first + (lastRow - 1) * kRowBytes, first + lastRow * kRowBytes, uint8_t{0});
+  }
+}
+
+// Teletype line end: next row, or the whole screen up when on the last row.
+void teletypeLineEnd() {
+  Display& d = display();
+  d.cursorCol = 1;
+  if (d.cursorRow < d.rows) {
+    ++d.cursorRow;
+  } else {
+    scrollRowsUp(d.rows);
+    d.cursorRow = d.rows;
+  }
+}
+
+void teletypeChar(uint8_t code) {
+  Display& d = display();
+  if (d.cursorCol > kTextCols) teletypeLineEnd();
+  putCell(d.cursorRow, d.cursorCol, code);
+  ++d.cursorCol;
+}
+
+}  // namespace
+
+void setScreenMode(int16_t mode) {
+  if (mode != 0 && mode != 12) illegalCall(kSetScreenModeOp);
+  Display& d = touched();
+  if (mode == d.mode) {
+    // The same mode again: mode 0 keeps everything; mode 12 only resets the colour.
+    if (mode == 12) d.foreground = 15;
+    return;
+  }
+  d.mode = mode;
+  d.rows = mode == 0 ? kMode0Rows : kMode12Rows;
+  d.foreground = mode == 0 ? 7 : 15;
+  d.background = 0;
+  d.cursorRow = 1;
+  d.cursorCol = 1;
+  d.cells.fill(TextCell{});
+  d.pixels.fill(0);
+}
+
+void clearScreen() {
+  Display& d = touched();
+  if (d.mode == 0) {
+    d.cells.fill(blankCell(d));
+  } else {
+    d.pixels.fill(0);
+  }
+  d.cursorRow = 1;
+  d.cursorCol = 1;
+}
+
+void setColor(int16_t colour) {
+  Display& d = display();
+  const int16_t highest = d.mode == 0 ? 31 : 15;
+  if (colour < 0 || colour > highest) illegalCall(kSetColorOp);
+  touched().foreground = colour;
+}
+
+void locate(int16_t row, int16_t column) {
+  Display& d = display();
+  if (row < 1 || row > d.rows || column < 1 || column > kTextCols) illegalCall(kLocateOp);
+  touched();
+  d.cursorRow = row;
+  d.cursorCol = column;
+}
+
+void printString(std::string_view text, PrintEnd end) {
+  Display& d = touched();
+  const auto length = static_cast<long>(text.size());
+  const int used = d.cursorCol - 1;
+  if (used > 0 && length > kTextCols - used) endLine();
+  for (char ch : text) writeChar(static_cast<uint8_t>(ch));
+  if (end == PrintEnd::NewLine) endLine();
+}
+
+std::string charFromCode(int16_t code) {
+  if (code < 0 || code > 255) illegalCall(kCharFromCodeOp);
+  return std::string(1, static_cast<char>(static_cast<uint8_t>(code)));
+}
+
+void writeChar(uint8_t code) {
+  Display& d = touched();
+  if (d.cursorCol > kTextCols) endLine();
+  putCell(d.cursorRow, d.cursorCol, code);
+  ++d.cursorCol;
+}
+
+void endLine() {
+  Display& d = touched();
+  const int16_t areaBottom = d.rows - 1;
+  d.cursorCol = 1;
+  if (d.cursorRow < areaBottom) {
+    ++d.cursorRow;
+  } else {
+    scrollRowsUp(areaBottom);
+    d.cursorRow = areaBottom;
+  }
+}
+
+void putCell(int16_t row, int16_t column, uint8_t code) {
+  Display& d = touched();
+  if (row < 1 || row > d.rows || column < 1 || column > kTextCols) return;
+  if (d.mode == 0) {
+    d.cells[(row - 1) * kTextCols + (column - 1)] = TextCell{
+        code, static_cast<uint8_t>(d.foreground), static_cast<uint8_t>(d.background)};
+    return;
+  }
+  // The whole 8 x 16 cell is repainted: glyph pixels in the colour, the rest 0.
+  const auto& glyph = font().glyphs[code];
+  const auto colour = static_cast<uint8_t>(d.foreground);
+  const int left_px = (column - 1) * kCellWidthPx;
+  const int top_px = (row - 1) * kCellHeightPx;
+  for (int y = 0; y < kCellHeightPx; ++y) {
+    uint8_t* line = &d.pixels[(top_px + y) * kWidthPx + left_px];
+    for (int x = 0; x < kCellWidthPx; ++x) {
+      line[x] = (glyph[y] & (0x80 >> x)) ? colour : 0;
+    }
+  }
+}
+
+void teletypeWrite(std::string_view text) {
+  touched();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\n') {
+      teletypeLineEnd();
+    } else if (ch == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') {
+        ++i;
+        teletypeLineEnd();
+      } else {
+        display().cursorCol = 1;
+      }
+    } else {
+      teletypeChar(static_cast<uint8_t>(ch));
+    }
+  }
+}

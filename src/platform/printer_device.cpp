@@ -1,0 +1,248 @@
+// The printer's connection. A path is opened non-blocking, so a device that
+// is not ready answers at once instead of holding the program: EAGAIN is waited
+// out (bounded), every other report is mapped by the table. A Linux line
+// printer is also told to abort on errors (LPABORT), so paper out and off line
+// come back as errors rather than as an endless retry inside the driver.
+// A CUPS destination gets one text/plain job whose document is streamed as the
+// bytes come and finished when the connection is closed.
+#include "platform/printer_device.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <linux/major.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+enum class Connection { None, Descriptor, CupsJob };
+enum class DescriptorKind { Plain, LinePrinter };
+
+constexpr const char* kDefaultDevice = "/dev/lp0";
+constexpr const char* kJobTitle = "Velquarin point list";
+// How often a busy device is asked again.
+constexpr std::chrono::milliseconds kRetryStep{20};
+
+Connection connection = Connection::None;
+std::chrono::milliseconds waitLimit = kPrinterWaitLimit;
+
+int descriptor = -1;
+DescriptorKind descriptorKind = DescriptorKind::Plain;
+
+struct CupsJob {
+  cups_dest_t* dest = nullptr;
+  cups_dinfo_t* info = nullptr;
+  int jobId = 0;
+  std::string name;  // empty for the default destination
+};
+CupsJob job;
+
+bool isLinePrinter(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode)) return false;
+  const unsigned major_number = major(info.st_rdev);
+  // Parallel printers are lp0.., USB printers usb/lp0..lp15 on the USB character major.
+  return major_number == LP_MAJOR || (major_number == USB_CHAR_MAJOR && minor(info.st_rdev) < 16);
+}
+
+bool belowDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+
+DeviceFailure openPath(const std::string& path) {
+  int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (!belowDev(path)) flags |= O_CREAT | O_TRUNC;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return codeForSystemError(errno);
+
+  struct stat info {};
+  descriptorKind = DescriptorKind::Plain;
+  if (::fstat(fd, &info) == 0 && isLinePrinter(info)) {
+    descriptorKind = DescriptorKind::LinePrinter;
+    ::ioctl(fd, LPABORT, 1);
+  }
+  descriptor = fd;
+  connection = Connection::Descriptor;
+  return std::nullopt;
+}
+
+DeviceFailure writeDescriptor(uint8_t byte) {
+  auto lastProgress = std::chrono::steady_clock::now();
+  for (;;) {
+    const ssize_t written = ::write(descriptor, &byte, 1);
+    if (written == 1) return std::nullopt;
+    const int error = written < 0 ? errno : EAGAIN;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (std::chrono::steady_clock::now() - lastProgress >= waitLimit) return FatalCode::DeviceTimeout;
+      pollfd ready{descriptor, POLLOUT, 0};
+      // A line printer says it is ready at once whether it is or not.
+      if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
+          descriptorKind == DescriptorKind::LinePrinter) {
+        std::this_thread::sleep_for(kRetryStep);
+      }
+      continue;
+    }
+    if (error == EIO && descriptorKind == DescriptorKind::LinePrinter) {
+      int status = 0;
+      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return codeForLinePrinterStatus(status);
+    }
+    return codeForSystemError(error);
+  }
+}
+
+void freeJob() {
+  if (job.info) cupsFreeDestInfo(job.info);
+  if (job.dest) cupsFreeDests(1, job.dest);
+  job = CupsJob{};
+}
+
+cups_dest_t* findDest(const std::string& name) {
+  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+}
+
+bool destIsOutOfPaper(const cups_dest_t* dest) {
+  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+  return reasons && stateReasonsSayMediaEmpty(reasons);
+}
+
+// Opening the job failed: the destination is asked again, so one that has gone
+// says so, and one that ran out of paper; anything else is an I/O error.
+FatalCode cupsFailure() {
+  const ipp_status_t status = cupsLastError();
+  cups_dest_t* now = findDest(job.name);
+  FatalCode code = FatalCode::DeviceIoError;
+  if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
+    code = FatalCode::DeviceUnavailable;
+  } else if (destIsOutOfPaper(now)) {
+    code = FatalCode::OutOfPaper;
+  }
+  if (now) cupsFreeDests(1, now);
+  return code;
+}
+
+// Opens a job on the destination; dest is taken over.
+DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
+  job.dest = dest;
+  job.name = name;
+  if (destIsOutOfPaper(dest)) {
+    freeJob();
+    return FatalCode::OutOfPaper;
+  }
+  job.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  bool started = job.info && cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) ==
+                                 IPP_STATUS_OK;
+  started = started && cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT,
+                                             0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+  if (!started) {
+    const FatalCode code = cupsFailure();
+    if (job.jobId > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job.jobId);
+    freeJob();
+    return code;
+  }
+  connection = Connection::CupsJob;
+  return std::nullopt;
+}
+
+DeviceFailure writeCupsJob(uint8_t byte) {
+  const char data = static_cast<char>(byte);
+  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, &data, 1) != HTTP_STATUS_CONTINUE) {
+    // The job's stream is broken (the scheduler went away): nothing is left to finish.
+    freeJob();
+    connection = Connection::None;
+    return FatalCode::DeviceIoError;
+  }
+  return std::nullopt;
+}
+
+std::string finishCupsJob() {
+  std::string problem;
+  if (cupsFinishDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info) != IPP_STATUS_OK) {
+    problem = "the print job could not be finished: ";
+    problem += cupsLastErrorString();
+  }
+  freeJob();
+  return problem;
+}
+
+}  // namespace
+
+FatalCode codeForSystemError(int error) {
+  for (const auto& entry : kSystemErrorCodes) {
+    if (entry.error == error) return entry.code;
+  }
+  return FatalCode::DeviceIoError;
+}
+
+FatalCode codeForLinePrinterStatus(int statusByte) {
+  if (!(statusByte & LP_PSELECD)) return FatalCode::DeviceTimeout;
+  if (!(statusByte & LP_PERRORP)) return FatalCode::DeviceFault;
+  return FatalCode::DeviceIoError;
+}
+
+bool stateReasonsSayMediaEmpty(std::string_view reasons) {
+  // A comma-separated list of keywords, each with an optional severity suffix.
+  while (!reasons.empty()) {
+    const std::size_t comma = reasons.find(',');
+    const std::string_view reason = reasons.substr(0, comma);
+    if (reason == "media-empty" || reason == "media-empty-warning" || reason == "media-empty-error") return true;
+    if (comma == std::string_view::npos) break;
+    reasons.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
+
+DeviceFailure openPrinterDevice(const PrinterTarget& target) {
+  // A reader that goes away must be an error on the next byte, not the end of the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  switch (target.kind) {
+    case PrinterKind::Path: return openPath(target.name);
+    case PrinterKind::Cups: {
+      cups_dest_t* dest = findDest(target.name);
+      if (!dest) return FatalCode::DeviceUnavailable;
+      return openCupsJob(dest, target.name);
+    }
+    case PrinterKind::Default: {
+      // A device node without a port behind it counts as no port: CUPS stands in.
+      struct stat info {};
+      if (::stat(kDefaultDevice, &info) == 0) {
+        DeviceFailure failure = openPath(kDefaultDevice);
+        if (failure != FatalCode::DeviceUnavailable) return failure;
+      }
+      cups_dest_t* dest = findDest("");
+      if (!dest) return FatalCode::DeviceUnavailable;
+      return openCupsJob(dest, "");
+    }
+  }
+  return FatalCode::DeviceUnavailable;
+}
+
+DeviceFailure writePrinterByte(uint8_t byte) {
+  switch (connection) {
+    case Connection::Descriptor: return writeDescriptor(byte);
+    case Connection::CupsJob: return writeCupsJob(byte);
+    case Connection::None: break;
+  }
+  return FatalCode::DeviceUnavailable;
+}
+
+std::string closePrinterDevice() {
+  std::string problem;
+  if (connection == Connection::Descriptor) {
+    ::close(descriptor);
+    descriptor = -1;
+  } else if (connection == Connection::CupsJob) {
+    problem = finishCupsJob();
+  }
+  connection = Connection::None;
+  return problem;
+}

@@ -1,0 +1,60 @@
+// The printer's connection on this system: a device or a file, a Linux line
+// printer (parallel or USB), or a job on a CUPS destination. Every byte is
+// handed on as it comes; failures come back as the program's failure codes,
+// through the one table below.
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/printer.h"
+#include "services/types.h"
+
+// Nothing when the operation went through, else the failure to report.
+using DeviceFailure = std::optional<FatalCode>;
+
+// Opens the target for writing. Default: /dev/lp0 when it exists, else the
+// default CUPS destination when CUPS has one, else "Device unavailable".
+// A path that does not exist is created as a regular file (never below /dev/),
+// an existing regular file is emptied.
+DeviceFailure openPrinterDevice(const PrinterTarget& target);
+// Hands one byte to the open connection; waits while the device is busy, at
+// most the wait limit without progress.
+DeviceFailure writePrinterByte(uint8_t byte);
+// Closes the connection; a CUPS job is finished here, so what was sent prints.
+// Sends nothing. Returns why a job could not be finished, empty when all is well
+// or when nothing was open.
+std::string closePrinterDevice();
+
+// How long a busy device may go without taking a byte before "Device timeout".
+inline constexpr std::chrono::milliseconds kPrinterWaitLimit{30000};
+void setPrinterWaitLimit(std::chrono::milliseconds limit);
+
+// What the system reports, mapped to the program's messages. Anything not in
+// the table is "Device I/O error"; EAGAIN is not here: it means wait.
+struct SystemErrorCode {
+  int error = 0;
+  FatalCode code = FatalCode::DeviceIoError;
+};
+inline constexpr SystemErrorCode kSystemErrorCodes[] = {
+    {ENOSPC, FatalCode::OutOfPaper},  // a line printer out of paper, a full disk, /dev/full
+    {ENOENT, FatalCode::DeviceUnavailable},
+    {ENODEV, FatalCode::DeviceUnavailable},
+    {ENXIO, FatalCode::DeviceUnavailable},  // also a FIFO nobody reads
+    {EACCES, FatalCode::PermissionDenied},
+    {EPERM, FatalCode::PermissionDenied},
+    {EROFS, FatalCode::PermissionDenied},
+    {EBUSY, FatalCode::PermissionDenied},  // a line printer already open elsewhere
+    {EISDIR, FatalCode::PermissionDenied},
+};
+FatalCode codeForSystemError(int error);
+// An I/O error of a line printer, read against its status byte (LPGETSTATUS):
+// not selected (off line) is a time-out, an active error line a fault.
+FatalCode codeForLinePrinterStatus(int statusByte);
+// True when a CUPS destination's "printer-state-reasons" say it has no paper
+// (media-empty, media-empty-error, media-empty-warning; not -report).
+bool stateReasonsSayMediaEmpty(std::string_view reasons);

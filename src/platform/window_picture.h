@@ -1,0 +1,51 @@
+// What the window shows, as pure functions: the picture of a display in colour
+// numbers (text cursor included) and where it goes in the window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "services/display.h"
+#include "services/font.h"
+#include "services/graphics.h"
+
+// Colour numbers 0 to 15, one byte a pixel, rows top down: 640 x 480 in mode 12,
+// 640 x 400 (the 80 x 25 cells of 8 x 16 pixels) in mode 0.
+struct Picture {
+  int width_px = kWidthPx;
+  int height_px = kHeightPx;
+  std::vector<uint8_t> colours = std::vector<uint8_t>(kWidthPx * kHeightPx, 0);
+};
+
+// The display as it is to be seen. The text cursor is laid over the picture
+// only: in mode 0 in the cell's foreground colour, in mode 12 by exclusive-or
+// of the current colour into the cell's pixels.
+void paintPicture(const Display& shown, const Font& glyphs, Picture& picture);
+
+// The pixel rows of a text cell that a cursor shape covers; first > last when hidden.
+struct CursorRows {
+  int first_px = 0;
+  int last_px = -1;
+};
+CursorRows cursorRows(CursorShape shape);
+
+// Where the picture goes in a window of the given size. Both modes fill the
+// same 4:3 area, the largest whole multiple of 640 x 480 that fits, centred,
+// with black around it (scaled smoothly to fit when the window is smaller).
+// Mode 0's 400 rows stretch to the 480 of that area as the monitors of the
+// time showed them: first by whole factors, nearest-neighbour, to
+// stretchWidth_px x stretchHeight_px, then down smoothly into the area.
+struct PictureLayout {
+  int x_px = 0;
+  int y_px = 0;
+  int width_px = 0;
+  int height_px = 0;
+  bool smooth = false;      // the last step into the area is smooth, not nearest-neighbour
+  int stretchWidth_px = 0;  // 0: the picture goes straight into the area
+  int stretchHeight_px = 0;
+};
+PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px);
+
+// 0xAARRGGBB for each colour number.
+std::array<uint32_t, 16> argbColours(const std::array<Rgb, 16>& palette);

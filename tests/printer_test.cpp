@@ -1,0 +1,340 @@
+// The printer: the placement and line-break rules, the bytes a device or file
+// receives, each failure message from a real system report, and CUPS jobs on a
+// private scheduler that the tests start themselves.
+#include "services/printer.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/printer_device.h"
+#include "screens/frame.h"
+#include "screens/program.h"
+#include "services/fatal_error.h"
+#include "services/standard_output.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+fs::path makeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "velquarin-printer-XXXXXX").string();
+  return fs::path(mkdtemp(pattern.data()));
+}
+
+// Runs a print that must end the program and returns the code it reported.
+template <typename Print>
+std::optional<FatalCode> failureOf(Print print) {
+  try {
+    print();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+    return lastFatalCode();
+  }
+  ADD_FAILURE() << "the print went through";
+  return std::nullopt;
+}
+
+// Each test starts as a fresh run whose report goes to standard output
+// without a key wait.
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRun();
+    consoleFlags() = ConsoleFlags{false, false};
+    setEndingPause(EndingPause::None);
+    dir_ = makeTempDir();
+  }
+  void TearDown() override {
+    resetRun();
+    setPrinterWaitLimit(kPrinterWaitLimit);
+    fs::remove_all(dir_);
+  }
+  void printTo(const fs::path& path) { choosePrinter(PrinterTarget{PrinterKind::Path, path.string()}); }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST(PrinterLine, PlacementAndTheBreakAfterThe80thCharacter) {
+  struct Case {
+    const char* what;
+    int column;
+    std::string text;
+    PrintEnd end;
+    std::string bytes;
+    int columnAfter;
+  };
+  const std::string ten = " 1148.167 ";
+  const Case cases[] = {
+      {"empty line", 0, "", PrintEnd::NewLine, kCrLf, 0},
+      {"empty item always fits", 79, "", PrintEnd::KeepLine, "", 79},
+      {"79 characters", 0, letters(79), PrintEnd::NewLine, letters(79) + kCrLf, 0},
+      {"80 characters: an empty line follows", 0, letters(80), PrintEnd::NewLine, letters(80) + kCrLf + kCrLf, 0},
+      {"80 characters kept", 0, letters(80), PrintEnd::KeepLine, letters(80) + kCrLf, 0},
+      {"84 characters", 0, letters(84), PrintEnd::NewLine, letters(80) + kCrLf + letters(84).substr(80) + kCrLf, 0},
+      {"97 characters", 0, letters(97), PrintEnd::NewLine, letters(80) + kCrLf + letters(97).substr(80) + kCrLf, 0},
+      {"number at 70 fits and ends the line", 70, ten, PrintEnd::KeepLine, ten + kCrLf, 0},
+      {"number at 71 moves", 71, ten, PrintEnd::KeepLine, kCrLf + ten, 10},
+      {"number at 75 moves", 75, ten, PrintEnd::NewLine, kCrLf + ten + kCrLf, 0},
+      {"never moved from column 0", 0, letters(170), PrintEnd::KeepLine,
+       letters(80) + kCrLf + letters(160).substr(80) + kCrLf + letters(170).substr(160), 10},
+      {"carriage return restarts the count", 60, "ab\rcd", PrintEnd::KeepLine, "ab\rcd", 2},
+      {"backspace takes one back, not below 0", 1, "\b\bx", PrintEnd::KeepLine, "\b\bx", 1},
+      {"other control codes do not count", 79, "\a", PrintEnd::KeepLine, "\a", 79},
+  };
+  for (const Case& c : cases) {
+    const PrinterItem item = layoutPrinterItem(c.column, c.text, c.end);
+    EXPECT_EQ(item.bytes, c.bytes) << c.what;
+    EXPECT_EQ(item.printerColumn, c.columnAfter) << c.what;
+  }
+}
+
+TEST(PrinterErrorTable, SystemReportsAndLineStatus) {
+  const std::pair<int, FatalCode> errors[] = {
+      {ENOSPC, FatalCode::OutOfPaper},        {ENOENT, FatalCode::DeviceUnavailable},
+      {ENODEV, FatalCode::DeviceUnavailable}, {ENXIO, FatalCode::DeviceUnavailable},
+      {EACCES, FatalCode::PermissionDenied},  {EPERM, FatalCode::PermissionDenied},
+      {EROFS, FatalCode::PermissionDenied},   {EBUSY, FatalCode::PermissionDenied},
+      {EISDIR, FatalCode::PermissionDenied},  {EPIPE, FatalCode::DeviceIoError},
+      {EIO, FatalCode::DeviceIoError},        {EFBIG, FatalCode::DeviceIoError},
+  };
+  for (auto [error, code] : errors) EXPECT_EQ(codeForSystemError(error), code) << error;
+
+  // The status byte of an I/O error: 0x10 selected, 0x08 no error (active low).
+  EXPECT_EQ(codeForLinePrinterStatus(0x08), FatalCode::DeviceTimeout);  // off line
+  EXPECT_EQ(codeForLinePrinterStatus(0x00), FatalCode::DeviceTimeout);
+  EXPECT_EQ(codeForLinePrinterStatus(0x10), FatalCode::DeviceFault);
+  EXPECT_EQ(codeForLinePrinterStatus(0x18), FatalCode::DeviceIoError);
+  EXPECT_EQ(codeForLinePrinterStatus(0x98), FatalCode::DeviceIoError);
+
+  EXPECT_TRUE(stateReasonsSayMediaEmpty("media-empty-error"));
+  EXPECT_TRUE(stateReasonsSayMediaEmpty("toner-low-warning,media-empty"));
+  EXPECT_TRUE(stateReasonsSayMediaEmpty("media-empty-warning"));
+  EXPECT_FALSE(stateReasonsSayMediaEmpty("none"));
+  EXPECT_FALSE(stateReasonsSayMediaEmpty("media-empty-report"));
+  EXPECT_FALSE(stateReasonsSayMediaEmpty("media-needed,media-low"));
+}
+
+TEST_F(PrinterTest, OpenedAtTheFirstByteEachByteAtOnceClosedWithNothingMore) {
+  const fs::path out = dir_ / "points.txt";
+  { std::ofstream(out) << "an older list, longer than what is printed now"; }
+  printTo(out);
+  printer::printString("", PrintEnd::KeepLine);
+  EXPECT_FALSE(printerIsOpen()) << "an empty item sends no byte";
+  EXPECT_EQ(readFile(out), "an older list, longer than what is printed now");
+
+  printer::printString("abc", PrintEnd::KeepLine);
+  EXPECT_TRUE(printerIsOpen());
+  EXPECT_EQ(readFile(out), "abc") << "emptied at the opening, the bytes on disk before the call returns";
+  printer::printString("de", PrintEnd::KeepLine);
+  EXPECT_EQ(readFile(out), "abcde") << "the column carries over between items";
+  closePrinter();
+  EXPECT_FALSE(printerIsOpen());
+  EXPECT_EQ(readFile(out), "abcde");
+}
+
+TEST_F(PrinterTest, LongLinesAndNumbersAtTheRightMargin) {
+  const fs::path out = dir_ / "margins.txt";
+  printTo(out);
+  const std::string ten = " 1148.167 ";
+  printer::printString(letters(80), PrintEnd::NewLine);
+  printer::printString(letters(84), PrintEnd::NewLine);
+  printer::printString(letters(97), PrintEnd::NewLine);
+  printer::printString(letters(70), PrintEnd::KeepLine);
+  printer::printString(ten, PrintEnd::KeepLine);
+  printer::printString(letters(75), PrintEnd::KeepLine);
+  printer::printString(ten, PrintEnd::NewLine);
+  printer::printString("", PrintEnd::NewLine);
+  printer::printString("", PrintEnd::NewLine);
+  closePrinter();
+  EXPECT_EQ(readFile(out), letters(80) + kCrLf + kCrLf +                               // 80
+                               letters(80) + kCrLf + letters(84).substr(80) + kCrLf +  // 84
+                               letters(80) + kCrLf + letters(97).substr(80) + kCrLf +  // 97
+                               letters(70) + ten + kCrLf +                             // number ends at 80
+                               letters(75) + kCrLf + ten + kCrLf +                     // number moves
+                               kCrLf + kCrLf);
+}
+
+TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    fs::path path;
+    FatalCode code;
+  };
+  const Case cases[] = {
+      {"a path in a missing folder", dir_ / "missing" / "points.txt", FatalCode::DeviceUnavailable},
+      {"a printer device that is not there", "/dev/velquarin-no-printer", FatalCode::DeviceUnavailable},
+      {"a FIFO nobody reads", fifo, FatalCode::DeviceUnavailable},
+      {"a directory", dir_, FatalCode::PermissionDenied},
+      {"a file the system protects", "/proc/sys/kernel/ostype", FatalCode::PermissionDenied},
+      {"a device that is full", "/dev/full", FatalCode::OutOfPaper},
+  };
+  for (const Case& c : cases) {
+    resetRun();
+    consoleFlags() = ConsoleFlags{false, false};
+    printTo(c.path);
+    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
+  }
+  EXPECT_FALSE(fs::exists("/dev/velquarin-no-printer")) << "nothing is created below /dev";
+}
+
+TEST_F(PrinterTest, AReaderThatGoesAwayIsAnIoErrorNotTheEndOfTheProgram) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  printTo(fifo);
+  printer::printString("abc", PrintEnd::KeepLine);
+  char got[8] = {};
+  ASSERT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "abc");
+  ::close(reader);
+  EXPECT_EQ(failureOf([] { printer::printString("d", PrintEnd::KeepLine); }), FatalCode::DeviceIoError);
+}
+
+TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read: the pipe fills up
+  ASSERT_GE(reader, 0);
+  setPrinterWaitLimit(200ms);
+  printTo(fifo);
+  const std::string line = letters(79);
+  EXPECT_EQ(failureOf([&] {
+              for (int i = 0; i < 2000; ++i) printer::printString(line, PrintEnd::NewLine);
+            }),
+            FatalCode::DeviceTimeout);
+  ::close(reader);
+}
+
+// CUPS: a scheduler of the tests' own, reached only through a socket in a
+// private folder, with a default queue "capture" whose jobs land in a file.
+class CupsPrinterTest : public PrinterTest {
+ protected:
+  static void SetUpTestSuite() {
+    schedulerDir_ = makeTempDir();
+    const int status = std::system(("bash '" + script + "' start '" + schedulerDir_.string() + "'").c_str());
+    ASSERT_EQ(status, 0) << "the test scheduler did not start";
+    setenv("CUPS_SERVER", (schedulerDir_ / "cups.sock").c_str(), 1);
+    setenv("CUPS_SERVERROOT", schedulerDir_.c_str(), 1);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+  }
+  static void TearDownTestSuite() {
+    std::system(("bash '" + script + "' stop '" + schedulerDir_.string() + "'").c_str());
+    std::error_code ignored;
+    fs::remove_all(schedulerDir_, ignored);
+  }
+
+  static inline const std::string script =
+      (fs::path(__FILE__).parent_path() / "printer" / "cups_scheduler.sh").string();
+
+  void SetUp() override {
+    PrinterTest::SetUp();
+    for (const char* queue : {"capture", "empty"}) std::ofstream(queueOutput(queue), std::ios::trunc);
+  }
+
+  static fs::path queueOutput(const std::string& queue) { return schedulerDir_ / (queue + ".out"); }
+
+  // A job's bytes reach the file once the scheduler has run it.
+  static std::string waitForOutput(const std::string& queue, std::size_t size) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+      text = readFile(queueOutput(queue));
+      if (text.size() >= size) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return text;
+  }
+
+  static void markOutOfPaper(const std::string& queue) {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    const std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", nullptr, "media-empty-error");
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    ASSERT_EQ(cupsLastError(), IPP_STATUS_OK) << cupsLastErrorString();
+  }
+
+  static fs::path schedulerDir_;
+};
+fs::path CupsPrinterTest::schedulerDir_;
+
+TEST_F(CupsPrinterTest, AJobOnTheNamedOrDefaultDestinationCarriesTheBytes) {
+  std::string expected;
+  const bool lp0 = fs::exists("/dev/lp0");
+  const PrinterTarget targets[] = {
+      {PrinterKind::Cups, "capture"}, {PrinterKind::Cups, ""}, {lp0 ? PrinterKind::Cups : PrinterKind::Default, ""}};
+  for (const PrinterTarget& target : targets) {
+    choosePrinter(target);
+    printer::printString(letters(84), PrintEnd::NewLine);
+    printer::printString("      x=", PrintEnd::KeepLine);
+    printer::printString(" 1 ", PrintEnd::NewLine);
+    closePrinter();
+    expected += letters(80) + kCrLf + letters(84).substr(80) + kCrLf + "      x= 1 " + kCrLf;
+    EXPECT_EQ(waitForOutput("capture", expected.size()), expected) << target.name;
+  }
+}
+
+TEST_F(CupsPrinterTest, AnAbnormalEndingStillFinishesTheJob) {
+  choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
+  printer::printString("printed before the failure", PrintEnd::NewLine);
+  EXPECT_THROW(fatalError(FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, 1}), ProgramEnd);
+  EXPECT_FALSE(printerIsOpen());
+  EXPECT_EQ(waitForOutput("capture", 28), "printed before the failure" + kCrLf);
+}
+
+TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
+  markOutOfPaper("empty");
+  struct Case {
+    const char* what;
+    const char* server;
+    PrinterTarget target;
+    FatalCode code;
+  };
+  const std::string noServer = (dir_ / "no-scheduler.sock").string();
+  const Case cases[] = {
+      {"no such destination", nullptr, {PrinterKind::Cups, "nosuch"}, FatalCode::DeviceUnavailable},
+      {"out of paper", nullptr, {PrinterKind::Cups, "empty"}, FatalCode::OutOfPaper},
+      {"no server", noServer.c_str(), {PrinterKind::Cups, ""}, FatalCode::DeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    resetRun();
+    consoleFlags() = ConsoleFlags{false, false};
+    cupsSetServer(c.server);
+    choosePrinter(c.target);
+    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
+    cupsSetServer(nullptr);
+  }
+  EXPECT_EQ(readFile(queueOutput("empty")), "");
+}

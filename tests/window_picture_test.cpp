@@ -1,0 +1,136 @@
+#include "platform/window_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+uint8_t at(const Picture& picture, int x_px, int y_px) {
+  return picture.colours[static_cast<std::size_t>(y_px) * picture.width_px + x_px];
+}
+
+// A font whose glyph 'A' has its leftmost and rightmost pixel set on every row.
+Font frameFont() {
+  Font f;
+  f.glyphs['A'].fill(0x81);
+  return f;
+}
+
+class WindowPicture : public ::testing::Test {
+ protected:
+  std::unique_ptr<Display> shown = std::make_unique<Display>();
+  Font glyphs = frameFont();
+  Picture picture;
+};
+
+TEST_F(WindowPicture, Mode0CellsShowGlyphBitsInTheirColours) {
+  // Row 3, column 4, a blinking yellow (30) on blue: shown steadily in yellow.
+  shown->cells[2 * kTextCols + 3] = TextCell{'A', 30, 1};
+  paintPicture(*shown, glyphs, picture);
+  ASSERT_EQ(picture.height_px, kMode0HeightPx);
+  const int left = 3 * kCellWidthPx;
+  const int top = 2 * kCellHeightPx;
+  for (int y = top; y < top + kCellHeightPx; ++y) {
+    EXPECT_EQ(at(picture, left, y), 14);
+    for (int x = left + 1; x < left + 7; ++x) EXPECT_EQ(at(picture, x, y), 1);
+    EXPECT_EQ(at(picture, left + 7, y), 14);
+  }
+  EXPECT_EQ(at(picture, left - 1, top), 0);  // the blank cell before it
+}
+
+TEST_F(WindowPicture, Mode0CursorTakesTheCellsForeground) {
+  struct Case {
+    CursorShape shape;
+    int firstRow_px;  // 16: no cursor row at all
+  };
+  for (const Case& c : {Case{CursorShape::Underline, 14}, Case{CursorShape::LowerHalf, 8},
+                        Case{CursorShape::WholeCell, 0}, Case{CursorShape::Hidden, 16}}) {
+    shown = std::make_unique<Display>();
+    shown->cells[4 * kTextCols + 9] = TextCell{' ', 10, 0};
+    shown->cursorRow = 5;
+    shown->cursorCol = 10;
+    shown->cursorShape = c.shape;
+    paintPicture(*shown, glyphs, picture);
+    for (int y = 0; y < kCellHeightPx; ++y) {
+      const int expected = y >= c.firstRow_px ? 10 : 0;
+      EXPECT_EQ(at(picture, 9 * kCellWidthPx, 4 * kCellHeightPx + y), expected)
+          << static_cast<int>(c.shape) << " row " << y;
+      EXPECT_EQ(at(picture, 9 * kCellWidthPx + 7, 4 * kCellHeightPx + y), expected);
+    }
+    EXPECT_EQ(at(picture, 10 * kCellWidthPx, 4 * kCellHeightPx + 15), 0);  // the next cell
+  }
+}
+
+TEST_F(WindowPicture, Mode12CursorIsExclusiveOrOfTheCurrentColourOnTheCopyOnly) {
+  shown->mode = 12;
+  shown->rows = kMode12Rows;
+  shown->foreground = 14;
+  // The last text row, 30, last column: pixels of colours 0, 14 and 3.
+  const int left = 79 * kCellWidthPx;
+  const int top = 29 * kCellHeightPx;
+  shown->pixels[(top + 0) * kWidthPx + left] = 14;
+  shown->pixels[(top + 15) * kWidthPx + left + 1] = 3;
+  shown->cursorRow = 30;
+  shown->cursorCol = 80;
+
+  shown->cursorShape = CursorShape::WholeCell;
+  paintPicture(*shown, glyphs, picture);
+  ASSERT_EQ(picture.height_px, kHeightPx);
+  EXPECT_EQ(at(picture, left, top), 0);           // 14 ^ 14
+  EXPECT_EQ(at(picture, left + 1, top + 15), 13);  // 3 ^ 14
+  EXPECT_EQ(at(picture, left + 7, top + 7), 14);   // 0 ^ 14
+  EXPECT_EQ(at(picture, left - 1, top), 0);        // outside the cell
+  EXPECT_EQ(shown->pixels[top * kWidthPx + left], 14);
+
+  shown->cursorShape = CursorShape::LowerHalf;
+  paintPicture(*shown, glyphs, picture);
+  EXPECT_EQ(at(picture, left, top), 14);  // upper half untouched
+  EXPECT_EQ(at(picture, left + 7, top + 7), 0);
+  EXPECT_EQ(at(picture, left + 7, top + 8), 14);
+  EXPECT_EQ(at(picture, left + 1, top + 15), 13);
+}
+
+TEST_F(WindowPicture, CursorOutsideTheGridDrawsNothing) {
+  shown->cells[0] = TextCell{' ', 15, 0};
+  shown->cursorShape = CursorShape::WholeCell;
+  shown->cursorRow = 1;
+  shown->cursorCol = 81;  // a full line: there is no cell to mark
+  paintPicture(*shown, glyphs, picture);
+  for (uint8_t colour : picture.colours) ASSERT_EQ(colour, 0);
+}
+
+TEST(WindowLayout, WholeFactorsAndMode0RowStretch) {
+  struct Case {
+    int window_w, window_h, picture_h;
+    PictureLayout expected;
+  };
+  const std::vector<Case> cases = {
+      {1280, 960, 480, {0, 0, 1280, 960, false, 0, 0}},
+      {1280, 1024, 480, {0, 32, 1280, 960, false, 0, 0}},
+      {2000, 1000, 480, {360, 20, 1280, 960, false, 0, 0}},
+      {1279, 959, 480, {319, 239, 640, 480, false, 0, 0}},
+      // Mode 0: 400 rows up by a whole factor to at least the area's height, then down smoothly.
+      {640, 480, 400, {0, 0, 640, 480, true, 640, 800}},
+      {1280, 960, 400, {0, 0, 1280, 960, true, 1280, 1200}},
+      {1920, 1440, 400, {0, 0, 1920, 1440, true, 1920, 1600}},
+      {3200, 2400, 400, {0, 0, 3200, 2400, true, 3200, 2400}},
+      // Smaller than 640 x 480: the largest 4:3 area, smoothly.
+      {500, 300, 480, {50, 0, 400, 300, true, 0, 0}},
+      {400, 400, 400, {0, 50, 400, 300, true, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureLayout got = layoutPicture(c.window_w, c.window_h, c.picture_h);
+    SCOPED_TRACE(testing::Message() << c.window_w << "x" << c.window_h << " picture " << c.picture_h);
+    EXPECT_EQ(got.x_px, c.expected.x_px);
+    EXPECT_EQ(got.y_px, c.expected.y_px);
+    EXPECT_EQ(got.width_px, c.expected.width_px);
+    EXPECT_EQ(got.height_px, c.expected.height_px);
+    EXPECT_EQ(got.smooth, c.expected.smooth);
+    EXPECT_EQ(got.stretchWidth_px, c.expected.stretchWidth_px);
+    EXPECT_EQ(got.stretchHeight_px, c.expected.stretchHeight_px);
+  }
+}
+
+}  // namespace
