@@ -2,6 +2,7 @@
 // layouts, the focus and rim lines, the options and the choice loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -172,6 +173,19 @@ TEST(PlotScreen, ChoicesOpenTheirScreens) {
     ASSERT_EQ(run.status(), 0);
     EXPECT_EQ(run.snapshot(kPlotPrompt + 1).row(1), "************** NOTES ****************");
     EXPECT_EQ(run.snapshot(kPlotPrompt + 2).text(2, 7, 10), "**********");
+  }
+  {
+    Session run("2\n48\n12\n1\n1\n2\n");  // 1: the points to the printer, asked over the plot
+    ASSERT_EQ(run.status(), 0);
+    const Snapshot plot = run.snapshot(kPlotPrompt);
+    const Snapshot printed = run.snapshot(kPlotPrompt + 1);
+    EXPECT_EQ(printed.text(30, 52, 28), "1.) Quit  2.) Plot another? ");
+    // The plot stays as it was, but for the answer 1 on row 8.
+    const auto pixelRow = [](const Snapshot& shot, int y_px) { return shot.picture.rgb.begin() + 3 * 640 * y_px; };
+    EXPECT_TRUE(std::equal(pixelRow(plot, 0), pixelRow(plot, 112), pixelRow(printed, 0)));
+    EXPECT_TRUE(std::equal(pixelRow(plot, 128), pixelRow(plot, 464), pixelRow(printed, 128)));
+    EXPECT_EQ(printed.text(8, 58, 13), "1,2,3 or 4? 1");
+    EXPECT_NE(run.printed().find("      x= 24   y= 12 \r\n"), std::string::npos) << run.printed();
   }
   {
     Session run("2\n48\n12\n2\n4\n2\n");  // 2: the point list

@@ -72,6 +72,14 @@ TEST(TipsScreen, ChoicesOpenTheirScreens) {
     EXPECT_EQ(run.snapshot(kTipsPrompt + 1).picture.rgb, run.snapshot(kTipsPrompt - 1).picture.rgb);
   }
   {
+    Session run(kToTips + "2\n1\n2\n");  // 2: the points to the printer, asked on the tips' last row
+    ASSERT_EQ(run.status(), 0);
+    EXPECT_EQ(run.snapshot(kTipsPrompt + 1).row(30),
+              "1.) Veiw last list of points  2.) Print last list  1.) Quit  2.) Plot another?");
+    EXPECT_EQ(run.snapshot(kTipsPrompt + 1).row(3), kTips[0]) << "scrolled once by the Enter on row 30";
+    EXPECT_NE(run.printed().find("      x= 1   y= 2.083333E-02 \r\n"), std::string::npos) << run.printed();
+  }
+  {
     Session run(kToTips + "3\n2\n2\n");  // 3: a new parabola
     ASSERT_EQ(run.status(), 0);
     EXPECT_EQ(run.snapshot(kTipsPrompt + 1).row(1), "************** NOTES ****************");
