@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "bench_support.h"
+#include "screens/program.h"
+#include "services/keyboard.h"
 
 namespace {
 
@@ -55,5 +58,45 @@ BENCHMARK(BM_SessionPeakMemory)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point gFirstWaitAt;
+bool gWaited = false;
+
+void noteFirstWait(KeyWaitPoint point) {
+  if (point == KeyWaitPoint::Waiting && !gWaited) {
+    gFirstWaitAt = Clock::now();
+    gWaited = true;
+  }
+}
+
+// The part of start-up inside the program: from runProgram (the font read,
+// the screen stack reserved, the main menu drawn) to the main menu's key wait.
+void BM_StartupInProcess(benchmark::State& state) {
+  ProgramOptions options;
+  options.presentation = Presentation::Headless;
+  options.keysFile = benchFile("empty.keys", "");
+  setKeyWaitObserver(noteFirstWait);
+  std::vector<double> figures;
+  for (auto _ : state) {
+    gWaited = false;
+    const auto start = Clock::now();
+    const int status = runProgram(options);
+    if (status != 0 || !gWaited) {
+      state.SkipWithError("the program did not reach its first key wait");
+      break;
+    }
+    const double elapsed = std::chrono::duration<double>(gFirstWaitAt - start).count();
+    state.SetIterationTime(elapsed);
+    figures.push_back(elapsed);
+  }
+  setKeyWaitObserver(nullptr);
+  state.counters["median_ms"] = median(figures) * 1e3;
+}
+BENCHMARK(BM_StartupInProcess)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
