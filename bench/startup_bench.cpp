@@ -16,11 +16,14 @@ std::string childFailure(const ChildRun& run) {
 }
 
 // Exec, start-up, the main menu drawn, the first key wait finding the script
-// used up, and the ending steps.
+// used up, and the ending steps; next to it, taking turns, the exec of a
+// program that does nothing.
 void BM_StartupHeadless(benchmark::State& state) {
   const auto keys = benchFile("empty.keys", "");
   std::vector<double> figures;
+  std::vector<double> bare;
   for (auto _ : state) {
+    bare.push_back(runChild({BARE_PROGRAM_BINARY}).wall_s);
     const ChildRun run = runChild({VELQUARIN_BINARY, "--headless", "--keys", keys.string()});
     if (run.status != 0) {
       state.SkipWithError(childFailure(run).c_str());
@@ -30,6 +33,7 @@ void BM_StartupHeadless(benchmark::State& state) {
     figures.push_back(run.wall_s);
   }
   state.counters["median_ms"] = median(figures) * 1e3;
+  state.counters["bare_ms"] = median(bare) * 1e3;
 }
 BENCHMARK(BM_StartupHeadless)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
