@@ -20,8 +20,14 @@
 #include "platform/printer_device.h"
 #include "screens/frame.h"
 #include "screens/program.h"
+#include "screens/screens.h"
+#include "services/display.h"
 #include "services/fatal_error.h"
+#include "services/keyboard.h"
+#include "services/snapshot.h"
 #include "services/standard_output.h"
+#include "services/text_screen.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -169,9 +175,11 @@ TEST_F(PrinterTest, LongLinesAndNumbersAtTheRightMargin) {
   printer::printString(letters(84), PrintEnd::NewLine);
   printer::printString(letters(97), PrintEnd::NewLine);
   printer::printString(letters(70), PrintEnd::KeepLine);
-  printer::printString(ten, PrintEnd::KeepLine);
+  printer::printSingle(6889.0f / 6.0f, PrintEnd::KeepLine);
   printer::printString(letters(75), PrintEnd::KeepLine);
-  printer::printString(ten, PrintEnd::NewLine);
+  printer::printSingle(6889.0f / 6.0f, PrintEnd::NewLine);
+  printer::printString("      x=", PrintEnd::KeepLine);
+  printer::printInteger(-32768, PrintEnd::NewLine);
   printer::printString("", PrintEnd::NewLine);
   printer::printString("", PrintEnd::NewLine);
   closePrinter();
@@ -180,7 +188,7 @@ TEST_F(PrinterTest, LongLinesAndNumbersAtTheRightMargin) {
                                letters(80) + kCrLf + letters(97).substr(80) + kCrLf +  // 97
                                letters(70) + ten + kCrLf +                             // number ends at 80
                                letters(75) + kCrLf + ten + kCrLf +                     // number moves
-                               kCrLf + kCrLf);
+                               "      x=-32768 " + kCrLf + kCrLf + kCrLf);
 }
 
 TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
@@ -235,6 +243,80 @@ TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
             }),
             FatalCode::DeviceTimeout);
   ::close(reader);
+}
+
+// The printed point list over a stand-in for the plot screen: the printer gets
+// the list, the screen only the question.
+class PrintedListTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    loadTestFont();
+  }
+
+  // Prints the list for `spec` and answers the question; returns the bytes sent.
+  std::string printList(ConcentratorSpec spec, const std::string& answer, bool& cameBack) {
+    std::deque<Key> keys;
+    for (char c : answer) keys.push_back(charKey(static_cast<uint8_t>(c)));
+    keys.push_back(charKey(kEnterCode));
+    startKeyboard(KeySource::Script, std::move(keys), nullptr);
+    setScreenMode(12);
+    setColor(14);
+    locate(5, 2);
+    printString("89.7620 Degrees", PrintEnd::NewLine);
+    const fs::path out = dir_ / "list.txt";
+    printTo(out);
+    cameBack = false;
+    try {
+      printPointList(spec);
+      cameBack = true;
+    } catch (const ProgramEnd&) {
+    }
+    closePrinter();
+    return readFile(out);
+  }
+
+  static std::string goldenList() { return readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt"); }
+};
+
+TEST_F(PrintedListTest, Width48Focus12SendsTheHeaderAnd24PointLines) {
+  bool cameBack = false;
+  const std::string bytes = printList(ConcentratorSpec{48.0f, 12.0f}, "1", cameBack);
+  EXPECT_TRUE(cameBack) << "answer 1 leaves without opening anything";
+  EXPECT_EQ(bytes, goldenList());
+
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = bytes.find(kCrLf, start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 9u + 24u);
+  EXPECT_EQ(lines[2], "olic");
+  EXPECT_EQ(lines[6], "he need is there.");
+  EXPECT_EQ(lines[9], "      x= 1   y= 2.083333E-02 ");
+  EXPECT_TRUE(lines[12].ends_with(" .3333333 ")) << lines[12];
+  EXPECT_TRUE(lines[17].ends_with(" 1.6875 ")) << lines[17];
+  EXPECT_EQ(lines[32], "      x= 24   y= 12 ");
+
+  // The question on the bottom row, over the screen as it was: the answer in
+  // column 80 and its Enter scrolled rows 1 to 29 twice.
+  std::vector<std::string> rows{""};
+  std::istringstream screen(displayText(display()));
+  for (std::string row; std::getline(screen, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 31u);
+  EXPECT_EQ(rows[3], " 89.7620 Degrees" + std::string(64, ' ')) << "the screen is not redrawn";
+  EXPECT_EQ(rows[30], std::string(51, ' ') + "1.) Quit  2.) Plot another? 1");
+  for (int row = 1; row <= 29; ++row) {
+    if (row == 3) continue;
+    EXPECT_EQ(rows[row], std::string(80, ' ')) << "nothing printed shows on row " << row;
+  }
+}
+
+TEST_F(PrintedListTest, Width1SendsTheHeaderOnlyAndOtherAnswersOpenTheClosingScreen) {
+  bool cameBack = true;
+  const std::string bytes = printList(ConcentratorSpec{1.0f, 12.0f}, "3", cameBack);
+  EXPECT_EQ(bytes, goldenList().substr(0, goldenList().find("      x=")));
+  EXPECT_FALSE(cameBack) << "the closing screen waits for its own answer";
+  EXPECT_NE(displayText(display()).find("Thanks for using my little program"), std::string::npos);
 }
 
 // CUPS: a scheduler of the tests' own, reached only through a socket in a

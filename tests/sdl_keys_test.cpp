@@ -186,6 +186,12 @@ TEST(SdlKeys, TextIsIgnoredWhileCtrlOrAltIsHeld) {
   EXPECT_EQ(readKeyDown(reader, keysym(SDLK_q, KMOD_RALT)), std::nullopt);
   EXPECT_EQ(readText(reader, "@"), std::vector<Key>{charKey('@')});
 
+  // Text without a key-down of its own (an input method) after Ctrl is released.
+  EXPECT_EQ(readKeyDown(reader, keysym(SDLK_c, KMOD_LCTRL)), charKey(3));
+  EXPECT_EQ(readKeyUp(reader, keysym(SDLK_c, KMOD_LCTRL)), std::nullopt);
+  EXPECT_EQ(readKeyUp(reader, keysym(SDLK_LCTRL, KMOD_LCTRL)), std::nullopt);
+  EXPECT_EQ(readText(reader, "\xc3\xa9"), std::vector<Key>{charKey(0x82)});
+
   // Num Lock keypad digits type through text.
   EXPECT_EQ(readKeyDown(reader, keysym(SDLK_KP_9, KMOD_NUM)), std::nullopt);
   EXPECT_EQ(readText(reader, "9"), std::vector<Key>{charKey('9')});

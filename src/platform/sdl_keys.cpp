@@ -25,6 +25,19 @@ bool isModifierKey(SDL_Keycode sym) {
   }
 }
 
+// The modifier flag a modifier key sets, or none.
+Uint16 modifierFlag(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT: return KMOD_LSHIFT;
+    case SDLK_RSHIFT: return KMOD_RSHIFT;
+    case SDLK_LCTRL: return KMOD_LCTRL;
+    case SDLK_RCTRL: return KMOD_RCTRL;
+    case SDLK_LALT: return KMOD_LALT;
+    case SDLK_RALT: return KMOD_RALT;
+    default: return KMOD_NONE;
+  }
+}
+
 // The key's character on a US layout, from its position, for layouts whose
 // key codes are not ASCII (Ctrl-C must work on a Cyrillic layout too).
 char usLayoutChar(SDL_Scancode scancode) {
@@ -215,7 +228,7 @@ std::vector<Key> keysForText(std::string_view utf8) {
 }
 
 std::optional<Key> readKeyDown(KeyReader& reader, const SDL_Keysym& keysym) {
-  reader.lastKeyDownMod = keysym.mod;
+  reader.heldMod = keysym.mod;
   if ((keysym.mod & KMOD_ALT) != 0 && (keysym.mod & KMOD_CTRL) == 0) {
     if (auto digit = keypadDigit(keysym.sym)) {
       reader.altCodeStarted = true;
@@ -226,24 +239,28 @@ std::optional<Key> readKeyDown(KeyReader& reader, const SDL_Keysym& keysym) {
   if (isModifierKey(keysym.sym)) return std::nullopt;
   // Any other key abandons a half-typed Alt code.
   resetKeyReader(reader);
-  reader.lastKeyDownMod = keysym.mod;
+  reader.heldMod = keysym.mod;
   return keyForKeyDown(keysym);
 }
 
 std::optional<Key> readKeyUp(KeyReader& reader, const SDL_Keysym& keysym) {
+  // Text can come without a key-down of its own (an input method, a compose
+  // key): it must not inherit a Ctrl or Alt that has been released since.
+  const Uint16 held = keysym.mod & ~modifierFlag(keysym.sym);
+  reader.heldMod = held;
   if (keysym.sym != SDLK_LALT && keysym.sym != SDLK_RALT) return std::nullopt;
-  const Uint16 released = keysym.sym == SDLK_LALT ? KMOD_LALT : KMOD_RALT;
-  if ((keysym.mod & KMOD_ALT & ~released) != 0) return std::nullopt;  // the other Alt is still down
+  if ((held & KMOD_ALT) != 0) return std::nullopt;  // the other Alt is still down
   const bool started = reader.altCodeStarted;
   const int code = reader.altCode;
   resetKeyReader(reader);
+  reader.heldMod = held;
   if (!started || code == 0) return std::nullopt;
   return charKey(static_cast<uint8_t>(code));
 }
 
 std::vector<Key> readText(const KeyReader& reader, std::string_view utf8) {
   if (reader.altCodeStarted) return {};
-  if (ctrlHeld(reader.lastKeyDownMod) || altHeld(reader.lastKeyDownMod)) return {};
+  if (ctrlHeld(reader.heldMod) || altHeld(reader.heldMod)) return {};
   return keysForText(utf8);
 }
 

@@ -34,7 +34,7 @@ std::optional<int> keypadDigit(SDL_Keycode sym);
 struct KeyReader {
   bool altCodeStarted = false;
   int altCode = 0;                  // modulo 256, as the PC keyboard counts
-  Uint16 lastKeyDownMod = KMOD_NONE;  // the modifiers of the key a text event belongs to
+  Uint16 heldMod = KMOD_NONE;  // the modifiers as of the latest key event, for the text that follows
 };
 
 std::optional<Key> readKeyDown(KeyReader& reader, const SDL_Keysym& keysym);

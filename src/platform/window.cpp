@@ -7,8 +7,11 @@
 // and the window's close into a Closed event. The beep opens the audio device
 // the first time it sounds; without one it stays silent.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -31,6 +34,31 @@ constexpr int kBeepFade_ms = 5;
 constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
+
+// The sound libraries SDL tries write their complaints about a machine without
+// a sound card straight to standard error; there the beep is simply silent, so
+// standard error points to /dev/null while the audio device is looked for.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 class WindowPresenter final : public Presenter {
  public:
@@ -81,7 +109,7 @@ bool WindowPresenter::open(std::string& error) {
   // A program that waits at a prompt for hours should not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = SDL_GetError();
     return false;
   }
 
@@ -95,14 +123,14 @@ bool WindowPresenter::open(std::string& error) {
                              kWidthPx * factor, kHeightPx * factor,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr || !createTextures()) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    error = std::string("no way to draw in it: ") + SDL_GetError();
     return false;
   }
   SDL_RendererInfo info{};
@@ -259,14 +287,17 @@ void WindowPresenter::handle(const SDL_Event& event) {
 
 void WindowPresenter::openAudio() {
   audio_ = AudioState::Unavailable;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 1024;
-  SDL_AudioSpec obtained{};
-  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  {
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec obtained{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  }
   if (audioDevice_ == 0) return;
 
   // A square wave like the PC speaker's, faded in and out so it does not click.

@@ -39,7 +39,9 @@ void paintCursor(const Display& shown, Picture& picture) {
   if (shown.cursorCol < 1 || shown.cursorCol > kTextCols) return;
   const int left_px = (shown.cursorCol - 1) * kCellWidthPx;
   const int top_px = (shown.cursorRow - 1) * kCellHeightPx;
-  const uint8_t mode0Colour = shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15;
+  // Mode 12 has 30 rows but the cells are only those of mode 0's 25.
+  const uint8_t mode0Colour =
+      shown.mode == 0 ? shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15 : 0;
   const uint8_t xorColour = shown.foreground & 15;
   for (int y = rows.first_px; y <= rows.last_px; ++y) {
     uint8_t* out = &picture.colours[(top_px + y) * kWidthPx + left_px];
