@@ -152,9 +152,6 @@ void BM_PrintRowMode12(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintRowMode12);
 
-}  // namespace
-
-namespace {
 
 // What the window does with the display before SDL takes over on every
 // present: the picture in colour numbers, text cursor included.

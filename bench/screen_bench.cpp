@@ -47,10 +47,10 @@ std::deque<Key> answer(const std::string& typed) {
 void measureScreen(benchmark::State& state, const std::function<void()>& opener, const std::string& typed) {
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
   const std::deque<Key> keys = answer(typed);
+  loadProgramFont();
   setKeyWaitObserver(observeKeyWait);
   for (auto _ : state) {
     resetRun();
-    loadProgramFont();
     consoleFlags().inputIsConsole = true;
     startProgram();
     startKeyboard(KeySource::Script, keys, presenter.get());

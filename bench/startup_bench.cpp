@@ -63,9 +63,6 @@ BENCHMARK(BM_SessionPeakMemory)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point gFirstWaitAt;

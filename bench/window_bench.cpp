@@ -112,7 +112,10 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
     std::atomic<bool> typed{false};
     std::atomic<bool> ended{false};
     std::thread typist([&] {
-      while (!gFirstFrame.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!gFirstFrame.load()) {
+        if (ended.load()) return;  // the program never showed its window
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       typed.store(typeIntoWindow(keys));
       // Should the keys not all arrive, closing the window ends the program.
       for (int i = 0; i < 1000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -162,9 +165,6 @@ void BM_WindowKeyEchoGraphics(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowKeyEchoGraphics)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-namespace {
 
 // The floor for a present: a bare SDL2 window of the program's size and kind
 // showing a new 640 x 480 frame, written into a streaming texture and drawn
