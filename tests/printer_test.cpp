@@ -255,8 +255,8 @@ class PrintedListTest : public PrinterTest {
     loadTestFont();
   }
 
-  // Prints the list for `spec` and answers the question; returns the bytes sent.
-  std::string printList(ConcentratorSpec spec, const std::string& answer, bool& cameBack) {
+  // Prints the list for the concentrator and answers the question; returns the bytes sent.
+  std::string printList(ConcentratorSpec concentrator, const std::string& answer, bool& cameBack) {
     std::deque<Key> keys;
     for (char c : answer) keys.push_back(charKey(static_cast<uint8_t>(c)));
     keys.push_back(charKey(kEnterCode));
@@ -269,7 +269,7 @@ class PrintedListTest : public PrinterTest {
     printTo(out);
     cameBack = false;
     try {
-      printPointList(spec);
+      printPointList(concentrator);
       cameBack = true;
     } catch (const ProgramEnd&) {
     }
