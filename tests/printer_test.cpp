@@ -320,9 +320,11 @@ TEST_F(PrintedListTest, Width1SendsTheHeaderOnlyAndOtherAnswersOpenTheClosingScr
   EXPECT_NE(displayText(display()).find("Thanks for using my little program"), std::string::npos);
 }
 
+namespace {
+
 // Whole sessions of the real program: main menu 2, width and focal length,
 // plot screen choice 1 prints the list.
-struct Session {
+struct PrinterRun {
   int status = -1;
   fs::path dump;
   std::string output;  // standard output, when it went to a file
@@ -353,9 +355,9 @@ class PrinterSession : public PrinterTest {
  protected:
   // Runs the program headless with the keys as a script; standard output is
   // /dev/null, which counts as the console, unless `outputFile` is set.
-  Session run(const std::string& keys, const std::string& printer, bool outputFile = false,
+  PrinterRun run(const std::string& keys, const std::string& printer, bool outputFile = false,
               const std::string& shellPrefix = "") {
-    Session result;
+    PrinterRun result;
     result.dump = dir_ / "dump";
     fs::remove_all(result.dump);
     std::ofstream(dir_ / "keys", std::ios::binary) << keys;
@@ -372,15 +374,17 @@ class PrinterSession : public PrinterTest {
   static std::string golden() { return readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt"); }
 };
 
+}  // namespace
+
 TEST_F(PrinterSession, TheListForWidth48And1ByteForByte) {
   const fs::path out = dir_ / "points.txt";
-  Session full = run(kPrintAt48And12 + "1\n2\n", out.string());
+  PrinterRun full = run(kPrintAt48And12 + "1\n2\n", out.string());
   EXPECT_EQ(full.status, 0);
   EXPECT_EQ(readFile(out), golden());
 
   // Width 1 is taken through the entry screen's return path: it opens a main
   // menu, whose closing screen comes back, and the focal length follows.
-  Session header = run("2\n1\n3\n9\n12\n1\n1\n2\n", out.string());
+  PrinterRun header = run("2\n1\n3\n9\n12\n1\n1\n2\n", out.string());
   EXPECT_EQ(header.status, 0);
   EXPECT_EQ(readFile(out), golden().substr(0, golden().find("      x=")));
 }
@@ -397,7 +401,7 @@ TEST_F(PrinterSession, AFailureAtTheFirstByteIsReportedOverThePlotScreen) {
       {"a device that is full", "/dev/full", "Out of paper"},
   };
   for (const Case& c : cases) {
-    Session s = run(kPrintAt48And12 + " ", c.printer.string());
+    PrinterRun s = run(kPrintAt48And12 + " ", c.printer.string());
     EXPECT_EQ(s.status, 0) << c.what;
     // The key wait: the plot screen stays, its question on row 8 left the
     // cursor on row 9, so the report is on row 10 and the key line on row 12.
@@ -421,7 +425,7 @@ TEST_F(PrinterSession, AFailureInTheMiddleLeavesWhatWasSentAndSendsNothingMore) 
   // A file size limit of 600 bytes, in the middle of the point lines: the next
   // byte is refused (EFBIG).
   const fs::path out = dir_ / "points.txt";
-  Session s = run(kPrintAt48And12 + " ", out.string(), true, "prlimit --fsize=600 --");
+  PrinterRun s = run(kPrintAt48And12 + " ", out.string(), true, "prlimit --fsize=600 --");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(readFile(out), golden().substr(0, 600));
   EXPECT_TRUE(s.output.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000")) << s.output;
@@ -448,10 +452,11 @@ TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
   for (int i = 0; i < 400 && got.size() < list.size(); ++i) {
     char buffer[4096];
     const ssize_t n = ::read(reader, buffer, sizeof buffer);
-    if (n > 0)
+    if (n > 0) {
       got.append(buffer, static_cast<std::size_t>(n));
-    else
+    } else {
       std::this_thread::sleep_for(25ms);
+    }
   }
   EXPECT_EQ(got, list);
   ::close(reader);
