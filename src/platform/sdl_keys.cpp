@@ -147,7 +147,9 @@ std::optional<int> keypadDigit(SDL_Keycode sym) {
   return std::nullopt;
 }
 
+namespace {
 bool isKeypadKey(SDL_Keycode sym) { return keypadDigit(sym) || sym == SDLK_KP_PERIOD; }
+}  // namespace
 
 bool keypadKeyMayType(const SDL_Keysym& keysym) {
   return isKeypadKey(keysym.sym) && !ctrlHeld(keysym.mod) && !altHeld(keysym.mod);
