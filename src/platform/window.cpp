@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/presenter.h"
@@ -34,6 +35,12 @@ constexpr int kBeepFade_ms = 5;
 constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
+
+bool showsNothing(const char* videoDriver) {
+  if (videoDriver == nullptr) return true;
+  const std::string name = videoDriver;
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
 
 // SDL queues a key's text event together with its key-down.
 bool textEventFollows() {
@@ -117,6 +124,12 @@ bool WindowPresenter::open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  // With no display at all SDL falls back on drivers that show nothing; a
+  // window no one can see would wait for keys no one can type.
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && showsNothing(SDL_GetCurrentVideoDriver())) {
+    error = std::string("no display found (SDL could only use its '") + SDL_GetCurrentVideoDriver() + "' driver)";
     return false;
   }
 
