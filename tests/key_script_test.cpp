@@ -63,6 +63,10 @@ TEST(KeyScript, NamedKeys) {
                               extKey(ExtKey::AltCombination)}));
   EXPECT_EQ(keysOf("{Code-1}{Code-200}{Code-255}{code-065}{{"),
             (std::vector<Key>{charKey(1), charKey(200), charKey(255), charKey(65), charKey('{')}));
+  EXPECT_EQ(keysOf("{Ctrl-PrtSc}{Ctrl-2}{Ctrl-6}{Ctrl-Minus}{Alt-Minus}{Alt-Equals}"),
+            (std::vector<Key>{extKey(ExtKey::CtrlPrtSc), extKey(ExtKey::Ctrl2), charKey(30),
+                              charKey(31), extKey(ExtKey::AltCombination),
+                              extKey(ExtKey::AltCombination)}));
   EXPECT_EQ(keysOf("{enter}{CTRL-c}"), (std::vector<Key>{charKey(13), charKey(3)}));
 }
 

@@ -49,6 +49,13 @@ const std::vector<std::pair<std::string, Key>>& namedKeys() {
         {"Ctrl-Break", extKey(ExtKey::CtrlBreak)},
         {"Ctrl-Backspace", charKey(127)},
         {"Shift-Tab", extKey(ExtKey::ShiftTab)},
+        // The other keys that only beep, so that a script can press every key.
+        {"Ctrl-PrtSc", extKey(ExtKey::CtrlPrtSc)},
+        {"Ctrl-2", extKey(ExtKey::Ctrl2)},
+        {"Ctrl-6", charKey(30)},
+        {"Ctrl-Minus", charKey(31)},
+        {"Alt-Minus", extKey(ExtKey::AltCombination)},
+        {"Alt-Equals", extKey(ExtKey::AltCombination)},
     };
     for (int letter = 0; letter < 26; ++letter) {
       const std::string name(1, static_cast<char>('A' + letter));

@@ -46,9 +46,9 @@ CupsJob job;
 
 bool isLinePrinter(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
-  const unsigned major_number = major(info.st_rdev);
+  const unsigned majorNumber = major(info.st_rdev);
   // Parallel printers are lp0.., USB printers usb/lp0..lp15 on the USB character major.
-  return major_number == LP_MAJOR || (major_number == USB_CHAR_MAJOR && minor(info.st_rdev) < 16);
+  return majorNumber == LP_MAJOR || (majorNumber == USB_CHAR_MAJOR && minor(info.st_rdev) < 16);
 }
 
 bool belowDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
@@ -74,14 +74,14 @@ DeviceFailure openPath(const std::string& path) {
 }
 
 DeviceFailure writeDescriptor(uint8_t byte) {
-  auto lastProgress = std::chrono::steady_clock::now();
+  auto waitingSince = std::chrono::steady_clock::now();
   for (;;) {
     const ssize_t written = ::write(descriptor, &byte, 1);
     if (written == 1) return std::nullopt;
     const int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() - lastProgress >= waitLimit) return FatalCode::DeviceTimeout;
+      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return FatalCode::DeviceTimeout;
       pollfd ready{descriptor, POLLOUT, 0};
       // A line printer says it is ready at once whether it is or not.
       if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
@@ -202,8 +202,10 @@ bool stateReasonsSayMediaEmpty(std::string_view reasons) {
 void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
 
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
-  // A reader that goes away must be an error on the next byte, not the end of the program.
+  // A reader that goes away, or a file that reaches the size limit, must be an
+  // error on the next byte (EPIPE, EFBIG), not the end of the program.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {

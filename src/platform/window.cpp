@@ -36,12 +36,6 @@ constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
 
-bool showsNothing(const char* videoDriver) {
-  if (videoDriver == nullptr) return true;
-  const std::string name = videoDriver;
-  return name == "offscreen" || name == "dummy" || name == "evdev";
-}
-
 // SDL queues a key's text event together with its key-down.
 bool textEventFollows() {
   SDL_Event next;
@@ -122,14 +116,23 @@ bool WindowPresenter::open(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A program that waits at a prompt for hours should not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  // Try only the display that is there, so a missing one is reported plainly.
+  if (!asked && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!asked && !SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
   }
-  // With no display at all SDL falls back on drivers that show nothing; a
-  // window no one can see would wait for keys no one can type.
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && showsNothing(SDL_GetCurrentVideoDriver())) {
-    error = std::string("no display found (SDL could only use its '") + SDL_GetCurrentVideoDriver() + "' driver)";
+  // With no display at all SDL falls back to drivers that show nothing; a
+  // window nobody can see would wait for keys forever.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    error = "no display to show it on (is DISPLAY set?)";
     return false;
   }
 

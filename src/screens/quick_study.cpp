@@ -1,6 +1,67 @@
-// Placeholder until this screen is written.
+// The quick-study screen: 22 parabolas of width 50 with focal lengths 2 to 44,
+// each in the next colour, and a dash at each focus on the common axis.
+#include "geometry/parabola.h"
+#include "geometry/real.h"
+#include "screens/frame.h"
 #include "screens/screens.h"
+#include "services/graphics.h"
+#include "services/line_input.h"
+#include "services/text_screen.h"
 
-#include <cstdlib>
+void quickStudy() {
+  checkNestRoom();
+  clearScreen();
+  setScreenMode(12);
+  setColor(11);
+  locate(8, 29);
+  printString("Focal points", PrintEnd::NewLine);
+  locate(2, 2);
+  printString("--------------------Rim to Rim is 50 units--------------------", PrintEnd::NewLine);
+  // Ending this label on the last row scrolls the two labels above up one row;
+  // the curves come after the scroll.
+  locate(30, 5);
+  printString("Focal points are even numbered between 2 AND 44 units", PrintEnd::NewLine);
 
-void quickStudy() { std::abort(); }
+  const int16_t half = 25;
+  int16_t colour = 1;
+  for (float p = 2.0f; p <= 44.0f; p = toSingle(static_cast<Real>(p) + 2)) {
+    traceSamples(static_cast<float>(-half), static_cast<float>(half), [&](float x) {
+      const float y = curveDepth(x, p);
+      plotPoint(toSingle(-static_cast<Real>(x) * 10 + 255), toSingle(-static_cast<Real>(y) * 10 + 450), colour);
+      // Tested after the point, so the value 16 is drawn once (as bright white) before the wrap.
+      if (colour > 15) colour = 1;
+      return y;
+    });
+    for (int16_t r = 1; r <= 3; ++r) {
+      plotPoint(toSingle(static_cast<Real>(r + 254)), toSingle(450 - static_cast<Real>(p) * 10), colour);
+    }
+    colour = colour + 1;
+  }
+
+  setColor(14);
+  locate(23, 68);
+  printString("* Opitons *", PrintEnd::NewLine);
+  locate(25, 68);
+  printString("1.) Return", PrintEnd::NewLine);
+  locate(26, 68);
+  printString("2.) Quit", PrintEnd::NewLine);
+
+  for (;;) {
+    locate(28, 69);
+    setColor(14);
+    const int16_t choice = inputInteger("1 or 2");
+    if (choice == 1) {
+      mainMenu();
+      return;
+    }
+    if (choice == 2) {
+      closingScreen();
+      return;
+    }
+    locate(28, 77);
+    printString("   ", PrintEnd::NewLine);
+    locate(22, 62);
+    setColor(15);
+    printString("Do again! 1 or 2", PrintEnd::NewLine);
+  }
+}

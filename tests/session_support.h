@@ -1,0 +1,353 @@
+// Whole-session test helpers: run the real program headless on a key script,
+// read the snapshots it dumps (NNNN.txt rows, NNNN.png pictures) and compare a
+// picture with a golden one kept under tests/data/golden/.
+//
+// Golden pictures are made once with VELQUARIN_UPDATE_GOLDEN=1 in the
+// environment, looked at, and then checked in.
+#pragma once
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_script.h"
+#include "screens/frame.h"
+#include "screens/program.h"
+#include "services/display.h"
+#include "services/keyboard.h"
+#include "services/snapshot.h"
+#include "test_support.h"
+
+namespace session {
+
+namespace fs = std::filesystem;
+
+// The sixteen colours of the display, as RGB on a scale of 255.
+inline constexpr std::array<std::array<uint8_t, 3>, 16> kPalette{{
+    {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
+    {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
+    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+}};
+
+// A decoded snapshot picture, RGB by rows.
+struct Picture {
+  int width_px = 0;
+  int height_px = 0;
+  std::vector<uint8_t> rgb;
+
+  // The colour number whose RGB the pixel shows, or -1 for any other RGB.
+  int colourAt(int x_px, int y_px) const {
+    const uint8_t* p = &rgb[(static_cast<std::size_t>(y_px) * width_px + x_px) * 3];
+    for (int c = 0; c < 16; ++c) {
+      if (kPalette[c][0] == p[0] && kPalette[c][1] == p[1] && kPalette[c][2] == p[2]) return c;
+    }
+    return -1;
+  }
+  // The colours other than black in a text cell (1-based row and column).
+  std::set<int> cellColours(int row, int col) const {
+    std::set<int> colours;
+    for (int y = (row - 1) * 16; y < row * 16; ++y) {
+      for (int x = (col - 1) * 8; x < col * 8; ++x) {
+        if (int c = colourAt(x, y); c != 0) colours.insert(c);
+      }
+    }
+    return colours;
+  }
+  // The colours other than black in a run of cells on one row.
+  std::set<int> textColours(int row, int col, int length) const {
+    std::set<int> colours;
+    for (int c = col; c < col + length; ++c) colours.merge(cellColours(row, c));
+    return colours;
+  }
+  // The pixels of one colour inside a rectangle, in reading order.
+  std::vector<std::pair<int, int>> pixelsOf(int colour, int x0, int y0, int x1, int y1) const {
+    std::vector<std::pair<int, int>> found;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        if (colourAt(x, y) == colour) found.emplace_back(x, y);
+      }
+    }
+    return found;
+  }
+};
+
+inline Picture readPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
+  }
+  image.format = PNG_FORMAT_RGB;
+  Picture picture;
+  picture.width_px = static_cast<int>(image.width);
+  picture.height_px = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("cannot decode " + path.string() + ": " + message);
+  }
+  return picture;
+}
+
+// One text row decoded from UTF-8 into code points, so columns can be counted.
+inline std::u32string decodeUtf8(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    int extra = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    char32_t ch = extra == 0 ? byte : byte & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) ch = (ch << 6) | (text[i + k] & 0x3F);
+    out.push_back(ch);
+    i += 1 + extra;
+  }
+  return out;
+}
+
+inline std::string encodeUtf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t ch : text) {
+    if (ch < 0x80) {
+      out.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+      out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// One dumped snapshot: its text rows and its picture.
+struct Snapshot {
+  std::vector<std::u32string> rows;  // rows[0] is screen row 1
+  Picture picture;
+
+  // The text of `length` cells from (row, col), 1-based, as UTF-8.
+  std::string text(int row, int col, int length) const {
+    return encodeUtf8(std::u32string_view(rows.at(row - 1)).substr(col - 1, length));
+  }
+  // The whole row, trailing blanks removed.
+  std::string row(int row) const {
+    std::u32string line = rows.at(row - 1);
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    return encodeUtf8(line);
+  }
+  // The column where `needle` first starts on the row, 0 when absent.
+  int find(int row, std::string_view needle) const {
+    auto at = rows.at(row - 1).find(decodeUtf8(needle));
+    return at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
+  }
+  // Whether the cells from (row, col) show `expected` where a drawing does not
+  // cross them: a cell that no longer reads as a character (U+FFFD) is let
+  // through, but at most a quarter of them.
+  bool showsUnderDrawing(int row, int col, std::string_view expected) const {
+    const std::u32string want = decodeUtf8(expected);
+    const std::u32string got = rows.at(row - 1).substr(col - 1, want.size());
+    if (got.size() != want.size()) return false;
+    std::size_t crossed = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (got[i] == U'\uFFFD') {
+        ++crossed;
+      } else if (got[i] != want[i]) {
+        return false;
+      }
+    }
+    return crossed * 4 <= want.size();
+  }
+  // Every row as one text, for failure messages.
+  std::string screen() const {
+    std::string all;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      all += (r < 9 ? " " : "") + std::to_string(r + 1) + "|" + encodeUtf8(rows[r]) + "|\n";
+    }
+    return all;
+  }
+};
+
+inline std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A finished run of the program: its exit status, output and snapshots.
+class Session {
+ public:
+  Session(std::string_view keys, std::vector<std::string> extraArgs = {}) {
+    char pattern[] = "/tmp/velquarin-session-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a session folder");
+    dir_ = pattern;
+    {
+      std::ofstream script(dir_ / "keys.txt", std::ios::binary);
+      script << keys;
+    }
+    std::vector<std::string> args{VELQUARIN_BINARY, "--headless", "--keys", (dir_ / "keys.txt").string(),
+                                  "--dump", (dir_ / "dump").string(), "--printer", printerPath().string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    status_ = run(args);
+    stdout_ = readFile(dir_ / "stdout.txt");
+    for (int n = 1;; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d", n);
+      if (!fs::exists(dir_ / "dump" / (std::string(name) + ".txt"))) break;
+      names_.push_back(name);
+    }
+  }
+  ~Session() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int status() const { return status_; }
+  const std::string& standardOutput() const { return stdout_; }
+  fs::path printerPath() const { return dir_ / "printer.out"; }
+  std::string printed() const { return readFile(printerPath()); }
+  int snapshotCount() const { return static_cast<int>(names_.size()); }
+  fs::path pngPath(int n) const { return dir_ / "dump" / (names_.at(n - 1) + ".png"); }
+
+  // Snapshot n, counted from 1; 0 or less counts back from the last one.
+  Snapshot snapshot(int n) const {
+    if (n <= 0) n += snapshotCount();
+    Snapshot shot;
+    std::istringstream lines(readFile(dir_ / "dump" / (names_.at(n - 1) + ".txt")));
+    for (std::string line; std::getline(lines, line);) shot.rows.push_back(decodeUtf8(line));
+    shot.picture = readPng(pngPath(n));
+    return shot;
+  }
+
+ private:
+  int run(const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot start the program");
+    if (child == 0) {
+      std::vector<char*> argv;
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      std::FILE* in = std::freopen("/dev/null", "r", stdin);
+      std::FILE* out = std::freopen((dir_ / "stdout.txt").c_str(), "w", stdout);
+      std::FILE* err = std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr);
+      if (in && out && err) execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+
+  fs::path dir_;
+  int status_ = -1;
+  std::string stdout_;
+  std::vector<std::string> names_;
+};
+
+// The keys from the main menu through the entry screen, and the number of
+// prompts (snapshots) up to the last one they answer. A width or focal length
+// of 1 or 2 opens the main menu or the closing screen; the answers 3 and 9, or
+// 9, bring them back to the entry screen.
+struct KeyPath {
+  std::string keys;
+  int prompts = 0;
+};
+inline KeyPath throughEntry(const std::string& width, const std::string& focal) {
+  KeyPath path{"2\n", 1};
+  for (const std::string& value : {width, focal}) {
+    path.keys += value + "\n";
+    path.prompts += 1;
+    if (value == "1") {
+      path.keys += "3\n9\n";
+      path.prompts += 2;
+    } else if (value == "2") {
+      path.keys += "9\n";
+      path.prompts += 1;
+    }
+  }
+  return path;
+}
+
+// The display of this process as a snapshot shows it.
+inline Snapshot currentDisplay() {
+  Snapshot shot;
+  std::istringstream lines(displayText(display()));
+  for (std::string line; std::getline(lines, line);) shot.rows.push_back(decodeUtf8(line));
+  const Display& shown = display();
+  shot.picture.width_px = kWidthPx;
+  shot.picture.height_px = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
+  shot.picture.rgb = displayRgb(shown);
+  return shot;
+}
+
+// Runs one screen procedure in this process, from a fresh start, on a key
+// script. True when the screen came back by itself; false when the program
+// ended instead (for one, because the screen asked for more keys than given).
+template <typename Screen>
+bool screenComesBack(std::string_view keys, Screen screen) {
+  resetRun();
+  loadTestFont();
+  auto parsed = parseKeyScript(keys);
+  if (auto* error = std::get_if<KeyScriptError>(&parsed)) throw std::runtime_error(error->message);
+  startKeyboard(KeySource::Script, std::get<std::deque<Key>>(std::move(parsed)), nullptr);
+  try {
+    screen();
+  } catch (const ProgramEnd&) {
+    return false;
+  }
+  return true;
+}
+
+// Compares a dumped picture with tests/data/golden/<name>.png; returns "" when
+// every pixel matches, else the size of the difference and the first pixels
+// that differ. With VELQUARIN_UPDATE_GOLDEN set the golden is written instead.
+inline std::string compareWithGolden(const fs::path& dumped, const std::string& name) {
+  const fs::path golden = fs::path(VELQUARIN_TEST_DATA) / "golden" / (name + ".png");
+  if (std::getenv("VELQUARIN_UPDATE_GOLDEN")) {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(dumped, golden, fs::copy_options::overwrite_existing);
+    return "";
+  }
+  if (!fs::exists(golden)) return "no golden picture " + golden.string();
+  const Picture want = readPng(golden);
+  const Picture got = readPng(dumped);
+  if (want.width_px != got.width_px || want.height_px != got.height_px) {
+    return "size " + std::to_string(got.width_px) + "x" + std::to_string(got.height_px) + ", golden " +
+           std::to_string(want.width_px) + "x" + std::to_string(want.height_px);
+  }
+  std::ostringstream report;
+  int differing = 0;
+  for (int y = 0; y < got.height_px; ++y) {
+    for (int x = 0; x < got.width_px; ++x) {
+      const int g = got.colourAt(x, y);
+      const int w = want.colourAt(x, y);
+      const std::size_t at = (static_cast<std::size_t>(y) * got.width_px + x) * 3;
+      if (g == w && got.rgb[at] == want.rgb[at] && got.rgb[at + 1] == want.rgb[at + 1] &&
+          got.rgb[at + 2] == want.rgb[at + 2]) {
+        continue;
+      }
+      if (++differing <= 40) report << "  (" << x << ", " << y << "): colour " << g << ", golden " << w << "\n";
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ from " + golden.string() + ":\n" + report.str() +
+         (differing > 40 ? "  ...\n" : "");
+}
+
+}  // namespace session
