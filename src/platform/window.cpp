@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/presenter.h"
@@ -35,6 +35,13 @@ constexpr int kBeepFade_ms = 5;
 constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
+
+// SDL queues a key's text event together with its key-down.
+bool textEventFollows() {
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+         next.type == SDL_TEXTINPUT;
+}
 
 // The sound libraries SDL tries write their complaints about a machine without
 // a sound card straight to standard error; there the beep is simply silent, so
@@ -264,7 +271,9 @@ void WindowPresenter::handle(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_KEYDOWN:
-      if (auto key = readKeyDown(keys_, event.key.keysym)) deliver(*key);
+      if (auto key = readKeyDown(keys_, event.key.keysym)) {
+        if (!(keypadKeyMayType(event.key.keysym) && textEventFollows())) deliver(*key);
+      }
       break;
     case SDL_KEYUP:
       if (auto key = readKeyUp(keys_, event.key.keysym)) deliver(*key);
