@@ -1,5 +1,5 @@
 // The floor for start-up in a window: what SDL2 itself needs to open a window
-// of the program's size, show one frame and close again, and nothing more.
+// of the program's size and kind, show one frame and close again, and nothing more.
 #include <SDL.h>
 
 #include <cstdio>
@@ -9,7 +9,8 @@ int main(int, char**) {
     std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, 0);
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   if (!renderer) {
     std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "bench_support.h"
+#include "platform/window_picture.h"
+#include "services/font.h"
 #include "services/display.h"
 #include "services/graphics.h"
 #include "services/number_printing.h"
@@ -149,5 +151,25 @@ void BM_PrintRowMode12(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintRowMode12);
+
+
+// What the window does with the display before SDL takes over on every
+// present: the picture in colour numbers, text cursor included.
+void BM_PaintPicture(benchmark::State& state) {
+  resetDisplay();
+  loadProgramFont();
+  setScreenMode(static_cast<int16_t>(state.range(0)));
+  for (int16_t row = 1; row < display().rows; ++row) {
+    locate(row, 1);
+    printString(std::string(79, 'A' + row % 26), PrintEnd::KeepLine);
+  }
+  display().cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
+  Picture picture;
+  for (auto _ : state) {
+    paintPicture(display(), font(), picture);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintPicture)->Arg(0)->Arg(12);
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "bench_support.h"
+#include "screens/program.h"
+#include "services/keyboard.h"
 
 namespace {
 
@@ -13,11 +16,14 @@ std::string childFailure(const ChildRun& run) {
 }
 
 // Exec, start-up, the main menu drawn, the first key wait finding the script
-// used up, and the ending steps.
+// used up, and the ending steps; next to it, taking turns, the exec of a
+// program that does nothing.
 void BM_StartupHeadless(benchmark::State& state) {
   const auto keys = benchFile("empty.keys", "");
   std::vector<double> figures;
+  std::vector<double> bare;
   for (auto _ : state) {
+    bare.push_back(runChild({BARE_PROGRAM_BINARY}).wall_s);
     const ChildRun run = runChild({VELQUARIN_BINARY, "--headless", "--keys", keys.string()});
     if (run.status != 0) {
       state.SkipWithError(childFailure(run).c_str());
@@ -27,6 +33,7 @@ void BM_StartupHeadless(benchmark::State& state) {
     figures.push_back(run.wall_s);
   }
   state.counters["median_ms"] = median(figures) * 1e3;
+  state.counters["bare_ms"] = median(bare) * 1e3;
 }
 BENCHMARK(BM_StartupHeadless)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -55,5 +62,42 @@ BENCHMARK(BM_SessionPeakMemory)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point gFirstWaitAt;
+bool gWaited = false;
+
+void noteFirstWait(KeyWaitPoint point) {
+  if (point == KeyWaitPoint::Waiting && !gWaited) {
+    gFirstWaitAt = Clock::now();
+    gWaited = true;
+  }
+}
+
+// The part of start-up inside the program: from runProgram (the font read,
+// the screen stack reserved, the main menu drawn) to the main menu's key wait.
+void BM_StartupInProcess(benchmark::State& state) {
+  ProgramOptions options;
+  options.presentation = Presentation::Headless;
+  options.keysFile = benchFile("empty.keys", "");
+  setKeyWaitObserver(noteFirstWait);
+  std::vector<double> figures;
+  for (auto _ : state) {
+    gWaited = false;
+    const auto start = Clock::now();
+    const int status = runProgram(options);
+    if (status != 0 || !gWaited) {
+      state.SkipWithError("the program did not reach its first key wait");
+      break;
+    }
+    const double elapsed = std::chrono::duration<double>(gFirstWaitAt - start).count();
+    state.SetIterationTime(elapsed);
+    figures.push_back(elapsed);
+  }
+  setKeyWaitObserver(nullptr);
+  state.counters["median_ms"] = median(figures) * 1e3;
+}
+BENCHMARK(BM_StartupInProcess)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -255,6 +256,16 @@ TEST_F(FrameSession, InputEndingMidEntryIsReportedWithoutAKeyWait) {
   EXPECT_EQ(rows[18].substr(0, 13), "1, 2 or 3? 3 ");
   EXPECT_EQ(rows[19].substr(0, 56), "Input past end of file in module FOCALIX8 at address 030");
   EXPECT_EQ(rows[20].substr(0, 10), std::string(10, ' '));
+}
+
+TEST_F(FrameSession, NoDisplayIsOneLineAndStatusOne) {
+  const std::string err = (dir_ / "stderr").string();
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " VELQUARIN_BINARY
+                              " < /dev/null > /dev/null 2> " + err;
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string said = readFile(err);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("--headless"), std::string::npos) << said;
 }
 
 TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -254,8 +255,8 @@ class PrintedListTest : public PrinterTest {
     loadTestFont();
   }
 
-  // Prints the list for `spec` and answers the question; returns the bytes sent.
-  std::string printList(ConcentratorSpec spec, const std::string& answer, bool& cameBack) {
+  // Prints the list for the concentrator and answers the question; returns the bytes sent.
+  std::string printList(ConcentratorSpec concentrator, const std::string& answer, bool& cameBack) {
     std::deque<Key> keys;
     for (char c : answer) keys.push_back(charKey(static_cast<uint8_t>(c)));
     keys.push_back(charKey(kEnterCode));
@@ -268,7 +269,7 @@ class PrintedListTest : public PrinterTest {
     printTo(out);
     cameBack = false;
     try {
-      printPointList(spec);
+      printPointList(concentrator);
       cameBack = true;
     } catch (const ProgramEnd&) {
     }
@@ -317,6 +318,153 @@ TEST_F(PrintedListTest, Width1SendsTheHeaderOnlyAndOtherAnswersOpenTheClosingScr
   EXPECT_EQ(bytes, goldenList().substr(0, goldenList().find("      x=")));
   EXPECT_FALSE(cameBack) << "the closing screen waits for its own answer";
   EXPECT_NE(displayText(display()).find("Thanks for using my little program"), std::string::npos);
+}
+
+namespace {
+
+// Whole sessions of the real program: main menu 2, width and focal length,
+// plot screen choice 1 prints the list.
+struct PrinterRun {
+  int status = -1;
+  fs::path dump;
+  std::string output;  // standard output, when it went to a file
+
+  std::vector<fs::path> snapshots() const {
+    std::vector<fs::path> found;
+    for (int n = 1;; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.txt", n);
+      if (!fs::exists(dump / name)) return found;
+      found.push_back(dump / name);
+    }
+  }
+  // The rows of a snapshot counted from the end (0: the last), 1-based.
+  std::vector<std::string> rowsFromEnd(std::size_t back) const {
+    const auto all = snapshots();
+    std::vector<std::string> rows{""};
+    if (all.size() <= back) return rows;
+    std::istringstream in(readFile(all[all.size() - 1 - back]));
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    return rows;
+  }
+};
+
+const std::string kPrintAt48And12 = "2\n48\n12\n1\n";
+
+class PrinterSession : public PrinterTest {
+ protected:
+  // Runs the program headless with the keys as a script; standard output is
+  // /dev/null, which counts as the console, unless `outputFile` is set.
+  PrinterRun run(const std::string& keys, const std::string& printer, bool outputFile = false,
+              const std::string& shellPrefix = "") {
+    PrinterRun result;
+    result.dump = dir_ / "dump";
+    fs::remove_all(result.dump);
+    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
+    std::string command = shellPrefix + " '" VELQUARIN_BINARY "' --headless --keys '" + (dir_ / "keys").string() + "'";
+    if (!outputFile) command += " --dump '" + result.dump.string() + "'";
+    if (!printer.empty()) command += " --printer '" + printer + "'";
+    command += " < /dev/null > " + (outputFile ? "'" + (dir_ / "stdout").string() + "'" : std::string("/dev/null"));
+    const int raw = std::system(("bash -c \"" + command + "\"").c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (outputFile) result.output = readFile(dir_ / "stdout");
+    return result;
+  }
+
+  static std::string golden() { return readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt"); }
+};
+
+}  // namespace
+
+TEST_F(PrinterSession, TheListForWidth48And1ByteForByte) {
+  const fs::path out = dir_ / "points.txt";
+  PrinterRun full = run(kPrintAt48And12 + "1\n2\n", out.string());
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(readFile(out), golden());
+
+  // Width 1 is taken through the entry screen's return path: it opens a main
+  // menu, whose closing screen comes back, and the focal length follows.
+  PrinterRun header = run("2\n1\n3\n9\n12\n1\n1\n2\n", out.string());
+  EXPECT_EQ(header.status, 0);
+  EXPECT_EQ(readFile(out), golden().substr(0, golden().find("      x=")));
+}
+
+TEST_F(PrinterSession, AFailureAtTheFirstByteIsReportedOverThePlotScreen) {
+  struct Case {
+    const char* what;
+    fs::path printer;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a path in a missing folder", dir_ / "missing" / "points.txt", "Device unavailable"},
+      {"a directory", dir_, "Permission denied"},
+      {"a device that is full", "/dev/full", "Out of paper"},
+  };
+  for (const Case& c : cases) {
+    PrinterRun s = run(kPrintAt48And12 + " ", c.printer.string());
+    EXPECT_EQ(s.status, 0) << c.what;
+    // The key wait: the plot screen stays, its question on row 8 left the
+    // cursor on row 9, so the report is on row 10 and the key line on row 12.
+    const auto rows = s.rowsFromEnd(1);
+    ASSERT_EQ(rows.size(), 31u) << c.what;
+    EXPECT_EQ(rows[1].substr(0, 24), "Focal lenght is 12 units") << c.what;
+    EXPECT_EQ(rows[8].substr(57, 13), "1,2,3 or 4? 1") << c.what;
+    const std::string report = std::string(c.message) + " in module FOCALIX8 at address 0302:0001";
+    EXPECT_EQ(rows[10], report + std::string(80 - report.size(), ' ')) << c.what;
+    EXPECT_EQ(rows[11].substr(0, 60), std::string(60, ' ')) << c.what;
+    EXPECT_EQ(rows[12].substr(0, 31), "Hit any key to return to system") << c.what;
+    // After the key: the start mode again, cleared.
+    const auto last = s.rowsFromEnd(0);
+    ASSERT_EQ(last.size(), 26u) << c.what;
+    for (std::size_t row = 1; row < last.size(); ++row) EXPECT_EQ(last[row], std::string(80, ' ')) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(PrinterSession, AFailureInTheMiddleLeavesWhatWasSentAndSendsNothingMore) {
+  // A file size limit of 600 bytes, in the middle of the point lines: the next
+  // byte is refused (EFBIG).
+  const fs::path out = dir_ / "points.txt";
+  PrinterRun s = run(kPrintAt48And12 + " ", out.string(), true, "prlimit --fsize=600 --");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(readFile(out), golden().substr(0, 600));
+  EXPECT_TRUE(s.output.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000")) << s.output;
+  EXPECT_TRUE(s.output.ends_with("\r\n")) << "no key wait when standard output is a file";
+}
+
+TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
+  // Keys come through standard input here, so the test decides when the
+  // second list is asked for: after the reader of the first one has gone.
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Close-on-exec: the program must not inherit a reader of its own.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string command =
+      "'" VELQUARIN_BINARY "' --headless --printer '" + fifo.string() + "' > '" + (dir_ / "stdout").string() + "'";
+  FILE* keys = ::popen(command.c_str(), "w");
+  ASSERT_NE(keys, nullptr);
+  std::fputs((kPrintAt48And12).c_str(), keys);
+  std::fflush(keys);
+
+  const std::string list = golden();
+  std::string got;
+  for (int i = 0; i < 400 && got.size() < list.size(); ++i) {
+    char buffer[4096];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      std::this_thread::sleep_for(25ms);
+    }
+  }
+  EXPECT_EQ(got, list);
+  ::close(reader);
+
+  std::fputs("2\n48\n12\n1\n", keys);  // Plot another, and print again
+  const int raw = ::pclose(keys);
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+  EXPECT_EQ(readFile(dir_ / "stdout"), "\r\nDevice I/O error in module FOCALIX8 at address 0302:0001\r\n");
 }
 
 // CUPS: a scheduler of the tests' own, reached only through a socket in a
@@ -419,4 +567,16 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
     cupsSetServer(nullptr);
   }
   EXPECT_EQ(readFile(queueOutput("empty")), "");
+}
+
+TEST_F(CupsPrinterTest, TheProgramWithoutPrinterOptionPrintsOnTheDefaultDestination) {
+  if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0, which comes first";
+  const std::string keys = kPrintAt48And12 + "1\n2\n";
+  std::ofstream(dir_ / "keys", std::ios::binary) << keys;
+  const std::string command =
+      "'" VELQUARIN_BINARY "' --headless --keys '" + (dir_ / "keys").string() + "' < /dev/null > /dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+  const std::string list = readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt");
+  EXPECT_EQ(waitForOutput("capture", list.size()), list);
 }

@@ -74,13 +74,11 @@ TEST(SdlKeys, KeyDownTable) {
       {"Ctrl-PgDn", keysym(SDLK_PAGEDOWN, KMOD_LCTRL), extKey(ExtKey::CtrlPgDn)},
       {"Ctrl-Up", keysym(SDLK_UP, KMOD_LCTRL), kOther},
       {"Alt-Left", keysym(SDLK_LEFT, KMOD_LALT), kOther},
-      {"keypad 4, Num Lock off", keysym(SDLK_KP_4), extKey(ExtKey::Left)},
-      {"keypad 0, Num Lock off", keysym(SDLK_KP_0), extKey(ExtKey::Ins)},
-      {"keypad point, Num Lock off", keysym(SDLK_KP_PERIOD), extKey(ExtKey::Del)},
-      {"keypad 5, Num Lock off", keysym(SDLK_KP_5), kOther},
-      {"keypad 7, Num Lock on: a digit, as text", keysym(SDLK_KP_7, KMOD_NUM), std::nullopt},
-      {"Shift-keypad 7, Num Lock on", keysym(SDLK_KP_7, KMOD_NUM | KMOD_LSHIFT), extKey(ExtKey::Home)},
-      {"Shift-keypad 7, Num Lock off: a digit", keysym(SDLK_KP_7, KMOD_LSHIFT), std::nullopt},
+      {"keypad 4", keysym(SDLK_KP_4), extKey(ExtKey::Left)},
+      {"keypad 0", keysym(SDLK_KP_0), extKey(ExtKey::Ins)},
+      {"keypad point", keysym(SDLK_KP_PERIOD), extKey(ExtKey::Del)},
+      {"keypad 5", keysym(SDLK_KP_5), kOther},
+      {"keypad 7 is Home until its digit arrives as text", keysym(SDLK_KP_7, KMOD_NUM), extKey(ExtKey::Home)},
       {"Ctrl-keypad 6, Num Lock on", keysym(SDLK_KP_6, KMOD_NUM | KMOD_LCTRL), extKey(ExtKey::CtrlRight)},
       {"Ctrl-keypad 1", keysym(SDLK_KP_1, KMOD_LCTRL), extKey(ExtKey::CtrlEnd)},
       {"keypad plus arrives as text", keysym(SDLK_KP_PLUS, KMOD_NUM), std::nullopt},
@@ -109,6 +107,14 @@ TEST(SdlKeys, KeyDownTable) {
   for (const auto& c : cases) {
     EXPECT_EQ(describe(keyForKeyDown(c.keysym)), describe(c.expected)) << c.what;
   }
+}
+
+TEST(SdlKeys, OnlyPlainKeypadDigitsMayType) {
+  EXPECT_TRUE(keypadKeyMayType(keysym(SDLK_KP_0)));
+  EXPECT_TRUE(keypadKeyMayType(keysym(SDLK_KP_PERIOD, KMOD_NUM | KMOD_LSHIFT)));
+  EXPECT_FALSE(keypadKeyMayType(keysym(SDLK_KP_4, KMOD_LCTRL)));
+  EXPECT_FALSE(keypadKeyMayType(keysym(SDLK_KP_ENTER)));
+  EXPECT_FALSE(keypadKeyMayType(keysym(SDLK_4)));
 }
 
 TEST(SdlKeys, TextBecomesCodePage437) {
@@ -193,7 +199,7 @@ TEST(SdlKeys, TextIsIgnoredWhileCtrlOrAltIsHeld) {
   EXPECT_EQ(readText(reader, "\xc3\xa9"), std::vector<Key>{charKey(0x82)});
 
   // Num Lock keypad digits type through text.
-  EXPECT_EQ(readKeyDown(reader, keysym(SDLK_KP_9, KMOD_NUM)), std::nullopt);
+  EXPECT_EQ(readKeyDown(reader, keysym(SDLK_KP_9, KMOD_NUM)), extKey(ExtKey::PgUp));
   EXPECT_EQ(readText(reader, "9"), std::vector<Key>{charKey('9')});
 }
 

@@ -100,8 +100,7 @@ std::optional<Key> editingKey(SDL_Keycode sym, Uint16 mod) {
   }
 }
 
-// The keypad's keys when they do not type digits (Num Lock off, or Shift
-// reversing it, or Ctrl held).
+// The keypad's digit keys as editing keys.
 std::optional<Key> keypadEditingKey(SDL_Keycode sym, Uint16 mod) {
   switch (sym) {
     case SDLK_KP_0: return editingKey(SDLK_INSERT, mod);
@@ -146,6 +145,14 @@ std::optional<int> keypadDigit(SDL_Keycode sym) {
   if (sym == SDLK_KP_0) return 0;
   if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<int>(sym - SDLK_KP_1) + 1;
   return std::nullopt;
+}
+
+namespace {
+bool isKeypadKey(SDL_Keycode sym) { return keypadDigit(sym) || sym == SDLK_KP_PERIOD; }
+}  // namespace
+
+bool keypadKeyMayType(const SDL_Keysym& keysym) {
+  return isKeypadKey(keysym.sym) && !ctrlHeld(keysym.mod) && !altHeld(keysym.mod);
 }
 
 std::optional<Key> keyForKeyDown(const SDL_Keysym& keysym) {
@@ -197,12 +204,10 @@ std::optional<Key> keyForKeyDown(const SDL_Keysym& keysym) {
 
   if (auto edit = editingKey(sym, mod)) return edit;
 
-  if (keypadDigit(sym) || sym == SDLK_KP_PERIOD || sym == SDLK_KP_5) {
+  if (isKeypadKey(sym)) {
     // Alt with keypad digits is a character code, composed by the KeyReader.
     if (alt) return keypadDigit(sym) ? std::nullopt : std::optional<Key>(extKey(ExtKey::Other));
-    const bool typesDigits = ((mod & KMOD_NUM) != 0) != shiftHeld(mod);
-    if (ctrl || !typesDigits) return keypadEditingKey(sym, mod);
-    return std::nullopt;  // the digit arrives as text
+    return keypadEditingKey(sym, mod);
   }
 
   return printableCombo(keysym);

@@ -18,8 +18,15 @@
 
 // The key a key-down gives on its own, or nothing when the key is a modifier,
 // has no meaning here, or is a printable character that arrives as text.
-// The Alt-keypad codes are not composed here (see KeyReader).
+// The Alt-keypad codes are not composed here (see KeyReader). A keypad digit
+// key gives its editing key (keypad 4 is Left); see keypadKeyMayType.
 std::optional<Key> keyForKeyDown(const SDL_Keysym& keysym);
+
+// Whether the key is a keypad digit or point key that types its character
+// when Num Lock is on. Whether it does shows only in the text event that
+// follows its key-down at once: SDL's own Num Lock flag can disagree with the
+// X server's. When that text follows, it replaces the editing key.
+bool keypadKeyMayType(const SDL_Keysym& keysym);
 
 // The characters a text event carries, as code page 437 codes 32 to 255.
 // Characters the code page lacks are dropped, and so are those the code page

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/presenter.h"
@@ -34,6 +35,13 @@ constexpr int kBeepFade_ms = 5;
 constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
+
+// SDL queues a key's text event together with its key-down.
+bool textEventFollows() {
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+         next.type == SDL_TEXTINPUT;
+}
 
 // The sound libraries SDL tries write their complaints about a machine without
 // a sound card straight to standard error; there the beep is simply silent, so
@@ -108,8 +116,23 @@ bool WindowPresenter::open(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A program that waits at a prompt for hours should not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  // Try only the display that is there, so a missing one is reported plainly.
+  if (!asked && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!asked && !SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return false;
+  }
+  // With no display at all SDL falls back to drivers that show nothing; a
+  // window nobody can see would wait for keys forever.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    error = "no display to show it on (is DISPLAY set?)";
     return false;
   }
 
@@ -248,7 +271,9 @@ void WindowPresenter::handle(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_KEYDOWN:
-      if (auto key = readKeyDown(keys_, event.key.keysym)) deliver(*key);
+      if (auto key = readKeyDown(keys_, event.key.keysym)) {
+        if (!(keypadKeyMayType(event.key.keysym) && textEventFollows())) deliver(*key);
+      }
       break;
     case SDL_KEYUP:
       if (auto key = readKeyUp(keys_, event.key.keysym)) deliver(*key);

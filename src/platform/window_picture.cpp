@@ -35,19 +35,17 @@ void paintText(const Display& shown, const Font& glyphs, Picture& picture) {
 void paintCursor(const Display& shown, Picture& picture) {
   const CursorRows rows = cursorRows(shown.cursorShape);
   if (rows.first_px > rows.last_px) return;
-  if (shown.cursorRow < 1 || shown.cursorRow > shown.rows) return;
+  const bool graphics = shown.mode == 12;
+  if (shown.cursorRow < 1 || shown.cursorRow > (graphics ? kMode12Rows : kMode0Rows)) return;
   if (shown.cursorCol < 1 || shown.cursorCol > kTextCols) return;
   const int left_px = (shown.cursorCol - 1) * kCellWidthPx;
   const int top_px = (shown.cursorRow - 1) * kCellHeightPx;
-  // Mode 12 has 30 rows but the cells are only those of mode 0's 25.
-  const uint8_t mode0Colour =
-      shown.mode == 0 ? shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15 : 0;
-  const uint8_t xorColour = shown.foreground & 15;
+  // Mode 12 has no cells: its 30 rows are pixels only.
+  const uint8_t colour = graphics ? shown.foreground & 15
+                                  : shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15;
   for (int y = rows.first_px; y <= rows.last_px; ++y) {
     uint8_t* out = &picture.colours[(top_px + y) * kWidthPx + left_px];
-    for (int x = 0; x < kCellWidthPx; ++x) {
-      out[x] = shown.mode == 12 ? static_cast<uint8_t>(out[x] ^ xorColour) : mode0Colour;
-    }
+    for (int x = 0; x < kCellWidthPx; ++x) out[x] = graphics ? static_cast<uint8_t>(out[x] ^ colour) : colour;
   }
 }
 

@@ -26,6 +26,7 @@ std::deque<Key> gWaiting;  // keys typed and not yet taken
 bool gClosed = false;      // the window was closed
 bool gInputEnded = false;  // standard input is at its end
 bool gAfterCarriageReturn = false;  // a LF right after a CR is the same Enter
+void (*gKeyWaitObserver)(KeyWaitPoint) = nullptr;
 
 // How long one wait lasts before pending breaks and the window are looked at again.
 constexpr int kWaitSliceMs = 50;
@@ -38,6 +39,11 @@ void queueKey(Key key) {
 
 void takeBreaks() {
   for (int n = takePendingBreaks(); n > 0; --n) queueKey(charKey(kCtrlCCode));
+}
+
+KeyEvent pressed(Key key) {
+  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::KeyTaken);
+  return KeyEvent{KeyOutcome::Pressed, key};
 }
 
 void handleEvent(const PresenterEvent& event) {
@@ -120,7 +126,9 @@ std::optional<Key> peekKey() {
 }
 
 KeyEvent waitKey() {
+  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::Presenting);
   if (gPresenter != nullptr) gPresenter->present(display());
+  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::Waiting);
   for (;;) {
     takeBreaks();
     drainPresenter();
@@ -128,14 +136,14 @@ KeyEvent waitKey() {
     if (!gWaiting.empty()) {
       Key key = gWaiting.front();
       gWaiting.pop_front();
-      return KeyEvent{KeyOutcome::Pressed, key};
+      return pressed(key);
     }
     switch (gSource) {
       case KeySource::Script: {
         if (gScript.empty()) return KeyEvent{KeyOutcome::SourceEnded, {}};
         Key key = gScript.front();
         gScript.pop_front();
-        return KeyEvent{KeyOutcome::Pressed, key};
+        return pressed(key);
       }
       case KeySource::Stdin:
         if (gInputEnded) return KeyEvent{KeyOutcome::InputEnded, {}};
@@ -164,3 +172,5 @@ void beep() {
 }
 
 void queueBreakKey(Key key) { queueKey(key); }
+
+void setKeyWaitObserver(void (*observer)(KeyWaitPoint)) { gKeyWaitObserver = observer; }

@@ -58,3 +58,9 @@ void discardKeys();
 void beep();
 // Called from the SIGINT handler's flag check: a Ctrl-C joins the queue.
 void queueBreakKey(Key key);
+
+// A measuring point for the benchmarks, unset unless one sets it: told when a
+// key wait puts the display on view, when it begins to wait (the display on
+// view) and when it hands out a key.
+enum class KeyWaitPoint { Presenting, Waiting, KeyTaken };
+void setKeyWaitObserver(void (*observer)(KeyWaitPoint));

@@ -67,6 +67,8 @@ DefaultAuthType None
 </Policy>
 CONF
 
+# As root the scheduler runs its helpers as lp; otherwise as whoever runs it.
+if [ "$(id -u)" -eq 0 ]; then user=lp group=lp; else user=$(id -un) group=$(id -gn); fi
 cat > "$dir/cups-files.conf" <<CONF
 ServerRoot $dir
 StateDir $dir/state
@@ -78,8 +80,8 @@ DataDir /usr/share/cups
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
-User lp
-Group lp
+User $user
+Group $group
 CONF
 
 rm -f "$dir/cups.sock"
