@@ -584,6 +584,8 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
       {"Ctrl-Break, then a key", extKey(ExtKey::CtrlBreak), keyEvent(charKey(' ')), "1, 2 or 3? *Break* "},
       {"Ctrl-Break, then the window closes", extKey(ExtKey::CtrlBreak), std::nullopt, "1, 2 or 3? *Break* "},
       {"Ctrl-C, then a key", charKey(kCtrlCCode), keyEvent(charKey('q')), "1, 2 or 3? 12*Break* "},
+      {"Ctrl-C, then Ctrl-Break at the key wait", charKey(kCtrlCCode), keyEvent(extKey(ExtKey::CtrlBreak)),
+       "1, 2 or 3? 12*Break* "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
