@@ -12,11 +12,13 @@
 // - the cell behind the 255th character never shows a character of the line.
 // The pure key model is run over the same keys: length at most 255, the cursor
 // within the line, no character code 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
