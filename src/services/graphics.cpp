@@ -106,18 +106,13 @@ int clampCoordinate(double value) {
 
 }  // namespace
 
-int roundCoordinate(float value) {
+int farCoordinate(float value) {
   const double v = value;
   const double below = std::floor(v);
   const double fraction = v - below;
   double rounded = below;
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
   return clampCoordinate(rounded);
-}
-
-uint8_t drawnColour(int16_t colour) {
-  if (colour >= 0 && colour <= 15) return static_cast<uint8_t>(colour);
-  return 15;
 }
 
 std::vector<PixelPos> linePixels(PixelPos a, PixelPos b) {
