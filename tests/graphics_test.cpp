@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -57,6 +58,11 @@ TEST(Graphics, RoundCoordinateHalvesToEven) {
       {320.5f, 320}, {321.5f, 322}, {459.5f, 460}, {-0.5f, 0},  {639.5f, 640},  {-1.5f, -2},
       {401.2f, 401}, {639.4f, 639}, {-331.4f, -331}, {2.5f, 2}, {3.5f, 4},     {0.4f, 0},
       {-2.6f, -3},   {1e9f, 32767}, {-1e9f, -32768},
+      // Around the ends of the 16-bit range, where the far values are held.
+      {32766.5f, 32766}, {32767.0f, 32767}, {32767.5f, 32767}, {-32767.5f, -32768}, {-32768.0f, -32768},
+      {-32768.25f, -32768}, {-32768.5f, -32768}, {-32769.0f, -32768},
+      {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32768},
+      {std::numeric_limits<float>::quiet_NaN(), -32768},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(roundCoordinate(value), expected) << value;
 }

@@ -16,11 +16,6 @@ constexpr uint16_t kSquareOperation = 4;
 
 }  // namespace
 
-float curveDepth(float x, float p) {
-  const Real focalTimesFour = static_cast<Real>(p) * 4;
-  return toSingle(static_cast<Real>(x) * divide(x, focalTimesFour));
-}
-
 float pointDepth(int16_t i, float p) {
   const int32_t square = int32_t{i} * int32_t{i};
   if (square > INT16_MAX) {

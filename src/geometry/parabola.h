@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include "geometry/real.h"
+
 // The sampling step: the single nearest 0.1 (0x3DCCCCCD).
 inline constexpr float kSampleStep = 0.1f;
 
-// x * (x / (p * 4)), evaluated in that order.
-float curveDepth(float x, float p);
+// x * (x / (p * 4)), evaluated in that order. Inline: it runs for every sample.
+inline float curveDepth(float x, float p) {
+  const Real focalTimesFour = static_cast<Real>(p) * 4;
+  return toSingle(static_cast<Real>(x) * divide(x, focalTimesFour));
+}
 // (i * i) / (p * 4), i * i a 16-bit product.
 float pointDepth(int16_t i, float p);
 // w / 2 to the nearest integer, halves to even.

@@ -9,17 +9,6 @@
 
 namespace {
 
-// The operation numbers shown in the report's location.
-enum class Operation : uint16_t {
-  ToSingle = 1,
-  ToInteger16 = 2,
-  Divide = 3,
-};
-
-[[noreturn]] void fail(FatalCode code, Operation operation) {
-  fatalError(code, FailureLocation{failure_unit::kArithmetic, static_cast<uint16_t>(operation)});
-}
-
 #ifdef __SIZEOF_FLOAT128__
 // The arc tangent is worked out with a 113-bit mantissa so that rounding it to
 // Real is correct (the library's atanl may be off by one unit in the last place).
@@ -75,31 +64,13 @@ Real correctArcTan(Real value) { return std::atan(value); }
 
 }  // namespace
 
-float toSingle(Real value) {
-  if (std::isnan(value)) fail(FatalCode::Overflow, Operation::ToSingle);
-  const float single = static_cast<float>(value);
-  if (std::isinf(single)) fail(FatalCode::Overflow, Operation::ToSingle);
-  return single;
+void realOverflow(RealOperation operation) {
+  fatalError(FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, static_cast<uint16_t>(operation)});
 }
 
-int16_t toInteger16(Real value) {
-  // Also refuses a not-a-number, for which both comparisons are false.
-  if (!(value >= -32768.5L && value <= 32767.5L)) fail(FatalCode::Overflow, Operation::ToInteger16);
-  Real nearest = std::floor(value);
-  const Real fraction = value - nearest;  // exact in this range
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(nearest, Real(2)) != 0)) nearest += 1;
-  if (nearest > 32767 || nearest < -32768) fail(FatalCode::Overflow, Operation::ToInteger16);
-  return static_cast<int16_t>(nearest);
-}
-
-Real divide(Real numerator, Real denominator) {
-  if (denominator == 0) {
-    if (numerator == 0 || std::isnan(numerator)) fail(FatalCode::Overflow, Operation::Divide);
-    fail(FatalCode::DivisionByZero, Operation::Divide);
-  }
-  const Real quotient = numerator / denominator;
-  if (!std::isfinite(quotient)) fail(FatalCode::Overflow, Operation::Divide);
-  return quotient;
+void realZeroDivisor(Real numerator) {
+  const FatalCode code = (numerator == 0 || std::isnan(numerator)) ? FatalCode::Overflow : FatalCode::DivisionByZero;
+  fatalError(code, FailureLocation{failure_unit::kArithmetic, static_cast<uint16_t>(RealOperation::Divide)});
 }
 
 Real wholePart(Real value) { return std::trunc(value); }

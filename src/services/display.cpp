@@ -1,9 +1,3 @@
 #include "services/display.h"
 
-namespace {
-Display theDisplay;
-}
-
-Display& display() { return theDisplay; }
-
-void resetDisplay() { theDisplay = Display{}; }
+void resetDisplay() { display() = Display{}; }

@@ -4,7 +4,6 @@
 // exact line is a quarter of the way there; circles use the midpoint rule.
 #include "services/graphics.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -96,29 +95,7 @@ bool clipLine(PixelPos& a, PixelPos& b) {
   return false;
 }
 
-// Keeps values far off the surface within reach of exact integer arithmetic.
-int clampCoordinate(double value) {
-  constexpr double kLimit = 32767.0;
-  if (!(value >= -kLimit - 1)) return -32768;  // also NaN
-  if (value > kLimit) return 32767;
-  return static_cast<int>(value);
-}
-
 }  // namespace
-
-int roundCoordinate(float value) {
-  const double v = value;
-  const double below = std::floor(v);
-  const double fraction = v - below;
-  double rounded = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
-  return clampCoordinate(rounded);
-}
-
-uint8_t drawnColour(int16_t colour) {
-  if (colour >= 0 && colour <= 15) return static_cast<uint8_t>(colour);
-  return 15;
-}
 
 std::vector<PixelPos> linePixels(PixelPos a, PixelPos b) {
   std::vector<PixelPos> pixels;
@@ -179,10 +156,7 @@ std::vector<PixelPos> circlePoints(PixelPos centre, int radius) {
   return points;
 }
 
-void plotPoint(float x, float y, int16_t colour) {
-  Display& d = drawingSurface(kPlotPointOp);
-  setPixel(d, {roundCoordinate(x), roundCoordinate(y)}, drawnColour(colour));
-}
+void plotOutsideMode12() { illegalCall(kPlotPointOp); }
 
 void drawLine(float x1, float y1, float x2, float y2) {
   Display& d = drawingSurface(kDrawLineOp);

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "services/display.h"
 
 struct Rgb {
   uint8_t r = 0;
@@ -13,7 +16,8 @@ struct Rgb {
 };
 extern const std::array<Rgb, 16> defaultPalette;
 
-void plotPoint(float x, float y, int16_t colour);
+// Inline below: the curves plot every sample with it.
+inline void plotPoint(float x, float y, int16_t colour);
 void drawLine(float x1, float y1, float x2, float y2);
 void drawCircle(float cx, float cy, float radius, int16_t colour);
 
@@ -23,11 +27,34 @@ struct PixelPos {
   int y_px = 0;
   bool operator==(const PixelPos&) const = default;
 };
-// Nearest whole number, halves to even.
-int roundCoordinate(float value);
+// Nearest whole number, halves to even; values far off the surface are held at
+// -32768 or 32767, within reach of exact integer arithmetic.
+inline int roundCoordinate(float value) {
+  if (!(value >= -32768.0f)) return -32768;  // also a not-a-number
+  if (value > 32767.0f) return 32767;
+  // The program runs in round-to-nearest (set at start-up), so rint takes
+  // halves to the even neighbour; in this range its result is exact.
+  return static_cast<int>(std::rint(value));
+}
 // The colour actually drawn for a colour number (16 to 255 draw as 15).
-uint8_t drawnColour(int16_t colour);
+inline uint8_t drawnColour(int16_t colour) {
+  if (colour >= 0 && colour <= 15) return static_cast<uint8_t>(colour);
+  return 15;
+}
 // The pixels a line between two rounded end points sets, after clipping.
 std::vector<PixelPos> linePixels(PixelPos a, PixelPos b);
 // The points a circle names, in drawing order, before clipping (repeats included).
 std::vector<PixelPos> circlePoints(PixelPos centre, int radius);
+
+// Plotting outside mode 12 ends the program ("Illegal function call").
+[[noreturn]] void plotOutsideMode12();
+
+inline void plotPoint(float x, float y, int16_t colour) {
+  Display& d = display();
+  if (d.mode != 12) plotOutsideMode12();
+  d.screenUsed = true;
+  const int x_px = roundCoordinate(x);
+  const int y_px = roundCoordinate(y);
+  if (x_px < 0 || x_px >= kWidthPx || y_px < 0 || y_px >= kHeightPx) return;
+  d.pixels[y_px * kWidthPx + x_px] = drawnColour(colour);
+}

@@ -8,6 +8,9 @@
 #include "services/text_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "services/display.h"
 #include "services/fatal_error.h"
@@ -20,6 +23,19 @@ constexpr uint16_t kSetScreenModeOp = 1;
 constexpr uint16_t kSetColorOp = 2;
 constexpr uint16_t kLocateOp = 3;
 constexpr uint16_t kCharFromCodeOp = 4;
+
+// A glyph row is one byte, bit 7 its leftmost pixel. For each of the 256 bytes,
+// its 8 pixels as bytes in a word: 0xFF where the bit is set, 0 elsewhere.
+static_assert(kCellWidthPx == 8);
+constexpr std::array<uint64_t, 256> kGlyphRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, kCellWidthPx> row{};
+    for (int x = 0; x < kCellWidthPx; ++x) row[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
+    masks[bits] = std::bit_cast<uint64_t>(row);
+  }
+  return masks;
+}();
 
 [[noreturn]] void illegalCall(uint16_t operation) {
   fatalError(FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kTextScreen, operation});
@@ -161,11 +177,11 @@ void putCell(int16_t row, int16_t column, uint8_t code) {
   const auto colour = static_cast<uint8_t>(d.foreground);
   const int left_px = (column - 1) * kCellWidthPx;
   const int top_px = (row - 1) * kCellHeightPx;
+  // Every byte of `ink` is the colour; a row's mask keeps it on the glyph's pixels.
+  const uint64_t ink = colour * uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellHeightPx; ++y) {
-    uint8_t* line = &d.pixels[(top_px + y) * kWidthPx + left_px];
-    for (int x = 0; x < kCellWidthPx; ++x) {
-      line[x] = (glyph[y] & (0x80 >> x)) ? colour : 0;
-    }
+    const uint64_t pixels = kGlyphRowMasks[glyph[y]] & ink;
+    std::memcpy(&d.pixels[(top_px + y) * kWidthPx + left_px], &pixels, sizeof pixels);
   }
 }
 
