@@ -35,6 +35,7 @@ namespace {
 
 std::vector<std::string> namedKeys;
 std::filesystem::path keysFile;
+std::filesystem::path outputFile;
 int consoleOutput = -1;     // /dev/null: a character device, so it counts as the console
 int redirectedOutput = -1;  // a regular file
 
@@ -119,8 +120,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto dir = std::filesystem::temp_directory_path();
   keysFile = dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".keys");
   consoleOutput = open("/dev/null", O_WRONLY);
-  const std::string out = (dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".out")).string();
-  redirectedOutput = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  outputFile = dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".out");
+  redirectedOutput = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (consoleOutput < 0 || redirectedOutput < 0) {
     std::perror("session: cannot open the output files");
     std::exit(1);
@@ -128,6 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove(keysFile, ignored);
+    std::filesystem::remove(outputFile, ignored);
   });
   return 0;
 }
