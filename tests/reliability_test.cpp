@@ -2,22 +2,13 @@
 // faults around it (standard input that ends, standard output that cannot be
 // written, a printer that fails in the middle of the list, wrong options), the
 // deep nest of open screens, and a few faults driven in-process.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "keyboard_fakes.h"
+#include "process_support.h"
 #include "screens/frame.h"
 #include "screens/program.h"
 #include "screens/screens.h"
@@ -38,216 +30,15 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using namespace session;
 
 namespace {
-
-// Where the child's standard output goes.
-enum class Output { Pipe, File, ClosedPipe, DevFull, DevNull };
-// Where its standard input comes from: a regular file, a pipe, or left as the test's.
-enum class Input { File, Pipe, Inherit };
-
-struct ProcessRun {
-  std::vector<std::string> args;
-  Input input = Input::Inherit;
-  std::string inputBytes;
-  Output output = Output::Pipe;
-  std::vector<std::string> environment;  // NAME=value entries added to the test's own
-  std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE for the child, in bytes
-  int timeoutSeconds = 60;
-};
-
-struct Outcome {
-  bool exited = false;
-  int status = -1;  // exit status when exited
-  int signal = 0;   // the signal that ended it otherwise
-  bool timedOut = false;
-  std::string out;  // standard output (Output::Pipe and Output::File)
-  std::string err;
-  long peakRssKib = 0;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A scratch folder of the test's own, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velquarin-reliability-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
-// Runs the program with the given redirections and waits for it (killing it
-// after the time-out); collects its output, status and peak memory.
-Outcome runProcess(const ProcessRun& run) {
-  Scratch scratch;
-  Outcome outcome;
-  std::vector<std::string> argv{VELQUARIN_BINARY};
-  argv.insert(argv.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argvPtrs;
-  for (auto& a : argv) argvPtrs.push_back(a.data());
-  argvPtrs.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), run.environment.begin(), run.environment.end());
-  std::vector<char*> envPtrs;
-  for (auto& e : env) envPtrs.push_back(e.data());
-  envPtrs.push_back(nullptr);
-
-  int inFd = -1;
-  if (run.input == Input::File) {
-    writeFile(scratch / "stdin", run.inputBytes);
-    inFd = open((scratch / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
-  } else if (run.input == Input::Pipe) {
-    int p[2];
-    EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
-    EXPECT_LT(run.inputBytes.size(), 60000u);  // fits in the pipe before the program reads
-    EXPECT_EQ(write(p[1], run.inputBytes.data(), run.inputBytes.size()),
-              static_cast<ssize_t>(run.inputBytes.size()));
-    close(p[1]);
-    inFd = p[0];
-  }
-
-  int outFd = -1;
-  int outRead = -1;
-  const fs::path outFile = scratch / "stdout";
-  switch (run.output) {
-    case Output::Pipe:
-    case Output::ClosedPipe: {
-      int p[2];
-      EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
-      outRead = p[0];
-      outFd = p[1];
-      if (run.output == Output::ClosedPipe) {
-        close(outRead);
-        outRead = -1;
-      }
-      break;
-    }
-    case Output::File: outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); break;
-    case Output::DevFull: outFd = open("/dev/full", O_WRONLY | O_CLOEXEC); break;
-    case Output::DevNull: outFd = open("/dev/null", O_WRONLY | O_CLOEXEC); break;
-  }
-  int errPipe[2];
-  EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    if (inFd >= 0) dup2(inFd, STDIN_FILENO);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    // SIGPIPE and SIGXFSZ as a shell leaves them, so a program that does not
-    // guard against a closed pipe or a full file dies of them here too.
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    if (run.fileSizeLimit) {
-      struct rlimit limit {*run.fileSizeLimit, *run.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
-    _exit(127);
-  }
-  if (inFd >= 0) close(inFd);
-  close(outFd);
-  close(errPipe[1]);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
-  std::vector<pollfd> fds;
-  if (outRead >= 0) fds.push_back({outRead, POLLIN, 0});
-  fds.push_back({errPipe[0], POLLIN, 0});
-  while (!fds.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      outcome.timedOut = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
-    for (std::size_t i = 0; i < fds.size();) {
-      if (fds[i].revents == 0) {
-        ++i;
-        continue;
-      }
-      char buffer[65536];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        (fds[i].fd == outRead ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
-        ++i;
-      } else {
-        close(fds[i].fd);
-        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-  }
-  for (const pollfd& fd : fds) close(fd.fd);
-
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  outcome.peakRssKib = usage.ru_maxrss;
-  if (WIFEXITED(status)) {
-    outcome.exited = true;
-    outcome.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-  }
-  if (run.output == Output::File) outcome.out = readFile(outFile);
-  return outcome;
-}
-
-std::string describe(const Outcome& o) {
-  std::ostringstream text;
-  if (o.timedOut) text << "timed out; ";
-  if (o.exited) text << "exit status " << o.status;
-  if (o.signal) text << "killed by signal " << o.signal << " (" << strsignal(o.signal) << ")";
-  text << "\nstdout: " << o.out.substr(0, 2000) << "\nstderr: " << o.err.substr(0, 2000);
-  return text.str();
-}
-
-// The text rows of a snapshot (NNNN.txt), 1-based like the screen.
-std::vector<std::string> snapshotRows(const fs::path& file) {
-  std::vector<std::string> rows{""};
-  std::istringstream text(readFile(file));
-  for (std::string line; std::getline(text, line);) rows.push_back(line);
-  return rows;
-}
-
-// The snapshots a run dumped, in order.
-std::vector<fs::path> snapshots(const fs::path& dump) {
-  std::vector<fs::path> found;
-  for (int n = 1;; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d.txt", n);
-    if (!fs::exists(dump / name)) return found;
-    found.push_back(dump / name);
-  }
-}
 
 // What every ending the program takes itself leaves: exit status 0, and the
 // display back in the 80 x 25 text mode with its bottom row blank.
 void expectCleanEnding(const Outcome& o, const fs::path& dump) {
   EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
-  const std::vector<fs::path> shots = snapshots(dump);
+  const std::vector<fs::path> shots = snapshotFiles(dump);
   ASSERT_FALSE(shots.empty());
   const std::vector<std::string> last = snapshotRows(shots.back());
   ASSERT_EQ(last.size(), 26u) << "the start mode, 25 rows";
@@ -457,7 +248,7 @@ TEST(StrangeInput, LongLinesControlCharactersAndHighBytesAreAnsweredInPlace) {
     const Outcome o = runProcess(run);
     EXPECT_EQ(o.out, "") << "a normal end writes nothing";
     expectCleanEnding(o, scratch / "dump");
-    const std::vector<fs::path> shots = snapshots(scratch / "dump");
+    const std::vector<fs::path> shots = snapshotFiles(scratch / "dump");
     ASSERT_GE(shots.size(), 3u);
     EXPECT_TRUE(anyRowHas(shots[1], c.answer)) << readFile(shots[1]);
     EXPECT_TRUE(anyRowHas(shots[1], "Redo from start"));
@@ -474,7 +265,7 @@ TEST(StrangeInput, LongLinesControlCharactersAndHighBytesAreAnsweredInPlace) {
   run.inputBytes = "\x80\x81\x82\xe0\xfe\r3\r2\r";
   const Outcome o = runProcess(run);
   expectCleanEnding(o, scratch / "dump");
-  const std::vector<fs::path> shots = snapshots(scratch / "dump");
+  const std::vector<fs::path> shots = snapshotFiles(scratch / "dump");
   ASSERT_GE(shots.size(), 2u);
   EXPECT_EQ(snapshotRows(shots[1])[18].substr(0, 11 + 5 * 2 + 2), "1, 2 or 3? \u00c7\u00fc\u00e9\u03b1\u25a0 ");
 }
@@ -533,7 +324,7 @@ TEST(KeysRunOut, DuringAnEntryOrTheKeyWaitTheProgramEndsCleanly) {
     run.output = Output::DevNull;  // the console: an abnormal ending waits for a key
     const Outcome o = runProcess(run);
     expectCleanEnding(o, scratch / "dump");
-    const std::vector<fs::path> shots = snapshots(scratch / "dump");
+    const std::vector<fs::path> shots = snapshotFiles(scratch / "dump");
     if (c.keyWaitRow10 != nullptr) {
       ASSERT_GE(shots.size(), 2u);
       const std::vector<std::string> waiting = snapshotRows(shots[shots.size() - 2]);

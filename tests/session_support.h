@@ -7,14 +7,11 @@
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +25,7 @@
 #include "services/display.h"
 #include "services/keyboard.h"
 #include "services/snapshot.h"
+#include "process_support.h"
 #include "test_support.h"
 
 namespace session {
@@ -181,83 +179,44 @@ struct Snapshot {
   }
 };
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A finished run of the program: its exit status, output and snapshots.
 class Session {
  public:
   Session(std::string_view keys, std::vector<std::string> extraArgs = {}) {
-    char pattern[] = "/tmp/velquarin-session-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a session folder");
-    dir_ = pattern;
-    {
-      std::ofstream script(dir_ / "keys.txt", std::ios::binary);
-      script << keys;
-    }
-    std::vector<std::string> args{VELQUARIN_BINARY, "--headless", "--keys", (dir_ / "keys.txt").string(),
-                                  "--dump", (dir_ / "dump").string(), "--printer", printerPath().string()};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    status_ = run(args);
-    stdout_ = readFile(dir_ / "stdout.txt");
-    for (int n = 1;; ++n) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%04d", n);
-      if (!fs::exists(dir_ / "dump" / (std::string(name) + ".txt"))) break;
-      names_.push_back(name);
-    }
+    writeFile(scratch_ / "keys.txt", keys);
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch_ / "keys.txt").string(), "--dump", (scratch_ / "dump").string(),
+                "--printer", printerPath().string()};
+    run.args.insert(run.args.end(), extraArgs.begin(), extraArgs.end());
+    run.output = Output::File;
+    const Outcome outcome = runProcess(run);
+    status_ = outcome.exited ? outcome.status : 128 + outcome.signal;
+    stdout_ = outcome.out;
+    shots_ = snapshotFiles(scratch_ / "dump");
   }
-  ~Session() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
 
   int status() const { return status_; }
   const std::string& standardOutput() const { return stdout_; }
-  fs::path printerPath() const { return dir_ / "printer.out"; }
+  fs::path printerPath() const { return scratch_ / "printer.out"; }
   std::string printed() const { return readFile(printerPath()); }
-  int snapshotCount() const { return static_cast<int>(names_.size()); }
-  fs::path pngPath(int n) const { return dir_ / "dump" / (names_.at(n - 1) + ".png"); }
+  int snapshotCount() const { return static_cast<int>(shots_.size()); }
+  fs::path pngPath(int n) const { return fs::path(shots_.at(n - 1)).replace_extension(".png"); }
 
   // Snapshot n, counted from 1; 0 or less counts back from the last one.
   Snapshot snapshot(int n) const {
     if (n <= 0) n += snapshotCount();
     Snapshot shot;
-    std::istringstream lines(readFile(dir_ / "dump" / (names_.at(n - 1) + ".txt")));
-    for (std::string line; std::getline(lines, line);) shot.rows.push_back(decodeUtf8(line));
+    const std::vector<std::string> rows = snapshotRows(shots_.at(n - 1));
+    for (auto row = rows.begin() + 1; row != rows.end(); ++row) shot.rows.push_back(decodeUtf8(*row));
     shot.picture = readPng(pngPath(n));
     return shot;
   }
 
  private:
-  int run(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("cannot start the program");
-    if (child == 0) {
-      std::vector<char*> argv;
-      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      std::FILE* in = std::freopen("/dev/null", "r", stdin);
-      std::FILE* out = std::freopen((dir_ / "stdout.txt").c_str(), "w", stdout);
-      std::FILE* err = std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr);
-      if (in && out && err) execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-
-  fs::path dir_;
+  Scratch scratch_;
   int status_ = -1;
   std::string stdout_;
-  std::vector<std::string> names_;
+  std::vector<fs::path> shots_;
 };
 
 // The keys from the main menu through the entry screen, and the number of
