@@ -1,108 +1,62 @@
 // The frame: main menu, closing screen, start-up and the endings, driven
 // through the real program with key scripts and snapshots.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <thread>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <png.h>
-
+#include "process_support.h"
 #include "screens/frame.h"
 #include "screens/program.h"
 #include "services/fatal_error.h"
 
 namespace fs = std::filesystem;
+using namespace session;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The rows of a text snapshot, 1-based like the screen.
-std::vector<std::string> snapshotRows(const fs::path& txt) {
-  std::vector<std::string> rows{""};
-  std::istringstream in(readFile(txt));
-  for (std::string line; std::getline(in, line);) rows.push_back(line);
-  return rows;
-}
-
 enum class Stdout { Console, File };
-
-struct SessionRun {
-  int status = -1;
-  std::string output;  // standard output when it went to a file
-  fs::path dump;
-  std::vector<fs::path> snapshots() const {
-    std::vector<fs::path> found;
-    for (int n = 1;; ++n) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%04d.txt", n);
-      if (!fs::exists(dump / name)) return found;
-      found.push_back(dump / name);
-    }
-  }
-  std::vector<std::string> rows(std::size_t index) const { return snapshotRows(snapshots().at(index)); }
-  std::vector<std::string> lastRows() const { return snapshotRows(snapshots().back()); }
-};
 
 class FrameSession : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velquarin-frame-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the real program headless. Keys come from a script, or from standard
-  // input when `stdinBytes` is given. "/dev/null" as standard output counts as
+  // input when `stdinBytes` is given. /dev/null as standard output counts as
   // the console, so the report then shows on the display.
-  SessionRun run(const std::string& keys, Stdout out, const std::string& environment = "",
-          const std::string* stdinBytes = nullptr) {
-    SessionRun result;
-    result.dump = dir_ / "dump";
-    std::string command = environment + " " VELQUARIN_BINARY " --headless --dump " + result.dump.string();
+  Outcome run(const std::string& keys, Stdout out, const std::vector<std::string>& environment = {},
+              const std::string* stdinBytes = nullptr) {
+    ProcessRun run;
+    run.args = {"--headless", "--dump", dump().string()};
     if (stdinBytes) {
-      writeFile(dir_ / "stdin", *stdinBytes);
-      command += " < " + (dir_ / "stdin").string();
+      run.input = Input::File;
+      run.inputBytes = *stdinBytes;
     } else {
-      writeFile(dir_ / "keys", keys);
-      command += " --keys " + (dir_ / "keys").string() + " < /dev/null";
+      writeFile(scratch_ / "keys", keys);
+      run.args.insert(run.args.end(), {"--keys", (scratch_ / "keys").string()});
     }
-    command += out == Stdout::File ? " > " + (dir_ / "stdout").string() : " > /dev/null";
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (out == Stdout::File) result.output = readFile(dir_ / "stdout");
-    return result;
+    run.output = out == Stdout::File ? Output::File : Output::DevNull;
+    run.environment = environment;
+    run.unsetEnvironment = {"NO87"};  // the NO87 text only where a test sets it
+    return runProcess(run);
   }
 
-  fs::path dir_;
+  fs::path dump() const { return scratch_ / "dump"; }
+  std::vector<fs::path> snapshots() const { return snapshotFiles(dump()); }
+  std::vector<std::string> rowsOf(std::size_t index) const { return snapshotRows(snapshots().at(index)); }
+  std::vector<std::string> lastRows() const { return snapshotRows(snapshots().back()); }
+
+  Scratch scratch_;
 };
 
 TEST_F(FrameSession, MainMenuShowsItsTextAndAsksOnRow18) {
-  SessionRun r = run("3\n2\n", Stdout::Console);
+  const Outcome r = run("3\n2\n", Stdout::Console);
   ASSERT_EQ(r.status, 0);
-  auto rows = r.rows(0);
+  auto rows = rowsOf(0);
   ASSERT_EQ(rows.size(), 26u);
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].size(), 80u) << "row " << i;
   EXPECT_EQ(rows[2].substr(0, 33), "   ******** VELQUARIN ***********");
@@ -113,7 +67,7 @@ TEST_F(FrameSession, MainMenuShowsItsTextAndAsksOnRow18) {
   // The picture: 640 x 400 in mode 0, the title in yellow on black.
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, (r.dump / "0001.png").c_str()));
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dump() / "0001.png").c_str()));
   image.format = PNG_FORMAT_RGB;
   std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
@@ -146,9 +100,9 @@ TEST_F(FrameSession, MainMenuAnswersWrongChoicesAndNonNumbersInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    SessionRun r = run(c.answer + "\n3\n2\n", Stdout::Console);
+    const Outcome r = run(c.answer + "\n3\n2\n", Stdout::Console);
     ASSERT_EQ(r.status, 0);
-    auto rows = r.rows(1);  // the second question
+    auto rows = rowsOf(1);  // the second question
     EXPECT_EQ(rows[c.messageRow].substr(0, c.message.size()), c.message);
     EXPECT_EQ(rows[c.promptRow].substr(0, 11), "1, 2 or 3? ");
     if (c.messageRow == 19) {
@@ -159,30 +113,30 @@ TEST_F(FrameSession, MainMenuAnswersWrongChoicesAndNonNumbersInPlace) {
 
 TEST_F(FrameSession, ClosingScreenEndsReturnsOrComesBack) {
   // Quit: the closing text stays, the bottom row is blanked.
-  SessionRun quit = run("3\n2\n", Stdout::Console);
+  const Outcome quit = run("3\n2\n", Stdout::Console);
   EXPECT_EQ(quit.status, 0);
-  auto shown = quit.rows(1);
+  auto shown = rowsOf(1);
   EXPECT_EQ(shown[25].substr(54, 24), "1.) Return   2.) Quit?  ");
   EXPECT_EQ(shown[2].substr(0, 30), "      ********** Thanks for us");
   EXPECT_EQ(shown[16], std::string("You can email me at: velquarin@example.org").append(38, ' '));
   EXPECT_EQ(shown[18].substr(0, 12), "or snail to:");
   EXPECT_EQ(shown[23], std::string(80, ' '));
   // The answer's line end scrolled rows 1 to 24 once more; the question's row is blanked.
-  auto last = quit.lastRows();
+  auto last = lastRows();
   EXPECT_EQ(last[1].substr(0, 30), "      ********** Thanks for us");
   EXPECT_EQ(last[15].substr(0, 20), "You can email me at:");
   EXPECT_EQ(last[25], std::string(80, ' '));
 
   // Any other answer comes back: the main menu leaves and the program ends.
-  SessionRun back = run("3\n9\n", Stdout::Console);
+  const Outcome back = run("3\n9\n", Stdout::Console);
   EXPECT_EQ(back.status, 0);
-  EXPECT_EQ(back.snapshots().size(), 3u);
+  EXPECT_EQ(snapshots().size(), 3u);
 
   // Return opens a fresh main menu inside the chain.
-  SessionRun again = run("3\n1\n3\n2\n", Stdout::Console);
+  const Outcome again = run("3\n1\n3\n2\n", Stdout::Console);
   EXPECT_EQ(again.status, 0);
-  ASSERT_EQ(again.snapshots().size(), 5u);
-  EXPECT_EQ(again.rows(2)[2].substr(0, 33), "   ******** VELQUARIN ***********");
+  ASSERT_EQ(snapshots().size(), 5u);
+  EXPECT_EQ(rowsOf(2)[2].substr(0, 33), "   ******** VELQUARIN ***********");
 }
 
 TEST_F(FrameSession, No87TextIsWrittenOnItsOwnLine) {
@@ -191,23 +145,23 @@ TEST_F(FrameSession, No87TextIsWrittenOnItsOwnLine) {
     std::string written;
   };
   const std::vector<Case> cases = {
-      {"NO87='  coprocessor off '", "coprocessor off \r\n"},
-      {"NO87='   '", ""},
+      {"NO87=  coprocessor off ", "coprocessor off \r\n"},
+      {"NO87=   ", ""},
       {"NO87=", ""},
       {"no87=word", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment);
-    SessionRun r = run("3\n2\n", Stdout::File, "env -u NO87 " + c.environment);
+    const Outcome r = run("3\n2\n", Stdout::File, {c.environment});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, c.written);
+    EXPECT_EQ(r.out, c.written);
   }
 }
 
 TEST_F(FrameSession, BreakAtTheMainMenuWaitsForAKeyAndExitsZero) {
-  SessionRun r = run("1{Ctrl-C}", Stdout::Console);
+  const Outcome r = run("1{Ctrl-C}", Stdout::Console);
   EXPECT_EQ(r.status, 0);
-  auto waiting = r.rows(1);  // the snapshot at the key wait
+  auto waiting = rowsOf(1);  // the snapshot at the key wait
   EXPECT_EQ(waiting[18].substr(0, 20), "1, 2 or 3? 1*Break* ");
   EXPECT_EQ(waiting[19].substr(0, 32), "Hit any key to return to system ");
 }
@@ -215,65 +169,60 @@ TEST_F(FrameSession, BreakAtTheMainMenuWaitsForAKeyAndExitsZero) {
 TEST_F(FrameSession, InterruptSignalIsTakenAsCtrlCAtTheQuestion) {
   // Standard input is a pipe kept open, so the program waits at the main menu
   // until the signal comes; then it ends like Ctrl-C typed there.
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
-  const fs::path dump = dir_ / "dump";
-  const fs::path out = dir_ / "stdout";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(input[0], STDIN_FILENO);
-    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(file, STDOUT_FILENO);
-    close(input[1]);
-    execl(VELQUARIN_BINARY, VELQUARIN_BINARY, "--headless", "--dump", dump.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
-  ASSERT_EQ(write(input[1], "1", 1), 1);
-  for (int tries = 0; tries < 500 && !fs::exists(dump / "0001.txt"); ++tries) {
+  ProcessRun run;
+  run.args = {"--headless", "--dump", dump().string()};
+  run.input = Input::OpenPipe;
+  run.output = Output::File;
+  RunningProcess program(run);
+  program.type("1");
+  for (int tries = 0; tries < 500 && !fs::exists(dump() / "0001.txt"); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(child, SIGINT);
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  close(input[1]);
-  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
-  EXPECT_EQ(readFile(out), "*Break*");
+  program.sendSignal(SIGINT);
+  const Outcome o = program.finish();
+  ASSERT_TRUE(o.exited) << describe(o);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "*Break*");
 }
 
 TEST_F(FrameSession, InputEndingMidEntryIsReportedWithoutAKeyWait) {
   const std::string bytes = "3";
-  SessionRun toFile = run("", Stdout::File, "", &bytes);
+  const Outcome toFile = run("", Stdout::File, {}, &bytes);
   EXPECT_EQ(toFile.status, 0);
-  EXPECT_EQ(toFile.output, "\r\nInput past end of file in module FOCALIX8 at address 0303:0001\r\n");
+  EXPECT_EQ(toFile.out, "\r\nInput past end of file in module FOCALIX8 at address 0303:0001\r\n");
 
-  SessionRun onScreen = run("", Stdout::Console, "", &bytes);
+  const Outcome onScreen = run("", Stdout::Console, {}, &bytes);
   EXPECT_EQ(onScreen.status, 0);
-  auto rows = onScreen.lastRows();
+  auto rows = lastRows();
   EXPECT_EQ(rows[18].substr(0, 13), "1, 2 or 3? 3 ");
   EXPECT_EQ(rows[19].substr(0, 56), "Input past end of file in module FOCALIX8 at address 030");
   EXPECT_EQ(rows[20].substr(0, 10), std::string(10, ' '));
 }
 
 TEST_F(FrameSession, NoDisplayIsOneLineAndStatusOne) {
-  const std::string err = (dir_ / "stderr").string();
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " VELQUARIN_BINARY
-                              " < /dev/null > /dev/null 2> " + err;
-  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-  const std::string said = readFile(err);
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("--headless"), std::string::npos) << said;
+  ProcessRun run;
+  run.output = Output::DevNull;
+  run.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const Outcome o = runProcess(run);
+  EXPECT_EQ(o.status, 1) << describe(o);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("--headless"), std::string::npos) << o.err;
 }
 
 TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {
-  EXPECT_EQ(WEXITSTATUS(std::system(VELQUARIN_BINARY " --no-such-option 2>/dev/null")), 2);
-  EXPECT_EQ(WEXITSTATUS(std::system(VELQUARIN_BINARY " --headless --keys 2>/dev/null")), 2);
-  writeFile(dir_ / "bad", "{NoSuchKey}");
-  const std::string command = VELQUARIN_BINARY " --headless --keys " + (dir_ / "bad").string() + " 2>/dev/null";
-  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+  writeFile(scratch_ / "bad", "{NoSuchKey}");
+  const std::vector<std::vector<std::string>> usages = {
+      {"--no-such-option"},
+      {"--headless", "--keys"},
+      {"--headless", "--keys", (scratch_ / "bad").string()},
+  };
+  for (const auto& args : usages) {
+    SCOPED_TRACE(args.back());
+    ProcessRun run;
+    run.args = args;
+    EXPECT_EQ(runProcess(run).status, 2);
+  }
 }
 
 }  // namespace
