@@ -21,14 +21,12 @@ using namespace session;
 
 namespace {
 
-enum class Stdout { Console, File };
-
 class FrameSession : public ::testing::Test {
  protected:
   // Runs the real program headless. Keys come from a script, or from standard
   // input when `stdinBytes` is given. /dev/null as standard output counts as
   // the console, so the report then shows on the display.
-  Outcome run(const std::string& keys, Stdout out, const std::vector<std::string>& environment = {},
+  Outcome run(const std::string& keys, Output out, const std::vector<std::string>& environment = {},
               const std::string* stdinBytes = nullptr) {
     ProcessRun run;
     run.args = {"--headless", "--dump", dump().string()};
@@ -39,7 +37,7 @@ class FrameSession : public ::testing::Test {
       writeFile(scratch_ / "keys", keys);
       run.args.insert(run.args.end(), {"--keys", (scratch_ / "keys").string()});
     }
-    run.output = out == Stdout::File ? Output::File : Output::DevNull;
+    run.output = out;
     run.environment = environment;
     run.unsetEnvironment = {"NO87"};  // the NO87 text only where a test sets it
     return runProcess(run);
@@ -54,7 +52,7 @@ class FrameSession : public ::testing::Test {
 };
 
 TEST_F(FrameSession, MainMenuShowsItsTextAndAsksOnRow18) {
-  const Outcome r = run("3\n2\n", Stdout::Console);
+  const Outcome r = run("3\n2\n", Output::DevNull);
   ASSERT_EQ(r.status, 0);
   auto rows = rowsOf(0);
   ASSERT_EQ(rows.size(), 26u);
@@ -100,7 +98,7 @@ TEST_F(FrameSession, MainMenuAnswersWrongChoicesAndNonNumbersInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    const Outcome r = run(c.answer + "\n3\n2\n", Stdout::Console);
+    const Outcome r = run(c.answer + "\n3\n2\n", Output::DevNull);
     ASSERT_EQ(r.status, 0);
     auto rows = rowsOf(1);  // the second question
     EXPECT_EQ(rows[c.messageRow].substr(0, c.message.size()), c.message);
@@ -113,7 +111,7 @@ TEST_F(FrameSession, MainMenuAnswersWrongChoicesAndNonNumbersInPlace) {
 
 TEST_F(FrameSession, ClosingScreenEndsReturnsOrComesBack) {
   // Quit: the closing text stays, the bottom row is blanked.
-  const Outcome quit = run("3\n2\n", Stdout::Console);
+  const Outcome quit = run("3\n2\n", Output::DevNull);
   EXPECT_EQ(quit.status, 0);
   auto shown = rowsOf(1);
   EXPECT_EQ(shown[25].substr(54, 24), "1.) Return   2.) Quit?  ");
@@ -128,12 +126,12 @@ TEST_F(FrameSession, ClosingScreenEndsReturnsOrComesBack) {
   EXPECT_EQ(last[25], std::string(80, ' '));
 
   // Any other answer comes back: the main menu leaves and the program ends.
-  const Outcome back = run("3\n9\n", Stdout::Console);
+  const Outcome back = run("3\n9\n", Output::DevNull);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(snapshots().size(), 3u);
 
   // Return opens a fresh main menu inside the chain.
-  const Outcome again = run("3\n1\n3\n2\n", Stdout::Console);
+  const Outcome again = run("3\n1\n3\n2\n", Output::DevNull);
   EXPECT_EQ(again.status, 0);
   ASSERT_EQ(snapshots().size(), 5u);
   EXPECT_EQ(rowsOf(2)[2].substr(0, 33), "   ******** VELQUARIN ***********");
@@ -152,14 +150,14 @@ TEST_F(FrameSession, No87TextIsWrittenOnItsOwnLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment);
-    const Outcome r = run("3\n2\n", Stdout::File, {c.environment});
+    const Outcome r = run("3\n2\n", Output::File, {c.environment});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.written);
   }
 }
 
 TEST_F(FrameSession, BreakAtTheMainMenuWaitsForAKeyAndExitsZero) {
-  const Outcome r = run("1{Ctrl-C}", Stdout::Console);
+  const Outcome r = run("1{Ctrl-C}", Output::DevNull);
   EXPECT_EQ(r.status, 0);
   auto waiting = rowsOf(1);  // the snapshot at the key wait
   EXPECT_EQ(waiting[18].substr(0, 20), "1, 2 or 3? 1*Break* ");
@@ -188,11 +186,11 @@ TEST_F(FrameSession, InterruptSignalIsTakenAsCtrlCAtTheQuestion) {
 
 TEST_F(FrameSession, InputEndingMidEntryIsReportedWithoutAKeyWait) {
   const std::string bytes = "3";
-  const Outcome toFile = run("", Stdout::File, {}, &bytes);
+  const Outcome toFile = run("", Output::File, {}, &bytes);
   EXPECT_EQ(toFile.status, 0);
   EXPECT_EQ(toFile.out, "\r\nInput past end of file in module FOCALIX8 at address 0303:0001\r\n");
 
-  const Outcome onScreen = run("", Stdout::Console, {}, &bytes);
+  const Outcome onScreen = run("", Output::DevNull, {}, &bytes);
   EXPECT_EQ(onScreen.status, 0);
   auto rows = lastRows();
   EXPECT_EQ(rows[18].substr(0, 13), "1, 2 or 3? 3 ");

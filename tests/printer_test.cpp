@@ -7,18 +7,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/printer_device.h"
+#include "process_support.h"
 #include "screens/frame.h"
 #include "screens/program.h"
 #include "screens/screens.h"
@@ -32,27 +34,16 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace session;
 
 namespace {
 
 const std::string kCrLf = "\r\n";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string letters(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('A' + i % 26);
   return text;
-}
-
-fs::path makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "velquarin-printer-XXXXXX").string();
-  return fs::path(mkdtemp(pattern.data()));
 }
 
 // Runs a print that must end the program and returns the code it reported.
@@ -76,16 +67,15 @@ class PrinterTest : public ::testing::Test {
     resetRun();
     consoleFlags() = ConsoleFlags{false, false};
     setEndingPause(EndingPause::None);
-    dir_ = makeTempDir();
   }
   void TearDown() override {
     resetRun();
     setPrinterWaitLimit(kPrinterWaitLimit);
-    fs::remove_all(dir_);
   }
   void printTo(const fs::path& path) { choosePrinter(PrinterTarget{PrinterKind::Path, path.string()}); }
 
-  fs::path dir_;
+  Scratch scratch_;
+  const fs::path dir_ = scratch_.dir();
 };
 
 }  // namespace
@@ -324,51 +314,31 @@ namespace {
 
 // Whole sessions of the real program: main menu 2, width and focal length,
 // plot screen choice 1 prints the list.
-struct PrinterRun {
-  int status = -1;
-  fs::path dump;
-  std::string output;  // standard output, when it went to a file
-
-  std::vector<fs::path> snapshots() const {
-    std::vector<fs::path> found;
-    for (int n = 1;; ++n) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%04d.txt", n);
-      if (!fs::exists(dump / name)) return found;
-      found.push_back(dump / name);
-    }
-  }
-  // The rows of a snapshot counted from the end (0: the last), 1-based.
-  std::vector<std::string> rowsFromEnd(std::size_t back) const {
-    const auto all = snapshots();
-    std::vector<std::string> rows{""};
-    if (all.size() <= back) return rows;
-    std::istringstream in(readFile(all[all.size() - 1 - back]));
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-  }
-};
-
 const std::string kPrintAt48And12 = "2\n48\n12\n1\n";
 
 class PrinterSession : public PrinterTest {
  protected:
   // Runs the program headless with the keys as a script; standard output is
-  // /dev/null, which counts as the console, unless `outputFile` is set.
-  PrinterRun run(const std::string& keys, const std::string& printer, bool outputFile = false,
-              const std::string& shellPrefix = "") {
-    PrinterRun result;
-    result.dump = dir_ / "dump";
-    fs::remove_all(result.dump);
-    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
-    std::string command = shellPrefix + " '" VELQUARIN_BINARY "' --headless --keys '" + (dir_ / "keys").string() + "'";
-    if (!outputFile) command += " --dump '" + result.dump.string() + "'";
-    if (!printer.empty()) command += " --printer '" + printer + "'";
-    command += " < /dev/null > " + (outputFile ? "'" + (dir_ / "stdout").string() + "'" : std::string("/dev/null"));
-    const int raw = std::system(("bash -c \"" + command + "\"").c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (outputFile) result.output = readFile(dir_ / "stdout");
-    return result;
+  // /dev/null, which counts as the console, unless it is a file.
+  Outcome run(const std::string& keys, const std::string& printer, Output out = Output::DevNull,
+              std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    fs::remove_all(dump());
+    writeFile(dir_ / "keys", keys);
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (dir_ / "keys").string()};
+    if (out != Output::File) run.args.insert(run.args.end(), {"--dump", dump().string()});
+    if (!printer.empty()) run.args.insert(run.args.end(), {"--printer", printer});
+    run.output = out;
+    run.fileSizeLimit = fileSizeLimit;
+    return runProcess(run);
+  }
+
+  fs::path dump() const { return dir_ / "dump"; }
+  // The rows of a snapshot counted from the end (0: the last), 1-based.
+  std::vector<std::string> rowsFromEnd(std::size_t back) const {
+    const std::vector<fs::path> all = snapshotFiles(dump());
+    if (all.size() <= back) return {""};
+    return snapshotRows(all[all.size() - 1 - back]);
   }
 
   static std::string golden() { return readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt"); }
@@ -378,13 +348,13 @@ class PrinterSession : public PrinterTest {
 
 TEST_F(PrinterSession, TheListForWidth48And1ByteForByte) {
   const fs::path out = dir_ / "points.txt";
-  PrinterRun full = run(kPrintAt48And12 + "1\n2\n", out.string());
+  const Outcome full = run(kPrintAt48And12 + "1\n2\n", out.string());
   EXPECT_EQ(full.status, 0);
   EXPECT_EQ(readFile(out), golden());
 
   // Width 1 is taken through the entry screen's return path: it opens a main
   // menu, whose closing screen comes back, and the focal length follows.
-  PrinterRun header = run("2\n1\n3\n9\n12\n1\n1\n2\n", out.string());
+  const Outcome header = run("2\n1\n3\n9\n12\n1\n1\n2\n", out.string());
   EXPECT_EQ(header.status, 0);
   EXPECT_EQ(readFile(out), golden().substr(0, golden().find("      x=")));
 }
@@ -401,11 +371,11 @@ TEST_F(PrinterSession, AFailureAtTheFirstByteIsReportedOverThePlotScreen) {
       {"a device that is full", "/dev/full", "Out of paper"},
   };
   for (const Case& c : cases) {
-    PrinterRun s = run(kPrintAt48And12 + " ", c.printer.string());
+    const Outcome s = run(kPrintAt48And12 + " ", c.printer.string());
     EXPECT_EQ(s.status, 0) << c.what;
     // The key wait: the plot screen stays, its question on row 8 left the
     // cursor on row 9, so the report is on row 10 and the key line on row 12.
-    const auto rows = s.rowsFromEnd(1);
+    const auto rows = rowsFromEnd(1);
     ASSERT_EQ(rows.size(), 31u) << c.what;
     EXPECT_EQ(rows[1].substr(0, 24), "Focal lenght is 12 units") << c.what;
     EXPECT_EQ(rows[8].substr(57, 13), "1,2,3 or 4? 1") << c.what;
@@ -414,7 +384,7 @@ TEST_F(PrinterSession, AFailureAtTheFirstByteIsReportedOverThePlotScreen) {
     EXPECT_EQ(rows[11].substr(0, 60), std::string(60, ' ')) << c.what;
     EXPECT_EQ(rows[12].substr(0, 31), "Hit any key to return to system") << c.what;
     // After the key: the start mode again, cleared.
-    const auto last = s.rowsFromEnd(0);
+    const auto last = rowsFromEnd(0);
     ASSERT_EQ(last.size(), 26u) << c.what;
     for (std::size_t row = 1; row < last.size(); ++row) EXPECT_EQ(last[row], std::string(80, ' ')) << c.what;
   }
@@ -425,11 +395,11 @@ TEST_F(PrinterSession, AFailureInTheMiddleLeavesWhatWasSentAndSendsNothingMore) 
   // A file size limit of 600 bytes, in the middle of the point lines: the next
   // byte is refused (EFBIG).
   const fs::path out = dir_ / "points.txt";
-  PrinterRun s = run(kPrintAt48And12 + " ", out.string(), true, "prlimit --fsize=600 --");
+  const Outcome s = run(kPrintAt48And12 + " ", out.string(), Output::File, 600);
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(readFile(out), golden().substr(0, 600));
-  EXPECT_TRUE(s.output.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000")) << s.output;
-  EXPECT_TRUE(s.output.ends_with("\r\n")) << "no key wait when standard output is a file";
+  EXPECT_TRUE(s.out.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000")) << s.out;
+  EXPECT_TRUE(s.out.ends_with("\r\n")) << "no key wait when standard output is a file";
 }
 
 TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
@@ -440,12 +410,12 @@ TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
   // Close-on-exec: the program must not inherit a reader of its own.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  const std::string command =
-      "'" VELQUARIN_BINARY "' --headless --printer '" + fifo.string() + "' > '" + (dir_ / "stdout").string() + "'";
-  FILE* keys = ::popen(command.c_str(), "w");
-  ASSERT_NE(keys, nullptr);
-  std::fputs((kPrintAt48And12).c_str(), keys);
-  std::fflush(keys);
+  ProcessRun run;
+  run.args = {"--headless", "--printer", fifo.string()};
+  run.input = Input::OpenPipe;
+  run.output = Output::File;
+  RunningProcess program(run);
+  program.type(kPrintAt48And12);
 
   const std::string list = golden();
   std::string got;
@@ -461,10 +431,11 @@ TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
   EXPECT_EQ(got, list);
   ::close(reader);
 
-  std::fputs("2\n48\n12\n1\n", keys);  // Plot another, and print again
-  const int raw = ::pclose(keys);
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
-  EXPECT_EQ(readFile(dir_ / "stdout"), "\r\nDevice I/O error in module FOCALIX8 at address 0302:0001\r\n");
+  program.type("2\n48\n12\n1\n");  // Plot another, and print again
+  program.closeInput();
+  const Outcome o = program.finish();
+  EXPECT_EQ(o.status, 0) << describe(o);
+  EXPECT_EQ(o.out, "\r\nDevice I/O error in module FOCALIX8 at address 0302:0001\r\n");
 }
 
 // CUPS: a scheduler of the tests' own, reached only through a socket in a
@@ -472,18 +443,17 @@ TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {
 class CupsPrinterTest : public PrinterTest {
  protected:
   static void SetUpTestSuite() {
-    schedulerDir_ = makeTempDir();
-    const int status = std::system(("bash '" + script + "' start '" + schedulerDir_.string() + "'").c_str());
+    scheduler_.emplace();
+    const int status = std::system(("bash '" + script + "' start '" + schedulerDir().string() + "'").c_str());
     ASSERT_EQ(status, 0) << "the test scheduler did not start";
-    setenv("CUPS_SERVER", (schedulerDir_ / "cups.sock").c_str(), 1);
-    setenv("CUPS_SERVERROOT", schedulerDir_.c_str(), 1);
+    setenv("CUPS_SERVER", (schedulerDir() / "cups.sock").c_str(), 1);
+    setenv("CUPS_SERVERROOT", schedulerDir().c_str(), 1);
     unsetenv("LPDEST");
     unsetenv("PRINTER");
   }
   static void TearDownTestSuite() {
-    std::system(("bash '" + script + "' stop '" + schedulerDir_.string() + "'").c_str());
-    std::error_code ignored;
-    fs::remove_all(schedulerDir_, ignored);
+    std::system(("bash '" + script + "' stop '" + schedulerDir().string() + "'").c_str());
+    scheduler_.reset();
   }
 
   static inline const std::string script =
@@ -494,7 +464,7 @@ class CupsPrinterTest : public PrinterTest {
     for (const char* queue : {"capture", "empty"}) std::ofstream(queueOutput(queue), std::ios::trunc);
   }
 
-  static fs::path queueOutput(const std::string& queue) { return schedulerDir_ / (queue + ".out"); }
+  static fs::path queueOutput(const std::string& queue) { return schedulerDir() / (queue + ".out"); }
 
   // A job's bytes reach the file once the scheduler has run it.
   static std::string waitForOutput(const std::string& queue, std::size_t size) {
@@ -516,9 +486,10 @@ class CupsPrinterTest : public PrinterTest {
     ASSERT_EQ(cupsLastError(), IPP_STATUS_OK) << cupsLastErrorString();
   }
 
-  static fs::path schedulerDir_;
+  static const fs::path& schedulerDir() { return scheduler_->dir(); }
+
+  static inline std::optional<Scratch> scheduler_;
 };
-fs::path CupsPrinterTest::schedulerDir_;
 
 TEST_F(CupsPrinterTest, AJobOnTheNamedOrDefaultDestinationCarriesTheBytes) {
   std::string expected;
@@ -571,12 +542,12 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
 
 TEST_F(CupsPrinterTest, TheProgramWithoutPrinterOptionPrintsOnTheDefaultDestination) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0, which comes first";
-  const std::string keys = kPrintAt48And12 + "1\n2\n";
-  std::ofstream(dir_ / "keys", std::ios::binary) << keys;
-  const std::string command =
-      "'" VELQUARIN_BINARY "' --headless --keys '" + (dir_ / "keys").string() + "' < /dev/null > /dev/null";
-  const int raw = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+  writeFile(dir_ / "keys", kPrintAt48And12 + "1\n2\n");
+  ProcessRun run;
+  run.args = {"--headless", "--keys", (dir_ / "keys").string()};
+  run.output = Output::DevNull;
+  const Outcome o = runProcess(run);
+  EXPECT_EQ(o.status, 0) << describe(o);
   const std::string list = readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt");
   EXPECT_EQ(waitForOutput("capture", list.size()), list);
 }
