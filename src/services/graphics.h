@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include "services/display.h"
 
@@ -32,9 +35,13 @@ struct PixelPos {
 inline int roundCoordinate(float value) {
   if (!(value >= -32768.0f)) return -32768;  // also a not-a-number
   if (value > 32767.0f) return 32767;
-  // The program runs in round-to-nearest (set at start-up), so rint takes
-  // halves to the even neighbour; in this range its result is exact.
+  // The program runs in round-to-nearest (set at start-up), which takes halves
+  // to the even neighbour; in this range the result is exact.
+#ifdef __SSE__
+  return _mm_cvtss_si32(_mm_set_ss(value));  // one instruction, where rint takes six
+#else
   return static_cast<int>(std::rint(value));
+#endif
 }
 // The colour actually drawn for a colour number (16 to 255 draw as 15).
 inline uint8_t drawnColour(int16_t colour) {
