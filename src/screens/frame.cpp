@@ -13,6 +13,16 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUARIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELQUARIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if VELQUARIN_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/console.h"
 #include "services/display.h"
@@ -64,9 +74,13 @@ void writeNo87() {
   }
 }
 
-// The current thread's stack: its lowest usable address.
-char* stackLimit() {
-  thread_local char* limit = [] {
+// The current thread's stack: its lowest usable address and its top.
+struct StackBounds {
+  char* low = nullptr;
+  char* high = nullptr;
+};
+StackBounds threadStack() {
+  thread_local StackBounds bounds = [] {
     pthread_attr_t attr;
     void* base = nullptr;
     std::size_t size = 0;
@@ -74,9 +88,24 @@ char* stackLimit() {
       pthread_attr_getstack(&attr, &base, &size);
       pthread_attr_destroy(&attr);
     }
-    return static_cast<char*>(base);
+    return StackBounds{static_cast<char*>(base), static_cast<char*>(base) + size};
   }();
-  return limit;
+  return bounds;
+}
+
+// Leaves the nest of open screens for the entry. Under AddressSanitizer the
+// frames left behind are unpoisoned first: its runtime does that for a throw
+// only up to 64 MiB deep, and a deeper nest would otherwise leave poisoned
+// redzones under the calls made while unwinding and after.
+[[noreturn]] void leaveNest() {
+#if VELQUARIN_ADDRESS_SANITIZER
+  char here = 0;
+  const StackBounds stack = threadStack();
+  if (stack.high != nullptr && &here < stack.high) {
+    __asan_unpoison_memory_region(&here, static_cast<std::size_t>(stack.high - &here));
+  }
+#endif
+  throw ProgramEnd{0};
 }
 
 void clearBottomRow() {
@@ -100,7 +129,7 @@ void startProgram() {
 bool programEnding() { return ending; }
 
 void closeDown(Ending how) {
-  if (ending) throw ProgramEnd{0};
+  if (ending) leaveNest();
   ending = true;
   if (printerIsOpen()) closePrinter();
 
@@ -122,14 +151,14 @@ void closeDown(Ending how) {
   }
   restoreBreakChecking();
   snapshotDisplay();
-  throw ProgramEnd{0};
+  leaveNest();
 }
 
 void endProgram() { closeDown(Ending::Normal); }
 
 void checkNestRoom() {
   char here = 0;
-  char* limit = stackLimit();
+  char* limit = threadStack().low;
   if (limit != nullptr && static_cast<std::size_t>(&here - limit) < kNestReserveBytes) {
     fatalError(FatalCode::OutOfMemory, FailureLocation{failure_unit::kFrame, 1});
   }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screens/frame.h"
 #include "services/display.h"
@@ -419,27 +421,40 @@ constexpr int kPendingGroupLimit = 16;
 struct Field {
   const EntryLine* line = nullptr;
   int shown = 0;
+  // The cell each index was last written to. Writing on past column 80 of the
+  // scroll area's bottom row, or of the last row, scrolls the rows above the
+  // last one up; the cells recorded there move with them. A field that begins
+  // in column 80 of the last row (whose cells never scroll) goes on in the
+  // scroll area: stepping back from there, and writing on past that first
+  // cell again, use the recorded cells, so the line is neither scrolled again
+  // nor left behind in a second copy.
+  std::vector<std::pair<int16_t, int16_t>> cells{};
 
   uint8_t charAt(int index) const {
     return index < static_cast<int>(line->text.size())
                ? static_cast<uint8_t>(line->text[index]) : static_cast<uint8_t>(' ');
   }
-  // One cell back: from column 1 to column 80 of the row above.
+  // One cell back, to where the previous index stands.
   void stepBack() {
-    Display& d = display();
-    int16_t row = d.cursorRow;
-    int16_t col = d.cursorCol;
-    if (col > 1) {
-      col = static_cast<int16_t>(std::min<int>(col, kTextCols + 1) - 1);
-    } else if (row > 1) {
-      --row;
-      col = kTextCols;
-    }
-    locate(row, col);
     --shown;
+    const auto [row, col] = cells[static_cast<size_t>(shown)];
+    locate(std::max<int16_t>(row, 1), col);
   }
   void forward() {
+    Display& d = display();
+    if (d.cursorCol > kTextCols && static_cast<size_t>(shown) < cells.size()) {
+      const auto [row, col] = cells[static_cast<size_t>(shown)];
+      locate(std::max<int16_t>(row, 1), col);
+    }
+    const bool scrolls = d.cursorCol > kTextCols && d.cursorRow >= d.rows - 1;
     writeChar(charAt(shown));
+    if (scrolls) {
+      for (auto& cell : cells) {
+        if (cell.first < d.rows) --cell.first;
+      }
+    }
+    if (cells.size() <= static_cast<size_t>(shown)) cells.resize(static_cast<size_t>(shown) + 1);
+    cells[static_cast<size_t>(shown)] = {d.cursorRow, static_cast<int16_t>(d.cursorCol - 1)};
     ++shown;
   }
   void moveTo(int index) {

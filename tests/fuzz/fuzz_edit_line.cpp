@@ -12,11 +12,13 @@
 // - the cell behind the 255th character never shows a character of the line.
 // The pure key model is run over the same keys: length at most 255, the cursor
 // within the line, no character code 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +75,36 @@ std::vector<Cell> fieldCells(Cell start, int rows, int scrolls) {
   return done == scrolls ? cells : std::vector<Cell>{};
 }
 
+// The field's cells after a number of scrolls, laid out for quick comparison.
+struct FieldLayout {
+  int scrolls = 0;
+  std::vector<Cell> cells;         // empty when the field cannot scroll that often
+  std::vector<bool> inField;       // by (row - 1) * 80 + column - 1
+  std::vector<bool> rowHasField;   // by row - 1
+};
+
+FieldLayout layField(Cell start, int rows, int scrolls) {
+  FieldLayout layout;
+  layout.scrolls = scrolls;
+  layout.cells = fieldCells(start, rows, scrolls);
+  layout.inField.assign(static_cast<std::size_t>(rows * kTextCols), false);
+  layout.rowHasField.assign(static_cast<std::size_t>(rows), false);
+  for (const Cell& cell : layout.cells) {
+    layout.inField[static_cast<std::size_t>((cell.row - 1) * kTextCols + cell.col - 1)] = true;
+    layout.rowHasField[static_cast<std::size_t>(cell.row - 1)] = true;
+  }
+  return layout;
+}
+
+// One text row's bytes: its 80 cells in mode 0, its 16 pixel rows in mode 12.
+const uint8_t* rowBytes(const Display& shown, int row) {
+  if (shown.mode == 0) return reinterpret_cast<const uint8_t*>(&shown.cells[(row - 1) * kTextCols]);
+  return &shown.pixels[(row - 1) * kCellHeightPx * kWidthPx];
+}
+std::size_t rowSize(const Display& shown) {
+  return shown.mode == 0 ? kTextCols * sizeof(TextCell) : std::size_t{kCellHeightPx} * kWidthPx;
+}
+
 bool sameCell(const Display& a, int rowA, const Display& b, int rowB, int col) {
   if (a.mode == 0) {
     const TextCell& x = a.cells[(rowA - 1) * kTextCols + (col - 1)];
@@ -101,31 +133,41 @@ bool blankCell(const Display& shown, int row, int col) {
   return true;
 }
 
-// Whether `now` is `before` with the field edited and `scrolls` scrolls done.
-bool onlyFieldChanged(const Display& before, const Display& now, Cell start, int scrolls) {
+bool blankRow(const Display& shown, int row) {
+  for (int col = 1; col <= kTextCols; ++col) {
+    if (!blankCell(shown, row, col)) return false;
+  }
+  return true;
+}
+
+// Whether `now` is `before` with the field edited and `layout.scrolls` scrolls done.
+bool onlyFieldChanged(const Display& before, const Display& now, const FieldLayout& layout) {
+  if (layout.cells.empty()) return false;
   const int rows = before.rows;
   const int bottom = rows - 1;
-  std::vector<Cell> field = fieldCells(start, rows, scrolls);
-  if (field.empty()) return false;
-  std::vector<bool> inField(static_cast<std::size_t>(rows * kTextCols), false);
-  for (const Cell& cell : field) inField[static_cast<std::size_t>((cell.row - 1) * kTextCols + cell.col - 1)] = true;
 
   bool cursorInField = false;
-  for (const Cell& cell : field) cursorInField |= cell.row == now.cursorRow && cell.col == now.cursorCol;
+  for (const Cell& cell : layout.cells) cursorInField |= cell.row == now.cursorRow && cell.col == now.cursorCol;
   if (!cursorInField) return false;
 
   for (int row = 1; row <= rows; ++row) {
-    const int from = row == rows ? row : row + scrolls;  // where this row's content was before
-    for (int col = 1; col <= kTextCols; ++col) {
-      if (inField[static_cast<std::size_t>((row - 1) * kTextCols + col - 1)]) continue;
-      const bool same = from <= bottom || row == rows ? sameCell(before, from, now, row, col) : blankCell(now, row, col);
+    const int from = row == rows ? row : row + layout.scrolls;  // where this row's content was before
+    const bool scrolledIn = from > bottom && row != rows;       // a row the scrolling blanked
+    if (!layout.rowHasField[static_cast<std::size_t>(row - 1)]) {
+      const bool same = scrolledIn ? blankRow(now, row)
+                                   : std::memcmp(rowBytes(before, from), rowBytes(now, row), rowSize(now)) == 0;
       if (!same) return false;
+      continue;
+    }
+    for (int col = 1; col <= kTextCols; ++col) {
+      if (layout.inField[static_cast<std::size_t>((row - 1) * kTextCols + col - 1)]) continue;
+      if (!(scrolledIn ? blankCell(now, row, col) : sameCell(before, from, now, row, col))) return false;
     }
   }
   // The cell behind the 255th character: as it was, or the blank the editor writes there.
-  if (field.size() == static_cast<std::size_t>(kMaxLineLength + 1)) {
-    const Cell& behind = field.back();
-    const int from = behind.row == rows ? behind.row : behind.row + scrolls;
+  if (layout.cells.size() == static_cast<std::size_t>(kMaxLineLength + 1)) {
+    const Cell& behind = layout.cells.back();
+    const int from = behind.row == rows ? behind.row : behind.row + layout.scrolls;
     const bool asBefore = (from <= bottom || behind.row == rows) && sameCell(before, from, now, behind.row, behind.col);
     if (!asBefore && !blankCell(now, behind.row, behind.col)) return false;
   }
@@ -149,15 +191,21 @@ class FuzzPresenter : public Presenter {
     begin();
     if (shown.mode != before_->mode || shown.rows != before_->rows) fail("the mode changed while editing");
     if (shown.cursorCol > kTextCols) fail("the cursor rests in the full-line state while a key is awaited");
-    for (int scrolls = 0; scrolls <= 6; ++scrolls) {
-      if (onlyFieldChanged(*before_, shown, start_, scrolls)) return;
+    // The layout that matched last time is the likeliest; a scroll moves on to the next.
+    for (std::size_t i = matched_; i < layouts_.size(); ++i) {
+      if (onlyFieldChanged(*before_, shown, layouts_[i])) {
+        matched_ = i;
+        return;
+      }
     }
+    explain(shown);
     fail("a cell outside the field changed, or the cursor left the field");
   }
 
   std::optional<PresenterEvent> poll(int timeoutMs) override {
     if (editing_) begin();
     if (next_ == keys_.size()) {
+      if (timeoutMs == 0) return std::nullopt;  // the keys typed ahead are all there
       editing_ = false;
       return PresenterEvent{PresenterEventKind::Closed, Key{}};
     }
@@ -174,20 +222,38 @@ class FuzzPresenter : public Presenter {
   void beep() override {}
 
  private:
+  // What the failure report shows: the field start, the cursor, and both screens.
+  void explain(const Display& shown) const {
+    std::fprintf(stderr, "mode %d, field from row %d column %d, cursor at row %d column %d\n", shown.mode,
+                 layouts_[0].cells.front().row, layouts_[0].cells.front().col, shown.cursorRow, shown.cursorCol);
+    if (shown.mode == 0) {
+      for (int row = 1; row <= shown.rows; ++row) {
+        std::string was, is;
+        for (int col = 0; col < kTextCols; ++col) {
+          was += static_cast<char>(before_->cells[(row - 1) * kTextCols + col].code);
+          is += static_cast<char>(shown.cells[(row - 1) * kTextCols + col].code);
+        }
+        std::fprintf(stderr, "%2d was |%s|\n   is  |%s|\n", row, was.c_str(), is.c_str());
+      }
+    }
+  }
+
   // The display as the editing begins (the prompt written, no key taken yet):
   // the first time the program looks for a key or shows the display.
   void begin() {
     if (before_) return;
     before_ = std::make_unique<Display>(display());
-    start_ = Cell{before_->cursorRow, before_->cursorCol};
-    if (start_.col > kTextCols) fail("the field begins in the full-line state");
+    const Cell start{before_->cursorRow, before_->cursorCol};
+    if (start.col > kTextCols) fail("the field begins in the full-line state");
+    for (int scrolls = 0; scrolls <= 6; ++scrolls) layouts_.push_back(layField(start, before_->rows, scrolls));
   }
 
   std::vector<ScriptedKey> keys_;
   std::size_t next_ = 0;
   bool editing_ = true;
   std::unique_ptr<Display> before_;
-  Cell start_;
+  std::vector<FieldLayout> layouts_;
+  std::size_t matched_ = 0;
 };
 
 Key decodeKey(uint8_t what, uint8_t how) {

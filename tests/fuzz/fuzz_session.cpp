@@ -3,8 +3,10 @@
 // stray keys, long lines and bursts that deepen the nest of open screens.
 // Standard output is the console or a file, the printer takes everything or
 // refuses every byte. Whatever the keys, the run must end through the ending
-// steps with exit status 0; a crash, a sanitizer report or a hang (libFuzzer's
-// -timeout) is a failure.
+// steps with exit status 0, and never with a report of the program's own
+// arithmetic or of a screen's call out of range (the entry screen lets through
+// only values the drawing can take); a crash, a sanitizer report or a hang
+// (libFuzzer's -timeout) is a failure.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "screens/frame.h"
 #include "screens/program.h"
 #include "services/code_page.h"
+#include "services/fatal_error.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ namespace {
 
 std::vector<std::string> namedKeys;
 std::filesystem::path keysFile;
+std::filesystem::path outputFile;
 int consoleOutput = -1;     // /dev/null: a character device, so it counts as the console
 int redirectedOutput = -1;  // a regular file
 
@@ -58,9 +62,9 @@ std::string numberText(uint8_t a, uint8_t b) {
     case 0: return std::to_string(b % 180);               // around the accepted widths
     case 1: return std::to_string(b % 60) + "." + std::to_string(a % 10);
     case 2: return std::to_string(1 + b % 3);             // the menu values 1 and 2, and 3
-    case 3: return std::to_string(b) + "e" + std::to_string(static_cast<int8_t>(a) / 8);
+    case 3: return std::to_string(1 + a % 9) + "E" + std::to_string(b % 90 - 45);  // tiny to huge
     case 4: return "-" + std::to_string(b);
-    default: return "&H" + std::to_string(b);
+    default: return "&H" + std::to_string(b * 257);
   }
 }
 
@@ -116,8 +120,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto dir = std::filesystem::temp_directory_path();
   keysFile = dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".keys");
   consoleOutput = open("/dev/null", O_WRONLY);
-  const std::string out = (dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".out")).string();
-  redirectedOutput = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  outputFile = dir / ("velquarin-fuzz-" + std::to_string(getpid()) + ".out");
+  redirectedOutput = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (consoleOutput < 0 || redirectedOutput < 0) {
     std::perror("session: cannot open the output files");
     std::exit(1);
@@ -125,6 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove(keysFile, ignored);
+    std::filesystem::remove(outputFile, ignored);
   });
   return 0;
 }
@@ -160,5 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   if (status != 0) fail("exit status " + std::to_string(status), script);
   if (!programEnding()) fail("the run ended without its ending steps", script);
+  if (const auto code = lastFatalCode()) {
+    if (*code == FatalCode::IllegalFunctionCall || *code == FatalCode::Overflow || *code == FatalCode::DivisionByZero) {
+      fail("the report \"" + std::string(fatalMessage(*code)) + "\"", script);
+    }
+  }
   return 0;
 }

@@ -1,0 +1,713 @@
+// Reliability: the real program run as a process against bad input and
+// faults around it (standard input that ends, standard output that cannot be
+// written, a printer that fails in the middle of the list, wrong options), the
+// deep nest of open screens, and a few faults driven in-process.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard_fakes.h"
+#include "screens/frame.h"
+#include "screens/program.h"
+#include "screens/screens.h"
+#include "services/display.h"
+#include "services/keyboard.h"
+#include "services/line_input.h"
+#include "services/snapshot.h"
+#include "services/standard_output.h"
+#include "services/text_screen.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the child's standard output goes.
+enum class Output { Pipe, File, ClosedPipe, DevFull, DevNull };
+// Where its standard input comes from: a regular file, a pipe, or left as the test's.
+enum class Input { File, Pipe, Inherit };
+
+struct ProcessRun {
+  std::vector<std::string> args;
+  Input input = Input::Inherit;
+  std::string inputBytes;
+  Output output = Output::Pipe;
+  std::vector<std::string> environment;  // NAME=value entries added to the test's own
+  std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE for the child, in bytes
+  int timeoutSeconds = 60;
+};
+
+struct Outcome {
+  bool exited = false;
+  int status = -1;  // exit status when exited
+  int signal = 0;   // the signal that ended it otherwise
+  bool timedOut = false;
+  std::string out;  // standard output (Output::Pipe and Output::File)
+  std::string err;
+  long peakRssKib = 0;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A scratch folder of the test's own, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "velquarin-reliability-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path operator/(const std::string& name) const { return dir_ / name; }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+// Runs the program with the given redirections and waits for it (killing it
+// after the time-out); collects its output, status and peak memory.
+Outcome runProcess(const ProcessRun& run) {
+  Scratch scratch;
+  Outcome outcome;
+  std::vector<std::string> argv{VELQUARIN_BINARY};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argvPtrs;
+  for (auto& a : argv) argvPtrs.push_back(a.data());
+  argvPtrs.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), run.environment.begin(), run.environment.end());
+  std::vector<char*> envPtrs;
+  for (auto& e : env) envPtrs.push_back(e.data());
+  envPtrs.push_back(nullptr);
+
+  int inFd = -1;
+  if (run.input == Input::File) {
+    writeFile(scratch / "stdin", run.inputBytes);
+    inFd = open((scratch / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (run.input == Input::Pipe) {
+    int p[2];
+    EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
+    EXPECT_LT(run.inputBytes.size(), 60000u);  // fits in the pipe before the program reads
+    EXPECT_EQ(write(p[1], run.inputBytes.data(), run.inputBytes.size()),
+              static_cast<ssize_t>(run.inputBytes.size()));
+    close(p[1]);
+    inFd = p[0];
+  }
+
+  int outFd = -1;
+  int outRead = -1;
+  const fs::path outFile = scratch / "stdout";
+  switch (run.output) {
+    case Output::Pipe:
+    case Output::ClosedPipe: {
+      int p[2];
+      EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
+      outRead = p[0];
+      outFd = p[1];
+      if (run.output == Output::ClosedPipe) {
+        close(outRead);
+        outRead = -1;
+      }
+      break;
+    }
+    case Output::File: outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); break;
+    case Output::DevFull: outFd = open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case Output::DevNull: outFd = open("/dev/null", O_WRONLY | O_CLOEXEC); break;
+  }
+  int errPipe[2];
+  EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (inFd >= 0) dup2(inFd, STDIN_FILENO);
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    // SIGPIPE and SIGXFSZ as a shell leaves them, so a program that does not
+    // guard against a closed pipe or a full file dies of them here too.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (run.fileSizeLimit) {
+      struct rlimit limit {*run.fileSizeLimit, *run.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
+    _exit(127);
+  }
+  if (inFd >= 0) close(inFd);
+  close(outFd);
+  close(errPipe[1]);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
+  std::vector<pollfd> fds;
+  if (outRead >= 0) fds.push_back({outRead, POLLIN, 0});
+  fds.push_back({errPipe[0], POLLIN, 0});
+  while (!fds.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size();) {
+      if (fds[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (fds[i].fd == outRead ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
+        ++i;
+      } else {
+        close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  for (const pollfd& fd : fds) close(fd.fd);
+
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  outcome.peakRssKib = usage.ru_maxrss;
+  if (WIFEXITED(status)) {
+    outcome.exited = true;
+    outcome.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+  }
+  if (run.output == Output::File) outcome.out = readFile(outFile);
+  return outcome;
+}
+
+std::string describe(const Outcome& o) {
+  std::ostringstream text;
+  if (o.timedOut) text << "timed out; ";
+  if (o.exited) text << "exit status " << o.status;
+  if (o.signal) text << "killed by signal " << o.signal << " (" << strsignal(o.signal) << ")";
+  text << "\nstdout: " << o.out.substr(0, 2000) << "\nstderr: " << o.err.substr(0, 2000);
+  return text.str();
+}
+
+// The text rows of a snapshot (NNNN.txt), 1-based like the screen.
+std::vector<std::string> snapshotRows(const fs::path& file) {
+  std::vector<std::string> rows{""};
+  std::istringstream text(readFile(file));
+  for (std::string line; std::getline(text, line);) rows.push_back(line);
+  return rows;
+}
+
+// The snapshots a run dumped, in order.
+std::vector<fs::path> snapshots(const fs::path& dump) {
+  std::vector<fs::path> found;
+  for (int n = 1;; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.txt", n);
+    if (!fs::exists(dump / name)) return found;
+    found.push_back(dump / name);
+  }
+}
+
+// What every ending the program takes itself leaves: exit status 0, and the
+// display back in the 80 x 25 text mode with its bottom row blank.
+void expectCleanEnding(const Outcome& o, const fs::path& dump) {
+  EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+  const std::vector<fs::path> shots = snapshots(dump);
+  ASSERT_FALSE(shots.empty());
+  const std::vector<std::string> last = snapshotRows(shots.back());
+  ASSERT_EQ(last.size(), 26u) << "the start mode, 25 rows";
+  EXPECT_EQ(last[25], std::string(80, ' '));
+}
+
+bool anyRowHas(const fs::path& shot, const std::string& text) {
+  for (const std::string& row : snapshotRows(shot)) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string reportOf(const std::string& message, const std::string& address) {
+  return "\r\n" + message + " in module FOCALIX8 at address " + address + "\r\n";
+}
+
+}  // namespace
+
+// Wrong options and key scripts: one line on standard error, nothing on
+// standard output, exit status 2, before anything is shown.
+TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
+  Scratch scratch;
+  struct Case {
+    std::vector<std::string> args;
+    std::string script;  // written to a key script passed with --keys when not empty
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, ""},
+      {{"-x"}, ""},
+      {{"--keys"}, ""},
+      {{"--dump="}, ""},
+      {{"--headless=yes"}, ""},
+      {{"--nest-stack-mib", "0"}, ""},
+      {{"--nest-stack-mib", "12x"}, ""},
+      {{"--nest-stack-mib", "99999999999999999999"}, ""},
+      {{"--headless", "--keys", (scratch / "missing.keys").string()}, ""},
+      {{"--headless"}, "3\n{Nonsense}\n"},
+      {{"--headless"}, "3\n{Esc"},
+      {{"--headless"}, std::string("3\n\xC3\x28\n", 5)},  // not UTF-8
+      {{"--headless"}, std::string("3\0\n", 3)},
+  };
+  for (const Case& c : cases) {
+    ProcessRun run;
+    run.args = c.args;
+    if (!c.script.empty()) {
+      writeFile(scratch / "bad.keys", c.script);
+      run.args.push_back("--keys");
+      run.args.push_back((scratch / "bad.keys").string());
+    }
+    const Outcome o = runProcess(run);
+    std::string shown;
+    for (const auto& a : run.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_TRUE(o.exited && o.status == 2) << describe(o);
+    EXPECT_EQ(o.out, "");
+    ASSERT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.rfind("velquarin: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+  }
+}
+
+// A field that begins in column 80 of the last row: its first character stays
+// there while the rest of the line goes on in the scroll area, which scrolls
+// once for it. Deleting back to the start erases that character, and writing
+// on past it again neither scrolls again nor leaves a second copy behind.
+TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
+  resetRun();
+  loadTestFont();
+  FakePresenter presenter;
+  for (Key key : {charKey('1'), charKey('2'), charKey(8), charKey(8), charKey('7'), charKey('8'),
+                  extKey(ExtKey::Home), charKey('9'), charKey(kEnterCode)}) {
+    presenter.events.push_back(keyEvent(key));
+  }
+  startKeyboard(KeySource::Window, {}, &presenter);
+  setScreenMode(12);
+  for (int16_t row = 26; row <= 29; ++row) {
+    locate(row, 1);
+    printString(std::string(80, static_cast<char>('A' + row - 26)), PrintEnd::KeepLine);
+  }
+  locate(30, 78);  // "? " in columns 78 and 79: the field begins in column 80
+  EXPECT_EQ(inputInteger(""), 98);
+
+  // Two scrolls: one when the line first passes column 80, one for Enter.
+  std::vector<std::string> rows{""};
+  std::istringstream text(displayText(display()));
+  for (std::string line; std::getline(text, line);) rows.push_back(line);
+  for (int row = 24; row <= 27; ++row) {
+    EXPECT_EQ(rows[row], std::string(80, static_cast<char>('A' + row - 24))) << "row " << row;
+  }
+  EXPECT_EQ(rows[28], "8" + std::string(79, ' '));
+  EXPECT_EQ(rows[29], std::string(80, ' '));
+  EXPECT_EQ(rows[30], std::string(77, ' ') + "? 9");
+  startKeyboard(KeySource::None, {}, nullptr);
+  resetRun();
+}
+
+// Standard input that ends before Enter, from a pipe or a file, at the main
+// menu or in either field of the entry screen: the one-line report, no key
+// wait, exit status 0, the display restored.
+TEST(StandardInputFaults, InputThatEndsMidEntryIsReportedAndTheProgramEnds) {
+  struct Case {
+    const char* what;
+    Input input;
+    std::string bytes;
+    std::string address;  // 0001: a whole-number question, 0002: a measurement
+  };
+  const std::vector<Case> cases = {
+      {"nothing at all, from a pipe", Input::Pipe, "", "0303:0001"},
+      {"a choice without Enter, from a pipe", Input::Pipe, "3", "0303:0001"},
+      {"half a width, from a file", Input::File, "2\r4", "0303:0002"},
+      {"no focal length, from a pipe with LF line ends", Input::Pipe, "2\n48\n", "0303:0002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    ProcessRun run;
+    run.args = {"--headless", "--dump", (scratch / "dump").string()};
+    run.input = c.input;
+    run.inputBytes = c.bytes;
+    run.environment = {"NO87="};
+    const Outcome o = runProcess(run);
+    EXPECT_EQ(o.out, reportOf("Input past end of file", c.address));
+    EXPECT_EQ(o.err, "");
+    expectCleanEnding(o, scratch / "dump");
+  }
+}
+
+// Standard output that cannot take the report: the report is attempted, the
+// program still restores the display and exits 0; neither a closed pipe
+// (SIGPIPE) nor a file at its size limit (SIGXFSZ) ends it, also when the
+// NO87 text is written at start-up, before the program's own signal set-up.
+TEST(StandardOutputFaults, ReportThatCannotBeWrittenStillEndsCleanly) {
+  struct Case {
+    const char* what;
+    Output output;
+    std::optional<rlim_t> fileSizeLimit;
+    std::string expectedOut;
+  };
+  const std::string report = reportOf("Input past end of file", "0303:0002");
+  const std::vector<Case> cases = {
+      {"a file", Output::File, std::nullopt, "note\r\n" + report},
+      {"a pipe nobody reads", Output::ClosedPipe, std::nullopt, ""},
+      {"a file at its size limit", Output::File, 0, ""},
+      {"a file that fills up during the report", Output::File, 20, ("note\r\n" + report).substr(0, 20)},
+      // A character device other than a terminal counts as the console: the
+      // report is shown on the display instead.
+      {"/dev/full", Output::DevFull, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    ProcessRun run;
+    run.args = {"--headless"};
+    if (!c.fileSizeLimit) run.args.insert(run.args.end(), {"--dump", (scratch / "dump").string()});
+    run.input = Input::File;
+    run.inputBytes = "2\r48\r";  // ends at the focal length, in graphics mode
+    run.output = c.output;
+    run.fileSizeLimit = c.fileSizeLimit;
+    run.environment = {"NO87=note"};
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+    EXPECT_EQ(o.out, c.expectedOut);
+    if (!c.fileSizeLimit) expectCleanEnding(o, scratch / "dump");
+  }
+}
+
+// Lines of 255 characters and more, control characters, bytes 128 to 255 and
+// a NUL, typed at the main menu from standard input or a key script: the line
+// holds at most 255 characters, nothing that is not a number reaches the menu,
+// and the session goes on to its normal end.
+TEST(StrangeInput, LongLinesControlCharactersAndHighBytesAreAnsweredInPlace) {
+  std::string highBytes;
+  for (int code = 128; code <= 255; ++code) highBytes += static_cast<char>(code);
+  enum class From { Stdin, Script };
+  struct Case {
+    const char* what;
+    From from;
+    std::string line;
+    const char* answer;  // what the question shows after the entry
+    int ninesShown;      // the digits 9 the field shows, -1 when not counted
+  };
+  const std::vector<Case> cases = {
+      // A script presses one key at a time: the 256th and later are refused.
+      {"300 digits, one at a time", From::Script, std::string(300, '9'), "Overflow", 255},
+      {"300 digits, then Backspace and 3 more", From::Script, std::string(300, '9') + "{Backspace}999", "Overflow",
+       255},
+      // Typed-ahead keys go in as groups of up to 16 (15 groups of 16 and one of 15 here).
+      {"255 digits typed ahead", From::Stdin, std::string(255, '9'), "Overflow", 255},
+      {"bytes 128 to 255", From::Stdin, highBytes, "Redo from start", -1},
+      {"character keys among the control codes", From::Stdin,
+       std::string("\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x7f", 12), "Redo from start", -1},
+      {"a NUL byte is no key", From::Stdin, std::string("1\0" "2x", 4), "Redo from start", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    ProcessRun run;
+    run.args = {"--headless", "--dump", (scratch / "dump").string()};
+    if (c.from == From::Script) {
+      writeFile(scratch / "keys", c.line + "\n3\n2\n");
+      run.args.insert(run.args.end(), {"--keys", (scratch / "keys").string()});
+    } else {
+      run.input = Input::Pipe;
+      run.inputBytes = c.line + "\r3\r2\r";
+    }
+    const Outcome o = runProcess(run);
+    EXPECT_EQ(o.out, "") << "a normal end writes nothing";
+    expectCleanEnding(o, scratch / "dump");
+    const std::vector<fs::path> shots = snapshots(scratch / "dump");
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_TRUE(anyRowHas(shots[1], c.answer)) << readFile(shots[1]);
+    EXPECT_TRUE(anyRowHas(shots[1], "Redo from start"));
+    if (c.ninesShown >= 0) {
+      const std::string text = readFile(shots[1]);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '9'), c.ninesShown) << text;
+    }
+  }
+  // The high bytes are shown as their own characters, from column 12 of row 18.
+  Scratch scratch;
+  ProcessRun run;
+  run.args = {"--headless", "--dump", (scratch / "dump").string()};
+  run.input = Input::Pipe;
+  run.inputBytes = "\x80\x81\x82\xe0\xfe\r3\r2\r";
+  const Outcome o = runProcess(run);
+  expectCleanEnding(o, scratch / "dump");
+  const std::vector<fs::path> shots = snapshots(scratch / "dump");
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(snapshotRows(shots[1])[18].substr(0, 11 + 5 * 2 + 2), "1, 2 or 3? \u00c7\u00fc\u00e9\u03b1\u25a0 ");
+}
+
+// A printer that fails in the middle of the list (a file that reaches its size
+// limit after 500 bytes): the bytes sent stay sent, nothing after them is sent,
+// the report names the fault, and the program ends with status 0, also when the
+// abnormal ending waits for a key and the keys then run out.
+TEST(PrinterFaults, FailureInTheMiddleOfTheListKeepsWhatWasSent) {
+  const std::string full = readFile(fs::path(VELQUARIN_TEST_DATA) / ".." / "printer" / "list_48_12.txt");
+  ASSERT_EQ(full.size(), 1021u);
+  for (Output output : {Output::Pipe, Output::DevNull}) {
+    SCOPED_TRACE(output == Output::Pipe ? "report to a pipe" : "report on the display, then the key wait");
+    Scratch scratch;
+    writeFile(scratch / "keys", "2\n48\n12\n1\n");
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch / "keys").string(), "--printer", (scratch / "printed").string()};
+    run.output = output;
+    run.fileSizeLimit = 500;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+    EXPECT_EQ(readFile(scratch / "printed"), full.substr(0, 500));
+    if (output == Output::Pipe) {
+      EXPECT_EQ(o.out, reportOf("Device I/O error", "0302:0001"));
+    }
+  }
+}
+
+// The keys run out (as when the window is closed) during an entry, at any
+// question, or during the abnormal ending's key wait: the program ends through
+// its ending steps, restores the display and exits 0.
+TEST(KeysRunOut, DuringAnEntryOrTheKeyWaitTheProgramEndsCleanly) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> printer;
+    const char* keyWaitRow10;  // the report at the key wait, if there is one
+  };
+  const std::vector<Case> cases = {
+      {"before any key", "", {}, nullptr},
+      {"in the middle of a width", "2\n4", {}, nullptr},
+      {"at the focal length", "2\n48\n", {}, nullptr},
+      {"at the point list's question", "2\n48\n12\n2\n", {}, nullptr},
+      {"at the quick study", "1\n", {}, nullptr},
+      {"at the key wait after a printer fault", "2\n48\n12\n1\n", {"--printer", "/dev/full"},
+       "Out of paper in module FOCALIX8 at address 0302:0001"},
+      {"at the key wait after a break", "2\n48\n{Ctrl-Break}", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    writeFile(scratch / "keys", c.keys);
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch / "keys").string(), "--dump", (scratch / "dump").string()};
+    run.args.insert(run.args.end(), c.printer.begin(), c.printer.end());
+    run.output = Output::DevNull;  // the console: an abnormal ending waits for a key
+    const Outcome o = runProcess(run);
+    expectCleanEnding(o, scratch / "dump");
+    const std::vector<fs::path> shots = snapshots(scratch / "dump");
+    if (c.keyWaitRow10 != nullptr) {
+      ASSERT_GE(shots.size(), 2u);
+      const std::vector<std::string> waiting = snapshotRows(shots[shots.size() - 2]);
+      EXPECT_EQ(waiting[10].substr(0, std::strlen(c.keyWaitRow10)), c.keyWaitRow10);
+      EXPECT_EQ(waiting[12].substr(0, 31), "Hit any key to return to system");
+    }
+  }
+}
+
+namespace {
+
+// Stands in for the window: the keys typed ahead are all there at the first
+// look; later, while the program waits, it hands out `later` and then closes.
+class TypeAheadWindow : public Presenter {
+ public:
+  std::deque<PresenterEvent> ahead;
+  std::deque<PresenterEvent> later;
+  std::string lastShown;  // the display text at the last key wait
+
+  void present(const Display& shown) override { lastShown = displayText(shown); }
+  std::optional<PresenterEvent> poll(int timeoutMs) override {
+    std::deque<PresenterEvent>& from = timeoutMs == 0 ? ahead : later;
+    if (from.empty()) {
+      if (timeoutMs == 0) return std::nullopt;
+      return closedEvent();
+    }
+    PresenterEvent event = from.front();
+    from.pop_front();
+    return event;
+  }
+  void beep() override {}
+};
+
+}  // namespace
+
+// Ctrl-Break and Ctrl-C with keys waiting, in the real main menu: Ctrl-Break
+// drops the keys typed before it, Ctrl-C does not; the keys after either are
+// discarded, never acted on; the key wait ends on a key or when the window
+// closes; the program ends with status 0.
+TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
+  struct Case {
+    const char* what;
+    Key breakKey;
+    std::optional<PresenterEvent> atTheKeyWait;  // nothing: the window closes
+    const char* row18;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-Break, then a key", extKey(ExtKey::CtrlBreak), keyEvent(charKey(' ')), "1, 2 or 3? *Break* "},
+      {"Ctrl-Break, then the window closes", extKey(ExtKey::CtrlBreak), std::nullopt, "1, 2 or 3? *Break* "},
+      {"Ctrl-C, then a key", charKey(kCtrlCCode), keyEvent(charKey('q')), "1, 2 or 3? 12*Break* "},
+      {"Ctrl-C, then Ctrl-Break at the key wait", charKey(kCtrlCCode), keyEvent(extKey(ExtKey::CtrlBreak)),
+       "1, 2 or 3? 12*Break* "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetRun();
+    loadTestFont();
+    setEndingPause(EndingPause::None);
+    consoleFlags() = ConsoleFlags{true, true};
+    TypeAheadWindow window;
+    for (Key key : {charKey('1'), charKey('2'), c.breakKey, charKey('3'), charKey(kEnterCode), charKey('2'),
+                    charKey(kEnterCode)}) {
+      window.ahead.push_back(keyEvent(key));
+    }
+    if (c.atTheKeyWait) window.later.push_back(*c.atTheKeyWait);
+    startKeyboard(KeySource::Window, {}, &window);
+    int status = -1;
+    try {
+      startProgram();
+      mainMenu();
+      endProgram();
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> rows{""};
+    std::istringstream text(window.lastShown);
+    for (std::string line; std::getline(text, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 26u) << window.lastShown;
+    EXPECT_EQ(rows[18].substr(0, std::strlen(c.row18)), c.row18);
+    EXPECT_EQ(rows[19].substr(0, 31), "Hit any key to return to system");
+    EXPECT_EQ(display().rows, 25) << "still the main menu's text mode: no closing screen was opened";
+    EXPECT_EQ(display().cells[(25 - 1) * kTextCols].code, ' ');
+    startKeyboard(KeySource::None, {}, nullptr);
+  }
+  resetRun();
+}
+
+// A stack too small for the nest: the program ends with the "Out of memory"
+// report instead of crashing, whether the stack is too small for even the first
+// screen or runs out deep in a nest of entry screens and main menus.
+TEST(NestRoom, TooSmallAStackEndsWithOutOfMemory) {
+  struct Case {
+    const char* what;
+    const char* stackMib;
+  };
+  for (const Case& c : {Case{"no room for the first screen", "1"}, Case{"room for a nest", "6"}}) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    std::string keys;
+    for (int i = 0; i < 100000; ++i) keys += "2\n1\n";  // main menu 2, then width 1: a new main menu
+    writeFile(scratch / "keys", keys);
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch / "keys").string(), "--nest-stack-mib", c.stackMib};
+    run.timeoutSeconds = 300;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+    EXPECT_EQ(o.out, reportOf("Out of memory", "0101:0001"));
+  }
+}
+
+namespace {
+
+struct NestFigures {
+  long peakKib = 0;
+  long baseKib = 0;
+  double bytesPerScreen = 0;
+};
+
+// Opens `screens` screens in one nest by repeating `cycle` (which opens two),
+// ends with `ending` (which opens the last two and ends the program), and
+// measures the peak memory against a run that opens just those two.
+NestFigures deepNest(const std::string& cycle, const std::string& ending, long screens) {
+  Scratch scratch;
+  std::string keys;
+  keys.reserve(static_cast<std::size_t>(screens / 2) * cycle.size() + ending.size());
+  for (long opened = 2; opened < screens; opened += 2) keys += cycle;
+  keys += ending;
+  writeFile(scratch / "deep", keys);
+  writeFile(scratch / "shallow", ending);
+
+  NestFigures figures;
+  for (const char* which : {"shallow", "deep"}) {
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch / which).string()};
+    run.timeoutSeconds = 600;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 0) << which << ": " << describe(o);
+    EXPECT_EQ(o.out, "") << which << ": a normal end writes nothing";
+    (std::string(which) == "deep" ? figures.peakKib : figures.baseKib) = o.peakRssKib;
+  }
+  figures.bytesPerScreen = static_cast<double>(figures.peakKib - figures.baseKib) * 1024 / static_cast<double>(screens - 2);
+  return figures;
+}
+
+void printFigures(const char* chain, long screens, const NestFigures& f) {
+  std::printf("deep nest: %ld screens (%s): peak memory %.1f MiB, %.1f MiB for 2 screens, %.0f bytes per open screen\n",
+              screens, chain, f.peakKib / 1024.0, f.baseKib / 1024.0, f.bytesPerScreen);
+  std::fflush(stdout);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr bool kOptimisedBuild = false;
+#else
+constexpr bool kOptimisedBuild = true;
+#endif
+
+}  // namespace
+
+// A million screens in one nest: main menu 3 opens the closing screen, whose 1
+// opens a new main menu, and so on; the innermost closing screen's Quit ends
+// the program normally.
+TEST(SlowDeepNest, MillionScreensInOneNestThenQuit) {
+  constexpr long kScreens = 1000000;
+  const NestFigures f = deepNest("3\n1\n", "3\n2\n", kScreens);
+  printFigures("main menu 3, closing screen 1", kScreens, f);
+}
+
+// The nest through the entry screen (main menu 2, then width 1 opens a new main
+// menu): both screens go on after the screen they opened comes back, so every
+// one of them holds its frame on the stack.
+TEST(SlowDeepNest, EntryScreensAndMainMenusHoldTheirFrames) {
+  const long screens = kOptimisedBuild ? 200000 : 10000;
+  const NestFigures f = deepNest("2\n1\n", "3\n2\n", screens);
+  printFigures("main menu 2, entry screen width 1", screens, f);
+  EXPECT_LT(f.bytesPerScreen, kOptimisedBuild ? 1024 : 16384);
+}
