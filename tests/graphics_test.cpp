@@ -63,6 +63,7 @@ TEST(Graphics, RoundCoordinateHalvesToEven) {
       {-32768.25f, -32768}, {-32768.5f, -32768}, {-32769.0f, -32768},
       {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32768},
       {std::numeric_limits<float>::quiet_NaN(), -32768},
+      {3e9f, 32767}, {-3e9f, -32768}, {-2147483648.0f, -32768}, {std::numeric_limits<float>::max(), 32767},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(roundCoordinate(value), expected) << value;
 }

@@ -2,10 +2,15 @@
 // with the program's rounding, clipping and colour rules.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include "services/display.h"
 
@@ -30,11 +35,18 @@ struct PixelPos {
 // Nearest whole number, halves to even; values far off the surface are held at
 // -32768 or 32767, within reach of exact integer arithmetic.
 inline int roundCoordinate(float value) {
+#ifdef __SSE__
+  // One conversion in the current mode, round-to-nearest (set at start-up),
+  // which takes halves to the even neighbour; a value beyond the int range, or
+  // not a number, comes back as the lowest int.
+  const int rounded = _mm_cvtss_si32(_mm_set_ss(value));
+  if (rounded == std::numeric_limits<int>::min()) return value > 0 ? 32767 : -32768;
+  return std::clamp(rounded, -32768, 32767);
+#else
   if (!(value >= -32768.0f)) return -32768;  // also a not-a-number
   if (value > 32767.0f) return 32767;
-  // The program runs in round-to-nearest (set at start-up), so rint takes
-  // halves to the even neighbour; in this range its result is exact.
   return static_cast<int>(std::rint(value));
+#endif
 }
 // The colour actually drawn for a colour number (16 to 255 draw as 15).
 inline uint8_t drawnColour(int16_t colour) {
