@@ -283,7 +283,7 @@ class RunningProcess {
   int inputFd_ = -1;  // the test's end of a standard input pipe
   int outRead_ = -1;
   int errRead_ = -1;
-  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 // Runs the program to its end.
