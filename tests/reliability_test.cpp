@@ -391,15 +391,7 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
     }
     if (c.atTheKeyWait) window.later.push_back(*c.atTheKeyWait);
     startKeyboard(KeySource::Window, {}, &window);
-    int status = -1;
-    try {
-      startProgram();
-      mainMenu();
-      endProgram();
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runScreens(), 0);
     std::vector<std::string> rows{""};
     std::istringstream text(window.lastShown);
     for (std::string line; std::getline(text, line);) rows.push_back(line);

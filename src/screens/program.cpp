@@ -88,14 +88,7 @@ int session(const ProgramOptions& options, std::deque<Key> scriptKeys) {
   startKeyboard(source, std::move(scriptKeys), presenter.get());
   choosePrinter(options.printer);
 
-  int status = 0;
-  try {
-    startProgram();
-    mainMenu();
-    endProgram();
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
+  const int status = runScreens();
   startKeyboard(KeySource::None, {}, nullptr);
   stopSnapshots();
   return status;
@@ -183,6 +176,17 @@ std::string usageText() {
          "  --font PATH          the 8x16 PSF console font (default: " VELQUARIN_DEFAULT_FONT ")\n"
          "  --nest-stack-mib N   stack for the nest of open screens, in MiB (default 16384)\n"
          "  --help               show this text\n";
+}
+
+int runScreens() {
+  try {
+    startProgram();
+    mainMenu();
+    endProgram();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return 0;  // not reached: endProgram does not return
 }
 
 void resetRun() {

@@ -32,6 +32,10 @@ std::string usageText();
 // program takes itself, 1 for a platform failure such as no window or no font).
 int runProgram(const ProgramOptions& options);
 
+// The program proper, once the platform is set up: start-up, the main menu and
+// the ending; returns the exit status of the ending the program took.
+int runScreens();
+
 // Puts every service back to its state at program start (display, keyboard,
 // printer, console flags, snapshots); each run begins with it.
 void resetRun();
