@@ -54,10 +54,9 @@ constexpr std::size_t kNestReserveBytes = 4u << 20;
 void setArithmetic() {
   std::fesetround(FE_TONEAREST);
 #if defined(__x86_64__) || defined(__i386__)
-  // 64-bit mantissa, round to nearest even, every exception masked: the
-  // program tests its own failure conditions.
+  // The x87 default: 64-bit mantissa, round to nearest even, every exception
+  // masked (the program tests its own failure conditions).
   fpu_control_t word = _FPU_DEFAULT;
-  word = (word & ~_FPU_EXTENDED) | _FPU_EXTENDED;
   _FPU_SETCW(word);
 #endif
 }
