@@ -1,8 +1,8 @@
 // The window presenter: the display shown in a resizable SDL2 window.
 //
 // present() paints the rows of the display that changed since the last frame
-// (window_picture) as colours straight into a streaming texture and draws it
-// scaled into the window. In mode 0 that texture already holds the rows
+// (window_picture) as colours, a band at a time, into a small buffer that goes
+// into the texture, and draws the texture scaled into the window. In mode 0 that texture already holds the rows
 // stretched by whole factors (each pixel repeated), so one smooth copy brings
 // it into the window. The display shown last is kept, so an expose or a resize
 // draws it again without the program. poll() turns SDL's events into keys (sdl_keys)
@@ -91,7 +91,7 @@ class WindowPresenter final : public Presenter {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  // One streaming texture for each mode (0, 12), holding the last display's
+  // One texture for each mode (0, 12), holding the last display's
   // picture at the size it is drawn from; kept while the window keeps its size.
   struct PictureTexture {
     SDL_Texture* texture = nullptr;
@@ -102,6 +102,7 @@ class WindowPresenter final : public Presenter {
   bool texturesCurrent_ = false;  // the texture of the shown mode holds all of `shown_`
   std::array<uint32_t, 16> argb_ = argbColours(defaultPalette);
   std::unique_ptr<Display> shown_ = std::make_unique<Display>();
+  std::vector<uint32_t> band_;  // the rows on their way into the texture
   bool hasPicture_ = false;
   KeyReader keys_;
   std::deque<PresenterEvent> waiting_;
@@ -199,8 +200,10 @@ SDL_Texture* WindowPresenter::textureFor(const PictureLayout& layout, RowSpan& r
   PictureTexture& t = textures_[shown_->mode == 12 ? 1 : 0];
   if (t.texture == nullptr || t.width_px != width_px || t.height_px != textureHeight_px) {
     if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
-    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_px,
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_px,
                                   textureHeight_px);
+    // Every pixel is opaque: copied, not blended.
+    if (t.texture != nullptr) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
     t.width_px = width_px;
     t.height_px = textureHeight_px;
     repaint = {0, height_px};
@@ -210,31 +213,36 @@ SDL_Texture* WindowPresenter::textureFor(const PictureLayout& layout, RowSpan& r
 }
 
 // Paints the picture's rows into the texture, each pixel repeated by the
-// stretch's whole factors (1 when there is none).
+// stretch's whole factors (1 when there is none). A band of rows at a time
+// keeps the buffer small (a texture with a buffer of its own costs the first
+// frame several milliseconds in a software renderer).
 bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows) {
-  if (rows.first_px >= rows.end_px) return true;
+  constexpr int kBandPixels = 64 * 1024;
   const int height_px = pictureHeight_px(*shown_);
   const int colFactor = layout.stretchHeight_px > 0 ? layout.stretchWidth_px / kWidthPx : 1;
   const int rowFactor = layout.stretchHeight_px > 0 ? layout.stretchHeight_px / height_px : 1;
   const int width_px = kWidthPx * colFactor;
-  const SDL_Rect area{0, rows.first_px * rowFactor, width_px, (rows.end_px - rows.first_px) * rowFactor};
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, &area, &pixels, &pitch) != 0) return false;
-  auto* line = static_cast<uint8_t*>(pixels);
-  for (int y = rows.first_px; y < rows.end_px; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(line);
-    paintArgbRow(*shown_, font(), argb_, y, out);
-    // Widened in place from the right, so no pixel is overwritten before it is read.
-    if (colFactor > 1) {
-      for (int x = width_px - 1; x >= 0; --x) out[x] = out[x / colFactor];
+  const int bandRows = std::clamp(kBandPixels / (width_px * rowFactor), 1, kCellHeightPx);
+  band_.resize(static_cast<std::size_t>(width_px) * rowFactor * bandRows);
+  for (int first = rows.first_px; first < rows.end_px; first += bandRows) {
+    const int end = std::min(first + bandRows, rows.end_px);
+    uint32_t* line = band_.data();
+    for (int y = first; y < end; ++y) {
+      paintArgbRow(*shown_, font(), argb_, y, line);
+      // Widened in place from the right, so no pixel is overwritten before it is read.
+      if (colFactor > 1) {
+        for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
+      }
+      for (int copy = 1; copy < rowFactor; ++copy) {
+        std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, width_px * sizeof(uint32_t));
+      }
+      line += static_cast<std::ptrdiff_t>(rowFactor) * width_px;
     }
-    for (int copy = 1; copy < rowFactor; ++copy) {
-      std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * pitch, line, width_px * sizeof(uint32_t));
+    const SDL_Rect area{0, first * rowFactor, width_px, (end - first) * rowFactor};
+    if (SDL_UpdateTexture(texture, &area, band_.data(), width_px * static_cast<int>(sizeof(uint32_t))) != 0) {
+      return false;
     }
-    line += static_cast<std::ptrdiff_t>(rowFactor) * pitch;
   }
-  SDL_UnlockTexture(texture);
   return true;
 }
 
