@@ -155,7 +155,8 @@ BENCHMARK(BM_PrintRowMode12);
 
 
 // What the window does with the display before SDL takes over when the whole
-// picture changed (a new screen): every row painted in ARGB, text cursor included.
+// picture changed (a new screen): every row painted in ARGB, text cursor
+// included, into a band of 16 rows that the window hands on to SDL.
 void BM_PaintPicture(benchmark::State& state) {
   resetDisplay();
   loadProgramFont();
@@ -166,10 +167,10 @@ void BM_PaintPicture(benchmark::State& state) {
   }
   display().cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
   const auto argb = argbColours(defaultPalette);
-  std::vector<uint32_t> picture(static_cast<std::size_t>(kWidthPx) * kHeightPx);
+  std::vector<uint32_t> band(static_cast<std::size_t>(kWidthPx) * kCellHeightPx);
   for (auto _ : state) {
     for (int y = 0; y < pictureHeight_px(display()); ++y) {
-      paintArgbRow(display(), font(), argb, y, &picture[static_cast<std::size_t>(y) * kWidthPx]);
+      paintArgbRow(display(), font(), argb, y, &band[static_cast<std::size_t>(y % kCellHeightPx) * kWidthPx]);
     }
     benchmark::ClobberMemory();
   }

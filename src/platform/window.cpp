@@ -2,11 +2,12 @@
 //
 // present() paints the rows of the display that changed since the last frame
 // (window_picture) as colours, a band at a time, into a small buffer that goes
-// into the texture, and draws the texture scaled into the window. In mode 0 that texture already holds the rows
-// stretched by whole factors (each pixel repeated), so one smooth copy brings
-// it into the window. The display shown last is kept, so an expose or a resize
-// draws it again without the program. poll() turns SDL's events into keys (sdl_keys)
-// and the window's close into a Closed event. The beep opens the audio device
+// into a texture, and draws the texture scaled into the window. In mode 0 the
+// texture already holds the rows stretched by whole factors (each pixel
+// repeated), so one smooth copy brings it into the window. The display shown
+// last is kept, so an expose or a resize draws it again without the program.
+// poll() turns SDL's events into keys (sdl_keys) and the window's close into
+// a Closed event. The beep opens the audio device
 // the first time it sounds; without one it stays silent.
 #include <SDL.h>
 #include <fcntl.h>
