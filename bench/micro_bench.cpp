@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "bench_support.h"
 #include "platform/window_picture.h"
@@ -153,8 +154,9 @@ void BM_PrintRowMode12(benchmark::State& state) {
 BENCHMARK(BM_PrintRowMode12);
 
 
-// What the window does with the display before SDL takes over on every
-// present: the picture in colour numbers, text cursor included.
+// What the window does with the display before SDL takes over when the whole
+// picture changed (a new screen): every row painted in ARGB, text cursor
+// included, into a band of 16 rows that the window hands on to SDL.
 void BM_PaintPicture(benchmark::State& state) {
   resetDisplay();
   loadProgramFont();
@@ -164,9 +166,12 @@ void BM_PaintPicture(benchmark::State& state) {
     printString(std::string(79, 'A' + row % 26), PrintEnd::KeepLine);
   }
   display().cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
-  Picture picture;
+  const auto argb = argbColours(defaultPalette);
+  std::vector<uint32_t> band(static_cast<std::size_t>(kWidthPx) * kCellHeightPx);
   for (auto _ : state) {
-    paintPicture(display(), font(), picture);
+    for (int y = 0; y < pictureHeight_px(display()); ++y) {
+      paintArgbRow(display(), font(), argb, y, &band[static_cast<std::size_t>(y % kCellHeightPx) * kWidthPx]);
+    }
     benchmark::ClobberMemory();
   }
 }

@@ -101,6 +101,72 @@ TEST_F(WindowPicture, CursorOutsideTheGridDrawsNothing) {
   for (uint8_t colour : picture.colours) ASSERT_EQ(colour, 0);
 }
 
+TEST_F(WindowPicture, ArgbRowsAreThePictureThroughTheColours) {
+  const auto argb = argbColours(defaultPalette);
+  auto mode12 = std::make_unique<Display>();
+  mode12->mode = 12;
+  mode12->rows = kMode12Rows;
+  mode12->foreground = 9;
+  for (std::size_t i = 0; i < mode12->pixels.size(); ++i) mode12->pixels[i] = static_cast<uint8_t>(i * 7 % 32);
+  mode12->cursorRow = 3;
+  mode12->cursorCol = 5;
+  mode12->cursorShape = CursorShape::LowerHalf;
+  auto mode0 = std::make_unique<Display>();
+  for (std::size_t i = 0; i < mode0->cells.size(); ++i) {
+    mode0->cells[i] = TextCell{static_cast<uint8_t>(i % 3 == 0 ? 'A' : ' '), static_cast<uint8_t>(i % 32),
+                               static_cast<uint8_t>(i / 3 % 8)};
+  }
+  mode0->cursorRow = 25;
+  mode0->cursorCol = 80;
+  mode0->cursorShape = CursorShape::Underline;
+  for (const Display* d : {mode0.get(), mode12.get()}) {
+    paintPicture(*d, glyphs, picture);
+    ASSERT_EQ(picture.height_px, pictureHeight_px(*d));
+    std::vector<uint32_t> row(kWidthPx);
+    for (int y = 0; y < picture.height_px; ++y) {
+      paintArgbRow(*d, glyphs, argb, y, row.data());
+      for (int x = 0; x < kWidthPx; ++x) {
+        ASSERT_EQ(row[x], argb[at(picture, x, y)]) << "mode " << d->mode << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(WindowChangedRows, OnlyTheRowsThatCanLookDifferent) {
+  struct Case {
+    const char* what;
+    void (*change)(Display&);
+    int mode;
+    RowSpan expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Display&) {}, 0, {0, 0}},
+      {"a cell's glyph", [](Display& d) { d.cells[2 * kTextCols + 7].code = 'x'; }, 0, {32, 48}},
+      {"a cell's colour", [](Display& d) { d.cells[24 * kTextCols].background = 4; }, 0, {384, 400}},
+      {"two cells", [](Display& d) { d.cells[0].code = 'a'; d.cells[3 * kTextCols].code = 'b'; }, 0, {0, 64}},
+      {"the cursor moved", [](Display& d) { d.cursorRow = 5; }, 0, {16, 80}},
+      {"the cursor's shape", [](Display& d) { d.cursorShape = CursorShape::WholeCell; }, 0, {16, 32}},
+      {"the colour, no cells", [](Display& d) { d.foreground = 3; }, 0, {0, 0}},
+      {"a new mode", [](Display& d) { d.mode = 12; }, 0, {0, 480}},
+      {"a pixel", [](Display& d) { d.pixels[100 * kWidthPx + 639] = 2; }, 12, {100, 101}},
+      {"two pixels", [](Display& d) { d.pixels[5] = 2; d.pixels[479 * kWidthPx] = 1; }, 12, {0, 480}},
+      {"the colour the cursor is drawn in", [](Display& d) { d.foreground = 3; }, 12, {16, 32}},
+      {"the cursor off the screen", [](Display& d) { d.cursorRow = 31; }, 12, {16, 32}},
+      {"back to mode 0", [](Display& d) { d.mode = 0; }, 12, {0, 400}},
+  };
+  for (const Case& c : cases) {
+    auto before = std::make_unique<Display>();
+    before->mode = static_cast<int16_t>(c.mode);
+    before->cursorRow = 2;
+    before->cursorShape = CursorShape::Underline;
+    auto after = std::make_unique<Display>(*before);
+    c.change(*after);
+    const RowSpan got = changedRows(*before, *after);
+    EXPECT_EQ(got.first_px, c.expected.first_px) << c.what << " in mode " << c.mode;
+    EXPECT_EQ(got.end_px, c.expected.end_px) << c.what << " in mode " << c.mode;
+  }
+}
+
 TEST(WindowLayout, WholeFactorsAndMode0RowStretch) {
   struct Case {
     int window_w, window_h, picture_h;

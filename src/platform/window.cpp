@@ -1,10 +1,13 @@
 // The window presenter: the display shown in a resizable SDL2 window.
 //
-// present() paints the display into colour numbers (window_picture), converts
-// them through the 16 colours into one streaming texture and draws it scaled
-// into the window; the painted picture is kept, so an expose or a resize draws
-// it again without the program. poll() turns SDL's events into keys (sdl_keys)
-// and the window's close into a Closed event. The beep opens the audio device
+// present() paints the rows of the display that changed since the last frame
+// (window_picture) as colours, a band at a time, into a small buffer that goes
+// into a texture, and draws the texture scaled into the window. In mode 0 the
+// texture already holds the rows stretched by whole factors (each pixel
+// repeated), so one smooth copy brings it into the window. The display shown
+// last is kept, so an expose or a resize draws it again without the program.
+// poll() turns SDL's events into keys (sdl_keys) and the window's close into
+// a Closed event. The beep opens the audio device
 // the first time it sounds; without one it stays silent.
 #include <SDL.h>
 #include <fcntl.h>
@@ -12,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,22 +83,27 @@ class WindowPresenter final : public Presenter {
   void beep() override;
 
  private:
-  bool createTextures();
   void destroyTextures();
-  void uploadPicture();
-  void draw();
+  SDL_Texture* textureFor(const PictureLayout& layout, RowSpan& repaint);
+  bool paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows);
+  void draw(RowSpan repaint);
   void handle(const SDL_Event& event);
   void openAudio();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;  // 640 x 480, streaming; mode 0 uses its top 400 rows
-  SDL_Texture* stretch_ = nullptr;  // mode 0's rows stretched by whole factors
-  int stretchWidth_px_ = 0;
-  int stretchHeight_px_ = 0;
-  bool canStretch_ = false;         // the renderer can draw into a texture
+  // One texture for each mode (0, 12), holding the last display's
+  // picture at the size it is drawn from; kept while the window keeps its size.
+  struct PictureTexture {
+    SDL_Texture* texture = nullptr;
+    int width_px = 0;
+    int height_px = 0;
+  };
+  std::array<PictureTexture, 2> textures_{};
+  bool texturesCurrent_ = false;  // the texture of the shown mode holds all of `shown_`
   std::array<uint32_t, 16> argb_ = argbColours(defaultPalette);
-  Picture painted_;
+  std::unique_ptr<Display> shown_ = std::make_unique<Display>();
+  std::vector<uint32_t> band_;  // the rows on their way into the texture
   bool hasPicture_ = false;
   KeyReader keys_;
   std::deque<PresenterEvent> waiting_;
@@ -152,87 +162,109 @@ bool WindowPresenter::open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr || !createTextures()) {
+  if (renderer_ == nullptr) {
     error = std::string("no way to draw in it: ") + SDL_GetError();
     return false;
   }
-  SDL_RendererInfo info{};
-  canStretch_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   SDL_StartTextInput();
-  draw();
+  // Nothing is drawn yet: the program presents its first screen straight away.
   return true;
 }
 
-bool WindowPresenter::createTextures() {
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               kWidthPx, kHeightPx);
-  return picture_ != nullptr;
-}
-
 void WindowPresenter::destroyTextures() {
-  if (stretch_ != nullptr) SDL_DestroyTexture(stretch_);
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  stretch_ = nullptr;
-  picture_ = nullptr;
-  stretchWidth_px_ = 0;
-  stretchHeight_px_ = 0;
+  for (PictureTexture& t : textures_) {
+    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    t = PictureTexture{};
+  }
+  texturesCurrent_ = false;
 }
 
 void WindowPresenter::present(const Display& shown) {
-  paintPicture(shown, font(), painted_);
-  hasPicture_ = true;
-  uploadPicture();
-  draw();
-}
-
-void WindowPresenter::uploadPicture() {
-  if (!hasPicture_ || picture_ == nullptr) return;
-  const SDL_Rect area{0, 0, painted_.width_px, painted_.height_px};
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, &area, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < painted_.height_px; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-    const uint8_t* in = &painted_.colours[static_cast<std::size_t>(y) * painted_.width_px];
-    for (int x = 0; x < painted_.width_px; ++x) out[x] = argb_[in[x] & 15];
+  RowSpan repaint{0, pictureHeight_px(shown)};
+  if (hasPicture_ && texturesCurrent_) {
+    repaint = changedRows(*shown_, shown);
+    // The frame on the screen is already this one.
+    if (repaint.first_px >= repaint.end_px) return;
   }
-  SDL_UnlockTexture(picture_);
+  *shown_ = shown;
+  hasPicture_ = true;
+  draw(repaint);
 }
 
-void WindowPresenter::draw() {
+// The texture the picture is drawn from at this layout: the picture's size, or
+// in mode 0 its stretch. A new one (the first, or the window's size changed
+// the stretch) is to be painted whole.
+SDL_Texture* WindowPresenter::textureFor(const PictureLayout& layout, RowSpan& repaint) {
+  const int height_px = pictureHeight_px(*shown_);
+  const int width_px = layout.stretchHeight_px > 0 ? layout.stretchWidth_px : kWidthPx;
+  const int textureHeight_px = layout.stretchHeight_px > 0 ? layout.stretchHeight_px : height_px;
+  PictureTexture& t = textures_[shown_->mode == 12 ? 1 : 0];
+  if (t.texture == nullptr || t.width_px != width_px || t.height_px != textureHeight_px) {
+    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_px,
+                                  textureHeight_px);
+    // Every pixel is opaque: copied, not blended.
+    if (t.texture != nullptr) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    t.width_px = width_px;
+    t.height_px = textureHeight_px;
+    repaint = {0, height_px};
+  }
+  if (t.texture == nullptr) t = PictureTexture{};
+  return t.texture;
+}
+
+// Paints the picture's rows into the texture, each pixel repeated by the
+// stretch's whole factors (1 when there is none). A band of rows at a time
+// keeps the buffer small (a texture with a buffer of its own costs the first
+// frame several milliseconds in a software renderer).
+bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows) {
+  constexpr int kBandPixels = 64 * 1024;
+  const int height_px = pictureHeight_px(*shown_);
+  const int colFactor = layout.stretchHeight_px > 0 ? layout.stretchWidth_px / kWidthPx : 1;
+  const int rowFactor = layout.stretchHeight_px > 0 ? layout.stretchHeight_px / height_px : 1;
+  const int width_px = kWidthPx * colFactor;
+  const int bandRows = std::clamp(kBandPixels / (width_px * rowFactor), 1, kCellHeightPx);
+  band_.resize(static_cast<std::size_t>(width_px) * rowFactor * bandRows);
+  for (int first = rows.first_px; first < rows.end_px; first += bandRows) {
+    const int end = std::min(first + bandRows, rows.end_px);
+    uint32_t* line = band_.data();
+    for (int y = first; y < end; ++y) {
+      paintArgbRow(*shown_, font(), argb_, y, line);
+      // Widened in place from the right, so no pixel is overwritten before it is read.
+      if (colFactor > 1) {
+        for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
+      }
+      for (int copy = 1; copy < rowFactor; ++copy) {
+        std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, width_px * sizeof(uint32_t));
+      }
+      line += static_cast<std::ptrdiff_t>(rowFactor) * width_px;
+    }
+    const SDL_Rect area{0, first * rowFactor, width_px, (end - first) * rowFactor};
+    if (SDL_UpdateTexture(texture, &area, band_.data(), width_px * static_cast<int>(sizeof(uint32_t))) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WindowPresenter::draw(RowSpan repaint) {
   int width_px = 0;
   int height_px = 0;
   if (SDL_GetRendererOutputSize(renderer_, &width_px, &height_px) != 0) return;
-  const PictureLayout layout = layoutPicture(width_px, height_px, painted_.height_px);
-  const SDL_Rect source{0, 0, painted_.width_px, painted_.height_px};
-  const SDL_Rect area{layout.x_px, layout.y_px, layout.width_px, layout.height_px};
-
-  SDL_Texture* shown = picture_;
-  const SDL_Rect* shownSource = &source;
-  bool smooth = layout.smooth;
-  if (hasPicture_ && picture_ != nullptr && layout.stretchHeight_px > 0 && canStretch_) {
-    if (stretch_ == nullptr || stretchWidth_px_ != layout.stretchWidth_px ||
-        stretchHeight_px_ != layout.stretchHeight_px) {
-      if (stretch_ != nullptr) SDL_DestroyTexture(stretch_);
-      stretch_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   layout.stretchWidth_px, layout.stretchHeight_px);
-      stretchWidth_px_ = layout.stretchWidth_px;
-      stretchHeight_px_ = layout.stretchHeight_px;
-    }
-    if (stretch_ != nullptr && SDL_SetRenderTarget(renderer_, stretch_) == 0) {
-      SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer_, picture_, &source, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = stretch_;
-      shownSource = nullptr;
-    }
-  }
-
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (hasPicture_ && shown != nullptr && area.w > 0 && area.h > 0) {
-    SDL_SetTextureScaleMode(shown, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, shown, shownSource, &area);
+  if (hasPicture_) {
+    const PictureLayout layout = layoutPicture(width_px, height_px, pictureHeight_px(*shown_));
+    if (!texturesCurrent_) repaint = {0, pictureHeight_px(*shown_)};
+    SDL_Texture* texture = textureFor(layout, repaint);
+    texturesCurrent_ = texture != nullptr && paintRows(texture, layout, repaint);
+    if (texturesCurrent_) {
+      const SDL_Rect area{layout.x_px, layout.y_px, layout.width_px, layout.height_px};
+      if (area.w > 0 && area.h > 0) {
+        SDL_SetTextureScaleMode(texture, layout.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, texture, nullptr, &area);
+      }
+    }
   }
   SDL_RenderPresent(renderer_);
 }
@@ -291,19 +323,19 @@ void WindowPresenter::handle(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          draw();
+          draw(RowSpan{});
           break;
         default:
           break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      draw();
+      draw(RowSpan{});
       break;
     case SDL_RENDER_DEVICE_RESET:
+      // The textures are gone with the device; the next draw makes and paints new ones.
       destroyTextures();
-      if (createTextures()) uploadPicture();
-      draw();
+      draw(RowSpan{});
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 #include "platform/window_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 CursorRows cursorRows(CursorShape shape) {
   switch (shape) {
@@ -14,56 +15,131 @@ CursorRows cursorRows(CursorShape shape) {
 
 namespace {
 
-void paintText(const Display& shown, const Font& glyphs, Picture& picture) {
-  for (int row = 0; row < kMode0Rows; ++row) {
-    for (int col = 0; col < kTextCols; ++col) {
-      const TextCell& cell = shown.cells[row * kTextCols + col];
+// A glyph row is one byte, bit 7 its leftmost pixel. For each of the 256
+// bytes, its 8 pixels as all ones where the bit is set and 0 elsewhere, so a
+// row is painted by masks rather than a test for each pixel.
+static_assert(kCellWidthPx == 8);
+template <typename Pixel>
+constexpr auto kGlyphRowMasks = [] {
+  std::array<std::array<Pixel, kCellWidthPx>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellWidthPx; ++x) masks[bits][x] = (bits & (0x80 >> x)) != 0 ? static_cast<Pixel>(~Pixel{0}) : 0;
+  }
+  return masks;
+}();
+
+// One row of the picture, pixel row y_px, into `out` through `colours` (the
+// colour numbers themselves, or their 0xAARRGGBB).
+template <typename Pixel>
+void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 16>& colours, int y_px,
+              Pixel* out) {
+  const bool graphics = shown.mode == 12;
+  if (graphics) {
+    const uint8_t* in = &shown.pixels[static_cast<std::size_t>(y_px) * kWidthPx];
+    for (int x = 0; x < kWidthPx; ++x) out[x] = colours[in[x] & 15];
+  } else {
+    const int row = y_px / kCellHeightPx;
+    const int glyphRow = y_px % kCellHeightPx;
+    const TextCell* cell = &shown.cells[row * kTextCols];
+    for (int col = 0; col < kTextCols; ++col, out += kCellWidthPx) {
       // Foregrounds 16 to 31 would blink; they show steadily.
-      const uint8_t fg = cell.foreground & 15;
-      const uint8_t bg = cell.background & 15;
-      const auto& glyph = glyphs.glyphs[cell.code];
-      for (int y = 0; y < kCellHeightPx; ++y) {
-        uint8_t* out = &picture.colours[(row * kCellHeightPx + y) * kWidthPx + col * kCellWidthPx];
-        for (int x = 0; x < kCellWidthPx; ++x) {
-          out[x] = (glyph[y] & (0x80 >> x)) != 0 ? fg : bg;
-        }
-      }
+      const Pixel bg = colours[cell[col].background & 15];
+      const Pixel ink = static_cast<Pixel>(colours[cell[col].foreground & 15] ^ bg);
+      const auto& mask = kGlyphRowMasks<Pixel>[glyphs.glyphs[cell[col].code][glyphRow]];
+      for (int x = 0; x < kCellWidthPx; ++x) out[x] = static_cast<Pixel>(bg ^ (ink & mask[x]));
     }
+    out -= kWidthPx;
+  }
+
+  const CursorRows rows = cursorRows(shown.cursorShape);
+  if (shown.cursorRow < 1 || shown.cursorRow > (graphics ? kMode12Rows : kMode0Rows)) return;
+  if (shown.cursorCol < 1 || shown.cursorCol > kTextCols) return;
+  const int top_px = (shown.cursorRow - 1) * kCellHeightPx;
+  if (y_px < top_px + rows.first_px || y_px > top_px + rows.last_px) return;
+  const int left_px = (shown.cursorCol - 1) * kCellWidthPx;
+  // Mode 12 has no cells: its 30 rows are pixels only, the cursor an exclusive-or.
+  if (graphics) {
+    const uint8_t colour = shown.foreground & 15;
+    const uint8_t* in = &shown.pixels[static_cast<std::size_t>(y_px) * kWidthPx + left_px];
+    for (int x = 0; x < kCellWidthPx; ++x) out[left_px + x] = colours[(in[x] & 15) ^ colour];
+  } else {
+    const Pixel colour = colours[shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15];
+    for (int x = 0; x < kCellWidthPx; ++x) out[left_px + x] = colour;
   }
 }
 
-void paintCursor(const Display& shown, Picture& picture) {
-  const CursorRows rows = cursorRows(shown.cursorShape);
-  if (rows.first_px > rows.last_px) return;
-  const bool graphics = shown.mode == 12;
-  if (shown.cursorRow < 1 || shown.cursorRow > (graphics ? kMode12Rows : kMode0Rows)) return;
-  if (shown.cursorCol < 1 || shown.cursorCol > kTextCols) return;
-  const int left_px = (shown.cursorCol - 1) * kCellWidthPx;
-  const int top_px = (shown.cursorRow - 1) * kCellHeightPx;
-  // Mode 12 has no cells: its 30 rows are pixels only.
-  const uint8_t colour = graphics ? shown.foreground & 15
-                                  : shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15;
-  for (int y = rows.first_px; y <= rows.last_px; ++y) {
-    uint8_t* out = &picture.colours[(top_px + y) * kWidthPx + left_px];
-    for (int x = 0; x < kCellWidthPx; ++x) out[x] = graphics ? static_cast<uint8_t>(out[x] ^ colour) : colour;
+constexpr std::array<uint8_t, 16> kColourNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+}  // namespace
+
+int pictureHeight_px(const Display& shown) { return shown.mode == 12 ? kHeightPx : kMode0HeightPx; }
+
+void paintPicture(const Display& shown, const Font& glyphs, Picture& picture) {
+  picture.width_px = kWidthPx;
+  picture.height_px = pictureHeight_px(shown);
+  picture.colours.resize(static_cast<std::size_t>(kWidthPx) * picture.height_px);
+  for (int y = 0; y < picture.height_px; ++y) {
+    paintRow(shown, glyphs, kColourNumbers, y, &picture.colours[static_cast<std::size_t>(y) * kWidthPx]);
   }
+}
+
+void paintArgbRow(const Display& shown, const Font& glyphs, const std::array<uint32_t, 16>& argb, int y_px,
+                  uint32_t* out) {
+  paintRow(shown, glyphs, argb, y_px, out);
+}
+
+namespace {
+
+// The rows of the cell the cursor stands on, whatever its shape.
+RowSpan cursorCellRows(const Display& shown) {
+  const int top_px = (shown.cursorRow - 1) * kCellHeightPx;
+  const int first_px = std::clamp(top_px, 0, pictureHeight_px(shown));
+  const int end_px = std::clamp(top_px + kCellHeightPx, 0, pictureHeight_px(shown));
+  return {first_px, end_px};
+}
+
+void widen(RowSpan& span, RowSpan more) {
+  if (more.first_px >= more.end_px) return;
+  if (span.first_px >= span.end_px) {
+    span = more;
+    return;
+  }
+  span.first_px = std::min(span.first_px, more.first_px);
+  span.end_px = std::max(span.end_px, more.end_px);
 }
 
 }  // namespace
 
-void paintPicture(const Display& shown, const Font& glyphs, Picture& picture) {
-  picture.width_px = kWidthPx;
-  if (shown.mode == 12) {
-    picture.height_px = kHeightPx;
-    picture.colours.resize(kWidthPx * kHeightPx);
-    std::transform(shown.pixels.begin(), shown.pixels.end(), picture.colours.begin(),
-                   [](uint8_t colour) { return static_cast<uint8_t>(colour & 15); });
+RowSpan changedRows(const Display& before, const Display& after) {
+  const int height_px = pictureHeight_px(after);
+  if (before.mode != after.mode) return {0, height_px};
+  RowSpan changed;
+  if (after.mode == 12) {
+    auto rowDiffers = [&](int y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kWidthPx;
+      return std::memcmp(&before.pixels[at], &after.pixels[at], kWidthPx) != 0;
+    };
+    int first = 0;
+    while (first < height_px && !rowDiffers(first)) ++first;
+    int end = height_px;
+    while (end > first && !rowDiffers(end - 1)) --end;
+    changed = {first, end};
   } else {
-    picture.height_px = kMode0HeightPx;
-    picture.colours.resize(kWidthPx * kMode0HeightPx);
-    paintText(shown, glyphs, picture);
+    for (int row = 0; row < kMode0Rows; ++row) {
+      const std::size_t at = static_cast<std::size_t>(row) * kTextCols;
+      if (std::memcmp(&before.cells[at], &after.cells[at], kTextCols * sizeof(TextCell)) != 0) {
+        widen(changed, {row * kCellHeightPx, (row + 1) * kCellHeightPx});
+      }
+    }
   }
-  paintCursor(shown, picture);
+  const bool cursorMoved = before.cursorRow != after.cursorRow || before.cursorCol != after.cursorCol ||
+                           before.cursorShape != after.cursorShape ||
+                           (after.mode == 12 && (before.foreground & 15) != (after.foreground & 15));
+  if (cursorMoved) {
+    widen(changed, cursorCellRows(before));
+    widen(changed, cursorCellRows(after));
+  }
+  return changed;
 }
 
 PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px) {

@@ -23,6 +23,21 @@ struct Picture {
 // of the current colour into the cell's pixels.
 void paintPicture(const Display& shown, const Font& glyphs, Picture& picture);
 
+// 400 in mode 0, 480 in mode 12.
+int pictureHeight_px(const Display& shown);
+
+// Pixel row y_px of the same picture, 640 pixels as 0xAARRGGBB through `argb`.
+void paintArgbRow(const Display& shown, const Font& glyphs, const std::array<uint32_t, 16>& argb, int y_px,
+                  uint32_t* out);
+
+// The pixel rows first_px up to end_px (exclusive) of the picture of `after`
+// that can differ from the picture of `before`; none when first_px == end_px.
+struct RowSpan {
+  int first_px = 0;
+  int end_px = 0;
+};
+RowSpan changedRows(const Display& before, const Display& after);
+
 // The pixel rows of a text cell that a cursor shape covers; first > last when hidden.
 struct CursorRows {
   int first_px = 0;
