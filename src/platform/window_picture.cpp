@@ -15,18 +15,7 @@ CursorRows cursorRows(CursorShape shape) {
 
 namespace {
 
-// A glyph row is one byte, bit 7 its leftmost pixel. For each of the 256
-// bytes, its 8 pixels as all ones where the bit is set and 0 elsewhere, so a
-// row is painted by masks rather than a test for each pixel.
 static_assert(kCellWidthPx == 8);
-template <typename Pixel>
-constexpr auto kGlyphRowMasks = [] {
-  std::array<std::array<Pixel, kCellWidthPx>, 256> masks{};
-  for (int bits = 0; bits < 256; ++bits) {
-    for (int x = 0; x < kCellWidthPx; ++x) masks[bits][x] = (bits & (0x80 >> x)) != 0 ? static_cast<Pixel>(~Pixel{0}) : 0;
-  }
-  return masks;
-}();
 
 // One row of the picture, pixel row y_px, into `out` through `colours` (the
 // colour numbers themselves, or their 0xAARRGGBB).

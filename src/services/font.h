@@ -12,3 +12,15 @@ struct Font {
 
 const Font& font();
 void setFont(const Font& loaded);
+
+// A glyph row is one byte, bit 7 its leftmost pixel. For each of the 256 bytes,
+// its 8 pixels as all ones where the bit is set and 0 elsewhere, so a row is
+// painted by masks rather than a test for each pixel.
+template <typename Pixel>
+inline constexpr auto kGlyphRowMasks = [] {
+  std::array<std::array<Pixel, 8>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) masks[bits][x] = (bits & (0x80 >> x)) != 0 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+  }
+  return masks;
+}();

@@ -24,18 +24,7 @@ constexpr uint16_t kSetColorOp = 2;
 constexpr uint16_t kLocateOp = 3;
 constexpr uint16_t kCharFromCodeOp = 4;
 
-// A glyph row is one byte, bit 7 its leftmost pixel. For each of the 256 bytes,
-// its 8 pixels as bytes in a word: 0xFF where the bit is set, 0 elsewhere.
 static_assert(kCellWidthPx == 8);
-constexpr std::array<uint64_t, 256> kGlyphRowMasks = [] {
-  std::array<uint64_t, 256> masks{};
-  for (int bits = 0; bits < 256; ++bits) {
-    std::array<uint8_t, kCellWidthPx> row{};
-    for (int x = 0; x < kCellWidthPx; ++x) row[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
-    masks[bits] = std::bit_cast<uint64_t>(row);
-  }
-  return masks;
-}();
 
 [[noreturn]] void illegalCall(uint16_t operation) {
   fatalError(FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kTextScreen, operation});
@@ -180,7 +169,7 @@ void putCell(int16_t row, int16_t column, uint8_t code) {
   // Every byte of `ink` is the colour; a row's mask keeps it on the glyph's pixels.
   const uint64_t ink = colour * uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellHeightPx; ++y) {
-    const uint64_t pixels = kGlyphRowMasks[glyph[y]] & ink;
+    const uint64_t pixels = std::bit_cast<uint64_t>(kGlyphRowMasks<uint8_t>[glyph[y]]) & ink;
     std::memcpy(&d.pixels[(top_px + y) * kWidthPx + left_px], &pixels, sizeof pixels);
   }
 }
