@@ -12,18 +12,12 @@ namespace {
 
 using session::Session;
 using session::Snapshot;
+using session::expectText;
 
 // Main menu choice 2 opens the entry screen; its width prompt is snapshot 2.
 constexpr int kWidthPrompt = 2;
 // Row 2 of the closing screen.
 const std::string kThanks = "      ********** Thanks for using my little program *********";
-
-void expectText(const Snapshot& shot, int row, int col, const std::string& text, int colour) {
-  EXPECT_EQ(shot.text(row, col, static_cast<int>(session::decodeUtf8(text).size())), text)
-      << "row " << row << ", column " << col << "\n" << shot.screen();
-  EXPECT_EQ(shot.picture.textColours(row, col, static_cast<int>(text.size())), std::set<int>{colour})
-      << "colour of \"" << text << "\" at row " << row << ", column " << col;
-}
 
 TEST(EntryScreen, NotesLabelsAndFieldsAfterTheScroll) {
   Session run("2\n48\n12\n4\n2\n");

@@ -14,19 +14,13 @@ namespace {
 
 using session::Session;
 using session::Snapshot;
+using session::expectText;
 
 // Main menu, width, focal length: the plot screen's prompt is snapshot 4.
 constexpr int kPlotPrompt = 4;
 
 std::string plotKeys(const std::string& width, const std::string& focal) {
   return "2\n" + width + "\n" + focal + "\n4\n2\n";
-}
-
-void expectText(const Snapshot& shot, int row, int col, const std::string& text, int colour) {
-  EXPECT_EQ(shot.text(row, col, static_cast<int>(text.size())), text)
-      << "row " << row << ", column " << col << "\n" << shot.screen();
-  EXPECT_EQ(shot.picture.textColours(row, col, static_cast<int>(text.size())), std::set<int>{colour})
-      << "colour of \"" << text << "\" at row " << row << ", column " << col;
 }
 
 TEST(PlotScreen, TextsForWidth48Focal12) {

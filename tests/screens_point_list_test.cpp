@@ -16,20 +16,13 @@ namespace {
 
 using session::Session;
 using session::Snapshot;
+using session::expectText;
 
 // Main menu, width, focal length, plot: the list's prompt is snapshot 5.
 constexpr int kListPrompt = 5;
 
 std::string listKeys(const std::string& width, const std::string& focal) {
   return "2\n" + width + "\n" + focal + "\n2\n4\n2\n";
-}
-
-void expectText(const Snapshot& shot, int row, int col, const std::string& text, int colour) {
-  EXPECT_EQ(shot.text(row, col, static_cast<int>(session::decodeUtf8(text).size())), text)
-      << "row " << row << ", column " << col << "\n" << shot.screen();
-  EXPECT_EQ(shot.picture.textColours(row, col, static_cast<int>(session::decodeUtf8(text).size())),
-            std::set<int>{colour})
-      << "colour of \"" << text << "\" at row " << row << ", column " << col;
 }
 
 // Entry i of a list: its column and row.

@@ -6,6 +6,7 @@
 // environment, looked at, and then checked in.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <array>
@@ -307,6 +308,14 @@ inline std::string compareWithGolden(const fs::path& dumped, const std::string& 
   if (differing == 0) return "";
   return std::to_string(differing) + " pixels differ from " + golden.string() + ":\n" + report.str() +
          (differing > 40 ? "  ...\n" : "");
+}
+
+// Expects `text` (UTF-8) at (row, col) of the snapshot, all of it in `colour`.
+inline void expectText(const Snapshot& shot, int row, int col, const std::string& text, int colour) {
+  const int length = static_cast<int>(decodeUtf8(text).size());
+  EXPECT_EQ(shot.text(row, col, length), text) << "row " << row << ", column " << col << "\n" << shot.screen();
+  EXPECT_EQ(shot.picture.textColours(row, col, length), std::set<int>{colour})
+      << "colour of \"" << text << "\" at row " << row << ", column " << col;
 }
 
 }  // namespace session
