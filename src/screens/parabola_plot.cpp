@@ -1,6 +1,8 @@
 // The plot screen: the user's parabola to scale with its vertex at (320, 460),
 // the rim lines to the focus, the focus rings, the focal length, the width and
 // the angle of convergence, then the four output choices.
+#include <string_view>
+
 #include "geometry/parabola.h"
 #include "geometry/real.h"
 #include "screens/frame.h"
@@ -13,6 +15,18 @@
 namespace {
 
 void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
+
+// Rows 4 and 5: the radians and the degrees through their pictures, each
+// followed by its unit.
+void printAngleRows(std::string_view radiansPicture, std::string_view degreesPicture,
+                    const ConvergenceAngle& angle) {
+  locate(4, 2);
+  printUsing(radiansPicture, angle.radians);
+  printLine(" Radians");
+  locate(5, 2);
+  printUsing(degreesPicture, angle.degrees);
+  printLine(" Degrees");
+}
 
 void printAngle(const ConvergenceAngle& angle) {
   setColor(15);
@@ -28,20 +42,10 @@ void printAngle(const ConvergenceAngle& angle) {
       printLine(" Degrees");
       break;
     case AngleCase::Below:
-      locate(4, 2);
-      printUsing("#.####", angle.radians);
-      printLine(" Radians");
-      locate(5, 2);
-      printUsing("###.####", angle.degrees);
-      printLine(" Degrees");
+      printAngleRows("#.####", "###.####", angle);
       break;
     case AngleCase::Above:
-      locate(4, 2);
-      printUsing("##.####", angle.radians);
-      printLine(" Radians");
-      locate(5, 2);
-      printUsing("##.####", angle.degrees);
-      printLine(" Degrees");
+      printAngleRows("##.####", "##.####", angle);
       break;
   }
 }
