@@ -33,4 +33,24 @@ double abscissaAtArcLengthMm(const Parabola& parabola, double s_mm) {
   return x_mm;
 }
 
+Path parabolaPath(const Parabola& parabola, double from_x_mm, double to_x_mm, int segments) {
+  Path path;
+  path.start = {from_x_mm, heightAtMm(parabola, from_x_mm)};
+  PointMm begin = path.start;
+  for (int i = 1; i <= segments; ++i) {
+    const double end_x_mm = from_x_mm + (to_x_mm - from_x_mm) * i / segments;
+    const PointMm end{end_x_mm, heightAtMm(parabola, end_x_mm)};
+    // The quadratic's control point is where the tangents at the two ends meet.
+    const PointMm control{(begin.x_mm + end.x_mm) / 2.0, begin.x_mm * end.x_mm / (4.0 * parabola.focal_mm)};
+    path.segments.push_back({SegmentKind::Cubic,
+                             {begin.x_mm + 2.0 / 3.0 * (control.x_mm - begin.x_mm),
+                              begin.y_mm + 2.0 / 3.0 * (control.y_mm - begin.y_mm)},
+                             {end.x_mm + 2.0 / 3.0 * (control.x_mm - end.x_mm),
+                              end.y_mm + 2.0 / 3.0 * (control.y_mm - end.y_mm)},
+                             end});
+    begin = end;
+  }
+  return path;
+}
+
 }  // namespace velquarin::design

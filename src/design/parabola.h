@@ -3,6 +3,8 @@
 // the rims x = ±a. Independent of the screens' single-precision arithmetic.
 #pragma once
 
+#include "design/path.h"
+
 namespace velquarin::design {
 
 struct Parabola {
@@ -21,5 +23,10 @@ double rimAngleRad(const Parabola& parabola);
 double arcLengthFromVertexMm(const Parabola& parabola, double x_mm);
 // The inverse: the abscissa x ≥ 0 at which the arc length from the vertex is s ≥ 0.
 double abscissaAtArcLengthMm(const Parabola& parabola, double s_mm);
+
+// The curve from x_from to x_to as cubic Béziers: a parabola arc is exactly a
+// quadratic Bézier, raised here to cubic, so the path is the true curve; it is
+// cut into `segments` equal spans only to keep each one short.
+Path parabolaPath(const Parabola& parabola, double from_x_mm, double to_x_mm, int segments);
 
 }  // namespace velquarin::design
