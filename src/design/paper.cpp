@@ -21,7 +21,7 @@ struct NamedPaper {
   double height_mm;
 };
 
-// Exact sizes: libpaper's table is in whole points, which puts A4 0.1 mm out.
+// The sizes named in the help, exactly and by the names shown in the report.
 constexpr std::array<NamedPaper, 5> kNamedPapers{{
     {"a4", "A4", 210.0, 297.0},
     {"a3", "A3", 297.0, 420.0},
