@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/presenter.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
