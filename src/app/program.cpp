@@ -1,16 +1,20 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
-#include "screens/program.h"
+#include "app/program.h"
 
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/key_script.h"
@@ -45,6 +49,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The arithmetic of the thread the screens run on.
+void setArithmetic() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 default: 64-bit mantissa, round to nearest even, every exception
+  // masked (the program tests its own failure conditions).
+  fpu_control_t word = _FPU_DEFAULT;
+  _FPU_SETCW(word);
+#endif
 }
 
 // One run of the screens on the current thread; returns the exit status.
@@ -162,6 +177,20 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
   return options;
 }
 
+int screensCommand(const std::vector<std::string>& args) {
+  auto parsed = parseOptions(args);
+  if (auto* error = std::get_if<UsageError>(&parsed)) {
+    std::cerr << "velquarin: " << error->message << " (try --help)\n";
+    return 2;
+  }
+  const auto& options = std::get<ProgramOptions>(parsed);
+  if (options.showHelp) {
+    std::cout << usageText();
+    return 0;
+  }
+  return runProgram(options);
+}
+
 std::string usageText() {
   return "Usage: velquarin [OPTIONS]\n"
          "Draws parabolic solar concentrators to scale and lists their plotting points.\n"
@@ -179,6 +208,7 @@ std::string usageText() {
 }
 
 int runScreens() {
+  setArithmetic();
   try {
     startProgram();
     mainMenu();
