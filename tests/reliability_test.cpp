@@ -19,7 +19,7 @@
 #include "keyboard_fakes.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"

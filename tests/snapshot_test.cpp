@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "process_support.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"

@@ -1,16 +1,20 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
-#include "screens/program.h"
+#include "app/program.h"
 
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/key_script.h"
@@ -45,6 +49,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The arithmetic of the thread the screens run on.
+void setArithmetic() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 default: 64-bit mantissa, round to nearest even, every exception
+  // masked (the program tests its own failure conditions).
+  fpu_control_t word = _FPU_DEFAULT;
+  _FPU_SETCW(word);
+#endif
 }
 
 // One run of the screens on the current thread; returns the exit status.
@@ -137,6 +152,8 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
 
     if ((name == "--help" || name == "-h") && takesNoValue()) {
       options.showHelp = true;
+    } else if (name == "--version" && takesNoValue()) {
+      options.showVersion = true;
     } else if (name == "--headless" && takesNoValue()) {
       options.presentation = Presentation::Headless;
     } else if (name == "--keys" || name == "--dump" || name == "--font" || name == "--printer" ||
@@ -162,6 +179,24 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
   return options;
 }
 
+int screensCommand(const std::vector<std::string>& args) {
+  auto parsed = parseOptions(args);
+  if (auto* error = std::get_if<UsageError>(&parsed)) {
+    std::cerr << "velquarin: " << error->message << " (try --help)\n";
+    return 2;
+  }
+  const auto& options = std::get<ProgramOptions>(parsed);
+  if (options.showHelp) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (options.showVersion) {
+    std::cout << versionText();
+    return 0;
+  }
+  return runProgram(options);
+}
+
 std::string usageText() {
   return "Usage: velquarin [OPTIONS]\n"
          "Draws parabolic solar concentrators to scale and lists their plotting points.\n"
@@ -175,10 +210,14 @@ std::string usageText() {
          "                       (default: /dev/lp0 if present, else the CUPS default)\n"
          "  --font PATH          the 8x16 PSF console font (default: " VELQUARIN_DEFAULT_FONT ")\n"
          "  --nest-stack-mib N   stack for the nest of open screens, in MiB (default 16384)\n"
+         "  --version            show the name and the version\n"
          "  --help               show this text\n";
 }
 
+std::string versionText() { return "velquarin " VELQUARIN_VERSION "\n"; }
+
 int runScreens() {
+  setArithmetic();
   try {
     startProgram();
     mainMenu();
