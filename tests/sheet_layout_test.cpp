@@ -18,19 +18,19 @@ const Paper kA4{"A4", 210.0, 297.0};
 TEST(Paper, NamedSizesAndWidthByHeightWithUnits) {
   struct Case {
     const char* text;
-    double bare_unit_mm;
+    Unit bare_unit;
     double width_mm;
     double height_mm;
   };
   const Case cases[] = {
-      {"a4", 1.0, 210.0, 297.0},          {"A3", 1.0, 297.0, 420.0},        {"Letter", 1.0, 215.9, 279.4},
-      {"legal", 1.0, 215.9, 355.6},       {"TABLOID", 1.0, 279.4, 431.8},   {"610x914mm", 1.0, 610.0, 914.0},
-      {"24x36in", 1.0, 609.6, 914.4},     {"8.5inx11in", 1.0, 215.9, 279.4}, {"30x20", 10.0, 200.0, 300.0},
-      {"914x610mm", 1.0, 610.0, 914.0},   {"1mx50cm", 1.0, 500.0, 1000.0},
-      {"a5", 1.0, 148.0, 210.0},  // a size only libpaper knows
+      {"a4", Unit::Millimetre, 210.0, 297.0},          {"A3", Unit::Millimetre, 297.0, 420.0},        {"Letter", Unit::Millimetre, 215.9, 279.4},
+      {"legal", Unit::Millimetre, 215.9, 355.6},       {"TABLOID", Unit::Millimetre, 279.4, 431.8},   {"610x914mm", Unit::Millimetre, 610.0, 914.0},
+      {"24x36in", Unit::Millimetre, 609.6, 914.4},     {"8.5inx11in", Unit::Millimetre, 215.9, 279.4}, {"30x20", Unit::Centimetre, 200.0, 300.0},
+      {"914x610mm", Unit::Millimetre, 610.0, 914.0},   {"1mx50cm", Unit::Millimetre, 500.0, 1000.0},  {"8-1/2x11in", Unit::Millimetre, 215.9, 279.4},
+      {"a5", Unit::Millimetre, 148.0, 210.0},  // a size only libpaper knows
   };
   for (const Case& c : cases) {
-    const auto paper = parsePaper(c.text, c.bare_unit_mm);
+    const auto paper = parsePaper(c.text, c.bare_unit);
     ASSERT_TRUE(paper.ok()) << c.text << ": " << paper.error();
     EXPECT_NEAR(paper->width_mm, c.width_mm, 1e-6) << c.text;
     EXPECT_NEAR(paper->height_mm, c.height_mm, 1e-6) << c.text;
@@ -40,7 +40,7 @@ TEST(Paper, NamedSizesAndWidthByHeightWithUnits) {
 TEST(Paper, WhatIsNotASizeIsRefusedNamingTheOption) {
   for (const char* text : {"", "a9z", "x", "100x", "x100mm", "0x100mm", "-5x100mm", "100x200furlong", "100x200mmx3",
                            "nanx100mm", "infx100mm"}) {
-    const auto paper = parsePaper(text, 1.0);
+    const auto paper = parsePaper(text, Unit::Millimetre);
     ASSERT_FALSE(paper.ok()) << text;
     EXPECT_EQ(paper.error().rfind("--paper: '" + std::string(text) + "'", 0), 0u) << paper.error();
   }

@@ -4,11 +4,13 @@
 
 #include "app/program.h"
 #include "design/command.h"
+#include "platform/cups_template_printer.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "design") {
-    return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    velquarin::CupsTemplatePrinter printer;
+    return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer);
   }
   return screensCommand(args);
 }

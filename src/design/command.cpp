@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "design/full_size_template.h"
 #include "design/numbers.h"
 #include "design/options.h"
 #include "design/output_file.h"
@@ -41,7 +42,7 @@ struct PendingOutput {
 
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer) {
   // A closed pipe or a file-size limit is then a failed write with a message,
   // not a silent death.
   signal(SIGPIPE, SIG_IGN);
@@ -83,11 +84,27 @@ int runDesignCommand(const std::vector<std::string>& args) {
   // The template (--pdf, --print) and the cut files (--svg, --dxf) join here,
   // worked out before anything is written; the template gives the report its
   // pages summary.
-  const std::optional<PagesSummary> pages;
+  std::optional<PagesSummary> pages;
+  std::optional<FullSizeTemplate> full_size;
+  if (options.pdf_file || options.print_destination) {
+    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
+    if (!made) return usageError(made.error());
+    pages = made->pages;
+    if (options.pdf_file) outputs.push_back({*options.pdf_file, made->pdf});
+    full_size = std::move(*made);
+  }
 
   for (const PendingOutput& output : outputs) {
     if (Status written = writeOutputFile(output.name, output.bytes); !written) {
       complain(written.error());
+      return kStatusWriteFailed;
+    }
+  }
+  if (options.print_destination) {
+    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                          "velquarin design: full-size template");
+        !printed) {
+      complain(printed.error());
       return kStatusWriteFailed;
     }
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -55,51 +54,30 @@ std::optional<Paper> namedPaper(std::string_view text) {
   return found;
 }
 
-struct Side {
-  double value = 0.0;
-  std::optional<double> unit_mm;
-};
-
-std::optional<double> unitMm(std::string_view unit) {
-  if (unit == "mm") return 1.0;
-  if (unit == "cm") return 10.0;
-  if (unit == "m") return 1000.0;
-  if (unit == "in") return 25.4;
-  if (unit == "ft") return 304.8;
-  return std::nullopt;
-}
-
-std::optional<Side> parseSide(std::string_view text) {
-  Side side;
-  const char* end = text.data() + text.size();
-  const auto [rest, error] = std::from_chars(text.data(), end, side.value);
-  if (error != std::errc{} || rest == text.data() || !std::isfinite(side.value) || side.value <= 0.0) return std::nullopt;
-  const std::string_view unit(rest, static_cast<size_t>(end - rest));
-  if (!unit.empty()) {
-    side.unit_mm = unitMm(unit);
-    if (!side.unit_mm) return std::nullopt;
-  }
-  return side;
-}
+// Whether a length was written with a unit of its own.
+bool hasUnit(std::string_view text) { return !text.empty() && std::isalpha(static_cast<unsigned char>(text.back())); }
 
 }  // namespace
 
-Result<Paper> parsePaper(std::string_view text, double bare_unit_mm) {
+Result<Paper> parsePaper(std::string_view text, Unit bare_unit) {
   if (auto named = namedPaper(text)) return *named;
   const std::string key = lowered(text);
   const size_t cross = key.find('x');
   const Failure bad{"--paper: '" + std::string(text) +
                     "' is not a paper size (a4, a3, letter, legal, tabloid, or WxH with a unit, e.g. 610x914mm)"};
   if (cross == std::string::npos) return bad;
-  const auto across = parseSide(std::string_view(key).substr(0, cross));
-  const auto down = parseSide(std::string_view(key).substr(cross + 1));
-  if (!across || !down) return bad;
-  // One unit written after the second number serves both: 610x914mm.
-  const double across_unit_mm = across->unit_mm.value_or(down->unit_mm.value_or(bare_unit_mm));
-  const double down_unit_mm = down->unit_mm.value_or(bare_unit_mm);
-  const double a_mm = across->value * across_unit_mm;
-  const double b_mm = down->value * down_unit_mm;
-  return Paper{std::string(text), std::min(a_mm, b_mm), std::max(a_mm, b_mm)};
+  std::string across = key.substr(0, cross);
+  const std::string down = key.substr(cross + 1);
+  if (!hasUnit(across) && hasUnit(down)) {
+    // The unit after the second number, e.g. "mm" in 610x914mm, serves both.
+    size_t letters = down.size();
+    while (letters > 0 && std::isalpha(static_cast<unsigned char>(down[letters - 1]))) --letters;
+    across += down.substr(letters);
+  }
+  const Result<double> across_mm = parseLengthMm(across, bare_unit);
+  const Result<double> down_mm = parseLengthMm(down, bare_unit);
+  if (!across_mm || !down_mm || !(*across_mm > 0.0) || !(*down_mm > 0.0)) return bad;
+  return Paper{std::string(text), std::min(*across_mm, *down_mm), std::max(*across_mm, *down_mm)};
 }
 
 Paper systemPaper() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "design/units.h"
 #include "result.h"
 
 namespace velquarin::design {
@@ -17,9 +18,10 @@ struct Paper {
 };
 
 // `a4`, `a3`, `letter`, `legal`, `tabloid` (any case), any other name libpaper
-// knows, or `WxH` with a unit after either number or both (`610x914mm`,
-// `8.5inx11in`); bare numbers are in `bare_unit_mm` millimetres each.
-Result<Paper> parsePaper(std::string_view text, double bare_unit_mm);
+// knows, or `WxH`: two lengths, with a unit after either or both
+// (`610x914mm`, `8-1/2x11in`, `1mx50cm`); one unit written only after the
+// second serves both, and bare numbers are in `bare_unit`.
+Result<Paper> parsePaper(std::string_view text, Unit bare_unit);
 
 // The system's paper (libpaper reads PAPERSIZE and /etc/papersize), else A4.
 Paper systemPaper();

@@ -232,13 +232,22 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, int row, int column, 
   }
 
   if (!title_lines.empty() && furniture.title.widthMm() > 0.0) {
-    const RectMm& title = furniture.title;
+    RectMm title = furniture.title;
+    const double pitch_mm = std::min(kTitleTextSizeMm * 1.3, (title.bottom_mm - title.top_mm - 2.0) / static_cast<double>(title_lines.size()));
+    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, pitch_mm / 1.3);
+    // As wide as its longest line, within the part of the sheet it sits on.
+    double widest_mm = 0.0;
+    for (const std::string& line : title_lines) {
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, line.c_str(), &extents);
+      widest_mm = std::max(widest_mm, extents.x_advance);
+    }
+    const double room_mm = tiling.grid.sheet_width_mm - tiling.settings.margin_mm - 2.0 - title.left_mm;
+    title.right_mm = title.left_mm + std::min(room_mm, std::max(title.widthMm(), widest_mm + 4.0));
     cairo_set_line_width(cr, 0.25);
     cairo_rectangle(cr, title.left_mm, title.top_mm, title.widthMm(), title.bottom_mm - title.top_mm);
     cairo_stroke(cr);
-    const double pitch_mm = std::min(kTitleTextSizeMm * 1.3, (title.bottom_mm - title.top_mm - 2.0) / title_lines.size());
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, pitch_mm / 1.3);
     double y_mm = title.top_mm + 1.0;
     for (const std::string& line : title_lines) {
       y_mm += pitch_mm;
