@@ -15,7 +15,6 @@ bool isRedirected(int fd) {
 
 std::atomic<int> pendingBreaks{0};
 struct sigaction previousInterrupt {};
-struct sigaction previousBrokenPipe {};
 bool takenOver = false;
 
 void onInterrupt(int) { pendingBreaks.fetch_add(1, std::memory_order_relaxed); }
@@ -32,12 +31,6 @@ void takeOverBreakChecking() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &previousInterrupt);
-  // A reader that goes away (a closed pipe on standard output or as the printer)
-  // is an error to report, not a reason to die.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousBrokenPipe);
   pendingBreaks.store(0);
   takenOver = true;
 }
@@ -45,7 +38,6 @@ void takeOverBreakChecking() {
 void restoreBreakChecking() {
   if (!takenOver) return;
   sigaction(SIGINT, &previousInterrupt, nullptr);
-  sigaction(SIGPIPE, &previousBrokenPipe, nullptr);
   takenOver = false;
 }
 

@@ -12,13 +12,14 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <thread>
+
+#include "platform/process_signals.h"
 
 namespace {
 
@@ -204,8 +205,7 @@ void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
   // error on the next byte (EPIPE, EFBIG), not the end of the program.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  velquarin::ignoreWriteSignals();
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {

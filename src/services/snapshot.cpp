@@ -7,11 +7,10 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <system_error>
+#include <string_view>
 
 #include "services/code_page.h"
 #include "services/font.h"
@@ -20,9 +19,9 @@
 namespace {
 
 struct SnapshotState {
-  std::optional<std::filesystem::path> dir;
+  std::optional<velquarin::DumpFolder> folder;
   int written = 0;
-  bool failureReported = false;
+  bool failed = false;
 };
 SnapshotState state;
 
@@ -57,53 +56,55 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
 }
 
-void reportFailure(const std::string& what) {
-  if (state.failureReported) return;
-  state.failureReported = true;
-  std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
-}
-
-bool writePng(const std::filesystem::path& path, const Display& shown) {
+// The picture as PNG bytes.
+std::optional<std::vector<uint8_t>> encodePng(const Display& shown) {
   const std::vector<uint8_t> rgb = displayRgb(shown);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = kWidthPx;
   image.height = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
   image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  png_alloc_size_t size = 0;
+  std::optional<std::vector<uint8_t>> bytes;
+  if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr) != 0) {
+    bytes.emplace(size);
+    if (png_image_write_to_memory(&image, bytes->data(), &size, 0, rgb.data(), 0, nullptr) == 0) bytes.reset();
+    if (bytes) bytes->resize(size);
+  }
   png_image_free(&image);
-  return ok;
-}
-
-bool writeText(const std::filesystem::path& path, const Display& shown) {
-  std::ofstream out(path, std::ios::binary);
-  out << displayText(shown);
-  out.close();
-  return static_cast<bool>(out);
+  return bytes;
 }
 
 }  // namespace
 
-void startSnapshots(const std::filesystem::path& dir) {
+void startSnapshots(velquarin::DumpFolder folder) {
   state = SnapshotState{};
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) reportFailure("folder " + dir.string() + ": " + error.message());
-  state.dir = dir;
+  state.folder.emplace(std::move(folder));
 }
 
 void stopSnapshots() { state = SnapshotState{}; }
 
+bool snapshotsFailed() { return state.failed; }
+
 void snapshotDisplay() {
-  if (!state.dir) return;
+  if (!state.folder || state.failed) return;
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
   const Display& shown = display();
-  const std::filesystem::path png = *state.dir / (std::string(stem) + ".png");
-  const std::filesystem::path txt = *state.dir / (std::string(stem) + ".txt");
-  if (!writePng(png, shown)) reportFailure(png.string());
-  if (!writeText(txt, shown)) reportFailure(txt.string());
+  const std::optional<std::vector<uint8_t>> png = encodePng(shown);
+  const std::string text = displayText(shown);
+  velquarin::Status written = velquarin::Failure{"the picture could not be encoded"};
+  if (png) {
+    const std::string_view pngBytes(reinterpret_cast<const char*>(png->data()), png->size());
+    written = state.folder->write({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", text}});
+  }
+  if (!written) {
+    state.failed = true;
+    const std::string what = png ? written.error() : (state.folder->path() / (std::string(stem) + ".png")).string() +
+                                                         ": " + written.error();
+    std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
+  }
 }
 
 std::string displayText(const Display& shown) {

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/dump_folder.h"
 #include "services/display.h"
 
-void startSnapshots(const std::filesystem::path& dir);
+void startSnapshots(velquarin::DumpFolder folder);
 void stopSnapshots();
-// Writes the display as it stands, without the text cursor; nothing when off.
+// Writes the display as it stands, without the text cursor, as one pair of
+// files or none; nothing when off. The first snapshot that cannot be written
+// is named on standard error, and no later one is attempted.
 void snapshotDisplay();
+// True once a snapshot could not be written: the dump is incomplete.
+bool snapshotsFailed();
 
 // Pure parts: the text rows as UTF-8 (25 or 30 lines of exactly 80 characters,
 // each ended by LF) and the RGB picture (640 x 480 in mode 12, 640 x 400 in mode 0).
