@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/presenter.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "screens/screens.h"
 #include "services/keyboard.h"
 #include "services/standard_output.h"

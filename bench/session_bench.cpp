@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "bench_support.h"
-#include "screens/program.h"
+#include "app/program.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "bench_support.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/keyboard.h"
 
 namespace {

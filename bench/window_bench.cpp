@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/keyboard.h"
 
 namespace {

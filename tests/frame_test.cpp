@@ -13,7 +13,7 @@
 
 #include "process_support.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/fatal_error.h"
 
 namespace fs = std::filesystem;

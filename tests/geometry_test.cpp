@@ -5,7 +5,7 @@
 #include "geometry/parabola.h"
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/text_screen.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/graphics.h"

@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/presenter.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/keyboard.h"
 #include "keyboard_fakes.h"
 

@@ -9,7 +9,7 @@
 #include "keyboard_fakes.h"
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/line_input.h"

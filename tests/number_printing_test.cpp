@@ -4,7 +4,7 @@
 #include <string>
 
 #include "geometry/real.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/number_printing.h"
 #include "services/text_screen.h"

@@ -22,7 +22,7 @@
 #include "platform/printer_device.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/fatal_error.h"

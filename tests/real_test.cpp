@@ -7,7 +7,7 @@
 
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/fatal_error.h"
 
 namespace {

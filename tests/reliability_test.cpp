@@ -22,7 +22,7 @@
 #include "process_support.h"
 #include "session_support.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"

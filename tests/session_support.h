@@ -22,7 +22,7 @@
 
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/keyboard.h"
 #include "services/snapshot.h"

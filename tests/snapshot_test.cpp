@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dump_folder.h"
 #include "process_support.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"
@@ -77,7 +78,7 @@ class SnapshotTest : public ::testing::Test {
   void startIn(const fs::path& folder) {
     auto opened = velquarin::DumpFolder::open(folder);
     ASSERT_TRUE(opened) << opened.error();
-    startSnapshots(std::move(*opened));
+    startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
   }
 };
 

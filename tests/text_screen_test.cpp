@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "test_support.h"

@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
-#include "platform/process_signals.h"
+#include "platform/console.h"
 
 namespace velquarin {
 
@@ -127,6 +128,14 @@ Status DumpFolder::write(const std::vector<File>& files) const {
     ::unlinkat(fd_, files[i].name.c_str(), 0);
   }
   return Failure{(path_ / failedName).string() + ": " + status.error(), status.failure().system_error};
+}
+
+SnapshotWriter snapshotWriterInto(DumpFolder folder) {
+  return [kept = std::make_shared<DumpFolder>(std::move(folder))](const std::vector<SnapshotFile>& files) {
+    std::vector<DumpFolder::File> named;
+    for (const SnapshotFile& file : files) named.push_back({file.name, file.bytes});
+    return kept->write(named);
+  };
 }
 
 }  // namespace velquarin

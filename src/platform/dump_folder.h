@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "result.h"
+#include "services/snapshot.h"
 
 namespace velquarin {
 
@@ -44,5 +45,8 @@ class DumpFolder {
   int fd_ = -1;
   std::filesystem::path path_;
 };
+
+// The snapshots' writer for the folder, which it keeps open.
+SnapshotWriter snapshotWriterInto(DumpFolder folder);
 
 }  // namespace velquarin

@@ -19,7 +19,7 @@
 
 #include <thread>
 
-#include "platform/process_signals.h"
+#include "platform/console.h"
 
 namespace {
 

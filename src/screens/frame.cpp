@@ -3,16 +3,12 @@
 
 #include <pthread.h>
 
-#include <cfenv>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
-#if defined(__x86_64__) || defined(__i386__)
-#include <fpu_control.h>
-#endif
 #if defined(__SANITIZE_ADDRESS__)
 #define VELQUARIN_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -50,16 +46,6 @@ EndingPause endingPause = EndingPause::Short;
 // Room the fatal path itself needs below the deepest screen: the report, the
 // ending steps and a snapshot all run on the same stack.
 constexpr std::size_t kNestReserveBytes = 4u << 20;
-
-void setArithmetic() {
-  std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__) || defined(__i386__)
-  // The x87 default: 64-bit mantissa, round to nearest even, every exception
-  // masked (the program tests its own failure conditions).
-  fpu_control_t word = _FPU_DEFAULT;
-  _FPU_SETCW(word);
-#endif
-}
 
 void writeNo87() {
   constexpr std::string_view kName = "NO87=";
@@ -118,7 +104,6 @@ void startProgram() {
   // The two start-up checks of the original machine (the system version, and
   // memory for the data and a 2048-byte stack) cannot fail here: the screens
   // run on a stack reserved at start and taken only as it is used.
-  setArithmetic();
   writeNo87();
   const Display& shown = display();
   startDisplay = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};

@@ -15,7 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/presenter.h"
-#include "platform/process_signals.h"
+#include "platform/console.h"
 #include "services/display.h"
 
 namespace {

@@ -19,7 +19,7 @@
 namespace {
 
 struct SnapshotState {
-  std::optional<velquarin::DumpFolder> folder;
+  SnapshotWriter writer;
   int written = 0;
   bool failed = false;
 };
@@ -77,9 +77,9 @@ std::optional<std::vector<uint8_t>> encodePng(const Display& shown) {
 
 }  // namespace
 
-void startSnapshots(velquarin::DumpFolder folder) {
+void startSnapshots(SnapshotWriter writer) {
   state = SnapshotState{};
-  state.folder.emplace(std::move(folder));
+  state.writer = std::move(writer);
 }
 
 void stopSnapshots() { state = SnapshotState{}; }
@@ -87,23 +87,21 @@ void stopSnapshots() { state = SnapshotState{}; }
 bool snapshotsFailed() { return state.failed; }
 
 void snapshotDisplay() {
-  if (!state.folder || state.failed) return;
+  if (!state.writer || state.failed) return;
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
   const Display& shown = display();
   const std::optional<std::vector<uint8_t>> png = encodePng(shown);
   const std::string text = displayText(shown);
-  velquarin::Status written = velquarin::Failure{"the picture could not be encoded"};
+  velquarin::Status written = velquarin::Failure{std::string(stem) + ".png: the picture could not be encoded"};
   if (png) {
     const std::string_view pngBytes(reinterpret_cast<const char*>(png->data()), png->size());
-    written = state.folder->write({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", text}});
+    written = state.writer({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", text}});
   }
   if (!written) {
     state.failed = true;
-    const std::string what = png ? written.error() : (state.folder->path() / (std::string(stem) + ".png")).string() +
-                                                         ": " + written.error();
-    std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
+    std::cerr << "velquarin: cannot write the snapshot " << written.error() << "\n";
   }
 }
 

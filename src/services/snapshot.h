@@ -4,13 +4,24 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/dump_folder.h"
+#include "result.h"
 #include "services/display.h"
 
-void startSnapshots(velquarin::DumpFolder folder);
+// One snapshot's files, handed to the writer the entry wires in (the dump
+// folder), which puts every one of them in place or, failing, none of them
+// and says why, naming the file.
+struct SnapshotFile {
+  std::string name;  // NNNN.png, NNNN.txt
+  std::string_view bytes;
+};
+using SnapshotWriter = std::function<velquarin::Status(const std::vector<SnapshotFile>&)>;
+
+void startSnapshots(SnapshotWriter writer);
 void stopSnapshots();
 // Writes the display as it stands, without the text cursor, as one pair of
 // files or none; nothing when off. The first snapshot that cannot be written

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/process_signals.h"
+#include "platform/console.h"
 #include "services/text_screen.h"
 
 namespace {
@@ -10,7 +10,7 @@ ConsoleFlags flags;
 
 // Redirected output that cannot be written (a closed pipe, a full disk, a
 // file at its size limit) is dropped: the program still goes on to its ending.
-// The process never dies of such a write (see platform/process_signals.h).
+// The process never dies of such a write (see platform/console.h).
 void writeAll(std::string_view text) { (void)velquarin::writeWhole(STDOUT_FILENO, text); }
 }  // namespace
 

@@ -26,7 +26,7 @@
 #include "platform/presenter.h"
 #include "platform/psf_font.h"
 #include "screens/frame.h"
-#include "screens/program.h"
+#include "app/program.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard.h"

@@ -1,25 +1,30 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
-#include "screens/program.h"
+#include "app/program.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <new>
 
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/dump_folder.h"
-#include "platform/process_signals.h"
+#include "platform/console.h"
 #include "platform/key_script.h"
 #include "platform/presenter.h"
 #include "platform/psf_font.h"
@@ -55,6 +60,17 @@ std::optional<PrinterTarget> parsePrinter(const std::string& value) {
 
 void failLine(const std::string& message) { std::cerr << "velquarin: " << message << "\n"; }
 
+// The arithmetic of the thread the screens run on.
+void setArithmetic() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 default: 64-bit mantissa, round to nearest even, every exception
+  // masked (the program tests its own failure conditions).
+  fpu_control_t word = _FPU_DEFAULT;
+  _FPU_SETCW(word);
+#endif
+}
+
 // One run of the screens on the current thread; returns the exit status.
 int session(const ProgramOptions& options, std::deque<Key> scriptKeys,
             std::optional<velquarin::DumpFolder> dumpFolder) {
@@ -71,7 +87,7 @@ int session(const ProgramOptions& options, std::deque<Key> scriptKeys,
     }
   }
 
-  if (dumpFolder) startSnapshots(std::move(*dumpFolder));
+  if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
 
   KeySource source = KeySource::None;
   ConsoleFlags flags;
@@ -171,6 +187,23 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
   return options;
 }
 
+int screensCommand(const std::vector<std::string>& args) {
+  auto parsed = parseOptions(args);
+  if (auto* error = std::get_if<UsageError>(&parsed)) {
+    std::cerr << "velquarin: " << error->message << " (try --help)\n";
+    return 2;
+  }
+  const auto& options = std::get<ProgramOptions>(parsed);
+  if (options.showHelp) {
+    if (auto written = velquarin::writeWhole(STDOUT_FILENO, usageText()); !written) {
+      failLine("cannot write the usage: " + written.error());
+      return 1;
+    }
+    return 0;
+  }
+  return runProgram(options);
+}
+
 std::string usageText() {
   return "Usage: velquarin [OPTIONS]\n"
          "Draws parabolic solar concentrators to scale and lists their plotting points.\n"
@@ -188,6 +221,7 @@ std::string usageText() {
 }
 
 int runScreens() {
+  setArithmetic();
   try {
     startProgram();
     mainMenu();

@@ -25,6 +25,9 @@ struct ProgramOptions {
 struct UsageError {
   std::string message;
 };
+// The screens' command line: the usage error (status 2), the usage, or a run.
+int screensCommand(const std::vector<std::string>& args);
+
 std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>& args);
 std::string usageText();
 
