@@ -58,9 +58,9 @@ void group(std::string& out, int code, std::string_view value) {
 // A coordinate in plain decimal to a ten-thousandth of a millimetre or finer.
 class Coordinates {
  public:
-  explicit Coordinates(CutFileUnit unit)
-      : mm_per_unit_(unit.mm_per_unit),
-        decimals_(std::max(1, static_cast<int>(std::ceil(std::log10(unit.mm_per_unit / 1e-4) - 1e-9)))) {}
+  explicit Coordinates(Unit unit)
+      : mm_per_unit_(mmPerUnit(unit)),
+        decimals_(std::max(1, static_cast<int>(std::ceil(std::log10(mm_per_unit_ / 1e-4) - 1e-9)))) {}
 
   std::string text(double mm) const {
     char buffer[64];
@@ -82,12 +82,15 @@ class Coordinates {
 };
 
 // AutoCAD's drawing-units codes.
-int insunitsCode(std::string_view unit_name) {
-  if (unit_name == "in") return 1;
-  if (unit_name == "ft") return 2;
-  if (unit_name == "cm") return 5;
-  if (unit_name == "m") return 6;
-  return 4;
+int insunitsCode(Unit unit) {
+  switch (unit) {
+    case Unit::Inch: return 1;
+    case Unit::Foot: return 2;
+    case Unit::Millimetre: return 4;
+    case Unit::Centimetre: return 5;
+    case Unit::Metre: return 6;
+  }
+  return 0;
 }
 
 void point(std::string& out, const Coordinates& c, int code, PointMm p) {
@@ -172,7 +175,7 @@ Result<std::string> svgCutFile(const Path& outline_mm) {
   return bytes;
 }
 
-std::string dxfCutFile(const Path& outline_mm, CutFileUnit unit) {
+std::string dxfCutFile(const Path& outline_mm, Unit unit) {
   const std::vector<PointMm> vertices = flattenPath(outline_mm, kDxfChordToleranceMm);
   const Coordinates c(unit);
   Box box;
@@ -194,7 +197,7 @@ std::string dxfCutFile(const Path& outline_mm, CutFileUnit unit) {
   // Not an R12 variable, but read by the programs that take R12 files and
   // know drawing units; the others pass over it.
   group(out, 9, "$INSUNITS");
-  group(out, 70, std::to_string(insunitsCode(unit.name)));
+  group(out, 70, std::to_string(insunitsCode(unit)));
   group(out, 0, "ENDSEC");
 
   group(out, 0, "SECTION");
@@ -238,6 +241,30 @@ std::string dxfCutFile(const Path& outline_mm, CutFileUnit unit) {
   group(out, 0, "ENDSEC");
   group(out, 0, "EOF");
   return out;
+}
+
+CutSpec cutSpecOf(const DesignOptions& options) {
+  CutSpec spec;
+  spec.thickness_mm = options.thickness_mm.value_or(0.0);
+  spec.rib_depth_mm = options.rib_depth_mm.value_or(0.0);
+  spec.kerf_mm = options.kerf_mm;
+  spec.petals = options.petals.value_or(0);
+  spec.hole_radius_mm = options.hole_mm.value_or(0.0);
+  spec.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
+  return spec;
+}
+
+Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola) {
+  std::vector<CutFile> files;
+  if (!options.svg_file && !options.dxf_file) return files;
+  const Path outline = cutOutlinePath(parabola, cutSpecOf(options));
+  if (options.svg_file) {
+    Result<std::string> svg = svgCutFile(outline);
+    if (!svg) return svg.failure();
+    files.push_back({*options.svg_file, std::move(*svg)});
+  }
+  if (options.dxf_file) files.push_back({*options.dxf_file, dxfCutFile(outline, options.unit)});
+  return files;
 }
 
 }  // namespace velquarin::design

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "design/options.h"
+#include "design/outlines.h"
 #include "design/path.h"
+#include "design/units.h"
 #include "result.h"
 
 namespace velquarin::design {
@@ -25,18 +28,24 @@ namespace velquarin::design {
 // allowance (kFitToleranceMm) it stays well inside 0.01 mm of the true outline.
 inline constexpr double kDxfChordToleranceMm = 0.005;
 
-// The unit lengths are written in: its name ("mm", "cm", "m", "in", "ft")
-// and how many millimetres one of it is.
-struct CutFileUnit {
-  std::string_view name = "mm";
-  double mm_per_unit = 1.0;
-};
-
 // The outline's vertices, curves flattened: no chord strays more than
 // `tolerance_mm` from its cubic. Closed paths do not repeat the start.
 std::vector<PointMm> flattenPath(const Path& path, double tolerance_mm);
 
 Result<std::string> svgCutFile(const Path& outline_mm);
-std::string dxfCutFile(const Path& outline_mm, CutFileUnit unit);
+std::string dxfCutFile(const Path& outline_mm, Unit unit);
+
+// What the options ask to be cut, in millimetres (not yet checked: see
+// checkCutSpec).
+CutSpec cutSpecOf(const DesignOptions& options);
+
+struct CutFile {
+  std::string name;
+  std::string bytes;
+};
+
+// The SVG and DXF files the options ask for, worked out whole, of a spec
+// that checkCutSpec accepted.
+Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola);
 
 }  // namespace velquarin::design
