@@ -42,6 +42,7 @@ struct Parser {
 
   Parser() {
     app->set_help_flag("-h,--help", "Show this help and exit");
+    app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
     app->footer(kLengthNote);
     app->get_formatter()->column_width(30);
 
@@ -268,6 +269,8 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     return ParsedDesign{DesignAction::ShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return ParsedDesign{DesignAction::ShowVersion, {}};
   } catch (const CLI::ParseError& error) {
     std::string message = error.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
@@ -277,6 +280,8 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   if (!options) return options.failure();
   return ParsedDesign{DesignAction::Run, std::move(*options)};
 }
+
+std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
 
 std::string designHelpText() {
   Parser parser;
