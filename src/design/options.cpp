@@ -44,6 +44,7 @@ struct Parser {
     app->set_help_flag("-h,--help", "Show this help and exit");
     // Unknown words are collected and named in order after parsing.
     app->allow_extras();
+    app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
     app->footer(kLengthNote);
     app->get_formatter()->column_width(30);
 
@@ -270,6 +271,8 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     return ParsedDesign{DesignAction::ShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return ParsedDesign{DesignAction::ShowVersion, {}};
   } catch (const CLI::ArgumentMismatch& error) {
     // CLI11 words these as "--width: At Most 1 required but received 2" and
     // "--width: 1 required TEXT missing".
@@ -291,6 +294,8 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   if (!options) return options.failure();
   return ParsedDesign{DesignAction::Run, std::move(*options)};
 }
+
+std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
 
 std::string designHelpText() {
   Parser parser;
