@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "design/cut_files.h"
 #include "design/full_size_template.h"
 #include "design/numbers.h"
 #include "design/options.h"
@@ -50,8 +51,10 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
 
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
-  if (parsed->action == DesignAction::ShowHelp) {
-    if (Status shown = writeOutputFile("-", designHelpText()); !shown) {
+  if (parsed->action != DesignAction::Run) {
+    const std::string text =
+        parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
+    if (Status shown = writeOutputFile("-", text); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
@@ -81,9 +84,15 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     if (!table) return usageError(table.error());
     outputs.push_back({*options.csv_file, std::move(*table)});
   }
-  // The template (--pdf, --print) and the cut files (--svg, --dxf) join here,
-  // worked out before anything is written; the template gives the report its
-  // pages summary.
+  if (Status cut = checkCutSpec(numbers->parabola, cutSpecOf(options)); !cut) return usageError(cut.error());
+  Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
+  if (!cut_files) {
+    complain(cut_files.error());
+    return kStatusWriteFailed;
+  }
+  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
+  // The template (--pdf, --print), worked out before anything is written,
+  // gives the report its pages summary.
   std::optional<PagesSummary> pages;
   std::optional<FullSizeTemplate> full_size;
   if (options.pdf_file || options.print_destination) {

@@ -12,13 +12,17 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
+
+#include "platform/console.h"
 
 namespace {
 
@@ -51,15 +55,62 @@ bool isLinePrinter(const struct stat& info) {
   return majorNumber == LP_MAJOR || (majorNumber == USB_CHAR_MAJOR && minor(info.st_rdev) < 16);
 }
 
-bool belowDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+// Whether a resolved folder is /dev or below it, where nothing is created.
+bool isDevFolder(const std::string& resolved) { return resolved == "/dev" || resolved.starts_with("/dev/"); }
+
+// Opens the printer path for writing, without blocking. A path that exists
+// (through any links) is opened as what it resolves to, an existing regular
+// file emptied. A path that does not exist is created as a regular file, in
+// the folder its parent resolves to, unless that is /dev or below it; a
+// dangling link is no file to create. -1 with errno set on failure.
+int openPrinterPath(const std::string& path) {
+  constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0) {
+      char resolved[PATH_MAX];
+      if (::realpath(path.c_str(), resolved) == nullptr) return -1;
+      int fd = -1;
+      do {
+        fd = ::open(resolved, kWriteFlags);
+      } while (fd < 0 && errno == EINTR);
+      struct stat info {};
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+
+    const std::filesystem::path asTyped(path);
+    std::filesystem::path parent = asTyped.parent_path();
+    if (parent.empty()) parent = ".";
+    char resolvedParent[PATH_MAX];
+    if (::realpath(parent.c_str(), resolvedParent) == nullptr) return -1;
+    if (isDevFolder(resolvedParent)) {
+      errno = ENOENT;  // a device that is not there
+      return -1;
+    }
+    const int folder = ::open(resolvedParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    int fd = -1;
+    do {
+      fd = ::openat(folder, asTyped.filename().c_str(), kWriteFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(folder);
+    if (fd >= 0) return fd;
+    errno = error;
+    if (error != EEXIST) return -1;  // made meanwhile: opened as an existing path
+  }
+  return -1;
+}
 
 DeviceFailure openPath(const std::string& path) {
-  int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (!belowDev(path)) flags |= O_CREAT | O_TRUNC;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openPrinterPath(path);
   if (fd < 0) return codeForSystemError(errno);
 
   struct stat info {};
@@ -73,15 +124,20 @@ DeviceFailure openPath(const std::string& path) {
   return std::nullopt;
 }
 
-DeviceFailure writeDescriptor(uint8_t byte) {
+DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
+  std::size_t sent = 0;
   auto waitingSince = std::chrono::steady_clock::now();
-  for (;;) {
-    const ssize_t written = ::write(descriptor, &byte, 1);
-    if (written == 1) return std::nullopt;
+  while (sent < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      waitingSince = std::chrono::steady_clock::now();
+      continue;
+    }
     const int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return FatalCode::DeviceTimeout;
+      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return {sent, FatalCode::DeviceTimeout};
       pollfd ready{descriptor, POLLOUT, 0};
       // A line printer says it is ready at once whether it is or not.
       if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
@@ -92,10 +148,11 @@ DeviceFailure writeDescriptor(uint8_t byte) {
     }
     if (error == EIO && descriptorKind == DescriptorKind::LinePrinter) {
       int status = 0;
-      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return codeForLinePrinterStatus(status);
+      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return {sent, codeForLinePrinterStatus(status)};
     }
-    return codeForSystemError(error);
+    return {sent, codeForSystemError(error)};
   }
+  return {sent, std::nullopt};
 }
 
 void freeJob() {
@@ -151,15 +208,16 @@ DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
   return std::nullopt;
 }
 
-DeviceFailure writeCupsJob(uint8_t byte) {
-  const char data = static_cast<char>(byte);
-  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, &data, 1) != HTTP_STATUS_CONTINUE) {
-    // The job's stream is broken (the scheduler went away): nothing is left to finish.
+DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
+  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+      HTTP_STATUS_CONTINUE) {
+    // The job's stream is broken (the scheduler went away): nothing is left to
+    // finish, and which of the bytes got through is not known.
     freeJob();
     connection = Connection::None;
-    return FatalCode::DeviceIoError;
+    return {0, FatalCode::DeviceIoError};
   }
-  return std::nullopt;
+  return {bytes.size(), std::nullopt};
 }
 
 std::string finishCupsJob() {
@@ -204,8 +262,7 @@ void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
   // error on the next byte (EPIPE, EFBIG), not the end of the program.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  velquarin::ignoreWriteSignals();
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {
@@ -228,13 +285,13 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   return FatalCode::DeviceUnavailable;
 }
 
-DeviceFailure writePrinterByte(uint8_t byte) {
+DeviceWrite writePrinterBytes(std::span<const uint8_t> bytes) {
   switch (connection) {
-    case Connection::Descriptor: return writeDescriptor(byte);
-    case Connection::CupsJob: return writeCupsJob(byte);
+    case Connection::Descriptor: return writeDescriptor(bytes);
+    case Connection::CupsJob: return writeCupsJob(bytes);
     case Connection::None: break;
   }
-  return FatalCode::DeviceUnavailable;
+  return {0, FatalCode::DeviceUnavailable};
 }
 
 std::string closePrinterDevice() {

@@ -1,6 +1,6 @@
 // The printer's connection on this system: a device or a file, a Linux line
-// printer (parallel or USB), or a job on a CUPS destination. Every byte is
-// handed on as it comes; failures come back as the program's failure codes,
+// printer (parallel or USB), or a job on a CUPS destination. The bytes are
+// handed on as they are given; failures come back as the program's failure codes,
 // through the one table below.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,18 @@ using DeviceFailure = std::optional<FatalCode>;
 
 // Opens the target for writing. Default: /dev/lp0 when it exists, else the
 // default CUPS destination when CUPS has one, else "Device unavailable".
-// A path that does not exist is created as a regular file (never below /dev/),
+// A path that does not exist is created as a regular file (never in a folder
+// that resolves to /dev or below it, however the path is spelt),
 // an existing regular file is emptied.
 DeviceFailure openPrinterDevice(const PrinterTarget& target);
-// Hands one byte to the open connection; waits while the device is busy, at
-// most the wait limit without progress.
-DeviceFailure writePrinterByte(uint8_t byte);
+// Hands the bytes to the open connection in as few writes as the device
+// takes; waits while the device is busy, at most the wait limit without
+// progress. `sent` counts the bytes taken before a failure.
+struct DeviceWrite {
+  std::size_t sent = 0;
+  DeviceFailure failure;
+};
+DeviceWrite writePrinterBytes(std::span<const uint8_t> bytes);
 // Closes the connection; a CUPS job is finished here, so what was sent prints.
 // Sends nothing. Returns why a job could not be finished, empty when all is well
 // or when nothing was open.
