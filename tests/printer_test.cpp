@@ -22,7 +22,7 @@
 #include "platform/printer_device.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
@@ -64,14 +64,11 @@ std::optional<FatalCode> failureOf(Print print) {
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     setEndingPause(EndingPause::None);
   }
-  void TearDown() override {
-    resetRun();
-    setPrinterWaitLimit(kPrinterWaitLimit);
-  }
+  void TearDown() override { beginRun(); }
   void printTo(const fs::path& path) { choosePrinter(PrinterTarget{PrinterKind::Path, path.string()}); }
 
   Scratch scratch_;
@@ -199,7 +196,7 @@ TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
       {"a device that is full", "/dev/full", FatalCode::OutOfPaper},
   };
   for (const Case& c : cases) {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     printTo(c.path);
     EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
@@ -226,7 +223,9 @@ TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read: the pipe fills up
   ASSERT_GE(reader, 0);
-  setPrinterWaitLimit(200ms);
+  beginRun(200ms);
+  consoleFlags() = ConsoleFlags{false, false};
+  setEndingPause(EndingPause::None);
   printTo(fifo);
   const std::string line = letters(79);
   EXPECT_EQ(failureOf([&] {
@@ -530,7 +529,7 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
       {"no server", noServer.c_str(), {PrinterKind::Cups, ""}, FatalCode::DeviceUnavailable},
   };
   for (const Case& c : cases) {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     cupsSetServer(c.server);
     choosePrinter(c.target);

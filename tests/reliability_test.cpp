@@ -20,6 +20,7 @@
 #include "process_support.h"
 #include "screens/frame.h"
 #include "app/program.h"
+#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -106,7 +107,7 @@ TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
 // once for it. Deleting back to the start erases that character, and writing
 // on past it again neither scrolls again nor leaves a second copy behind.
 TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
-  resetRun();
+  beginRun();
   loadTestFont();
   FakePresenter presenter;
   for (Key key : {charKey('1'), charKey('2'), charKey(8), charKey(8), charKey('7'), charKey('8'),
@@ -133,7 +134,7 @@ TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
   EXPECT_EQ(rows[29], std::string(80, ' '));
   EXPECT_EQ(rows[30], std::string(77, ' ') + "? 9");
   startKeyboard(KeySource::None, {}, nullptr);
-  resetRun();
+  beginRun();
 }
 
 // Standard input that ends before Enter, from a pipe or a file, at the main
@@ -380,7 +381,7 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetRun();
+    beginRun();
     loadTestFont();
     setEndingPause(EndingPause::None);
     consoleFlags() = ConsoleFlags{true, true};
@@ -402,7 +403,7 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
     EXPECT_EQ(display().cells[(25 - 1) * kTextCols].code, ' ');
     startKeyboard(KeySource::None, {}, nullptr);
   }
-  resetRun();
+  beginRun();
 }
 
 // A stack too small for the nest: the program ends with the "Out of memory"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "process_support.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"
@@ -66,7 +66,7 @@ class SnapshotTest : public ::testing::Test {
  protected:
   fs::path dir = fs::temp_directory_path() / ("velquarin_snapshots_" + std::to_string(::getpid())) / "nested";
   void SetUp() override {
-    resetRun();
+    beginRun();
     loadTestFont();
     fs::remove_all(dir.parent_path());
   }
@@ -184,7 +184,7 @@ TEST_F(SnapshotTest, RestartingNumbersFromOne) {
   startSnapshots(dir);
   snapshotDisplay();
   snapshotDisplay();
-  resetRun();
+  beginRun();
   startSnapshots(dir);
   printString("again", PrintEnd::KeepLine);
   snapshotDisplay();

@@ -50,3 +50,14 @@ void restoreBreakChecking() {
 }
 
 int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_relaxed); }
+
+BreakSignals& systemBreakSignals() {
+  class SystemBreakSignals final : public BreakSignals {
+   public:
+    void takeOver() override { takeOverBreakChecking(); }
+    void restore() override { restoreBreakChecking(); }
+    int takePending() override { return takePendingBreaks(); }
+  };
+  static SystemBreakSignals signals;
+  return signals;
+}

@@ -1,6 +1,8 @@
 // Console detection and the system's break checking.
 #pragma once
 
+#include "services/console.h"
+
 // Standard input or output counts as redirected when it is a regular file, a
 // pipe or a socket.
 bool standardInputIsConsole();
@@ -11,3 +13,6 @@ void takeOverBreakChecking();
 void restoreBreakChecking();
 // How many SIGINTs arrived since the last call.
 int takePendingBreaks();
+
+// The three above, for the run.
+BreakSignals& systemBreakSignals();

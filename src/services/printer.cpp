@@ -5,9 +5,9 @@
 
 #include <iostream>
 
-#include "platform/printer_device.h"
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
+#include "services/run.h"
 
 namespace {
 
@@ -20,9 +20,11 @@ constexpr uint16_t kOpPrintString = 1;
 constexpr uint16_t kOpPrintInteger = 2;
 constexpr uint16_t kOpPrintSingle = 3;
 
-PrinterTarget chosenTarget;
-bool connectionOpen = false;
-int printerColumn = 0;
+PrinterState& printerState() { return currentRun().printer; }
+
+[[noreturn]] void failPrint(const velquarin::Status& status, uint16_t operation) {
+  fatalError(static_cast<FatalCode>(status.failure().code), FailureLocation{failure_unit::kPrinter, operation});
+}
 
 int columnAfter(int column, uint8_t code) {
   if (code >= 32) return column + 1;
@@ -38,21 +40,21 @@ void appendLineEnd(PrinterItem& item) {
 }
 
 void sendByte(uint8_t byte, uint16_t operation) {
-  if (!connectionOpen) {
-    if (DeviceFailure failure = openPrinterDevice(chosenTarget)) {
-      fatalError(*failure, FailureLocation{failure_unit::kPrinter, operation});
-    }
-    connectionOpen = true;
+  PrinterState& state = printerState();
+  if (!state.connection) {
+    fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
   }
-  if (DeviceFailure failure = writePrinterByte(byte)) {
-    fatalError(*failure, FailureLocation{failure_unit::kPrinter, operation});
+  if (!state.open) {
+    if (velquarin::Status opened = state.connection->open(state.target); !opened) failPrint(opened, operation);
+    state.open = true;
   }
+  if (velquarin::Status written = state.connection->write(byte); !written) failPrint(written, operation);
 }
 
 void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
-  const PrinterItem item = layoutPrinterItem(printerColumn, text, end);
+  const PrinterItem item = layoutPrinterItem(printerState().column, text, end);
   for (char byte : item.bytes) sendByte(static_cast<uint8_t>(byte), operation);
-  printerColumn = item.printerColumn;
+  printerState().column = item.printerColumn;
 }
 
 }  // namespace
@@ -80,15 +82,17 @@ void printer::printSingle(float value, PrintEnd end) { sendItem(numberText(value
 
 void choosePrinter(const PrinterTarget& target) {
   closePrinter();
-  chosenTarget = target;
-  printerColumn = 0;
+  printerState().target = target;
+  printerState().column = 0;
 }
 
-bool printerIsOpen() { return connectionOpen; }
+bool printerIsOpen() { return printerState().open; }
 
 void closePrinter() {
-  if (!connectionOpen) return;
-  connectionOpen = false;
-  const std::string problem = closePrinterDevice();
-  if (!problem.empty()) std::cerr << "velquarin: " << problem << "\n";
+  PrinterState& state = printerState();
+  if (!state.open) return;
+  state.open = false;
+  if (velquarin::Status closed = state.connection->close(); !closed) {
+    std::cerr << "velquarin: " << closed.error() << "\n";
+  }
 }

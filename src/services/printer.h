@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "result.h"
 #include "services/types.h"
 
 namespace printer {
@@ -24,6 +26,26 @@ struct PrinterTarget {
   PrinterKind kind = PrinterKind::Default;
   std::string name;
 };
+
+// The connection the bytes go through, made by the platform. Each call gives
+// Done, or the failure with the program's failure number (a FatalCode) in
+// `code`; closing finishes a CUPS job, so what was sent prints.
+class PrinterConnection {
+ public:
+  virtual ~PrinterConnection() = default;
+  virtual velquarin::Status open(const PrinterTarget& target) = 0;
+  virtual velquarin::Status write(uint8_t byte) = 0;
+  virtual velquarin::Status close() = 0;
+};
+
+// The printer's part of a run.
+struct PrinterState {
+  PrinterTarget target;
+  std::unique_ptr<PrinterConnection> connection;  // none: "Device unavailable"
+  bool open = false;
+  int column = 0;  // printable characters since the last line end
+};
+
 void choosePrinter(const PrinterTarget& target);
 bool printerIsOpen();
 // Closes the connection if it was opened; sends nothing.

@@ -16,15 +16,11 @@
 #include "services/code_page.h"
 #include "services/font.h"
 #include "services/graphics.h"
+#include "services/run.h"
 
 namespace {
 
-struct SnapshotState {
-  std::optional<std::filesystem::path> dir;
-  int written = 0;
-  bool failureReported = false;
-};
-SnapshotState state;
+SnapshotState& snapshots() { return currentRun().snapshots; }
 
 using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 
@@ -58,8 +54,8 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
 }
 
 void reportFailure(const std::string& what) {
-  if (state.failureReported) return;
-  state.failureReported = true;
+  if (snapshots().failureReported) return;
+  snapshots().failureReported = true;
   std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
 }
 
@@ -85,23 +81,23 @@ bool writeText(const std::filesystem::path& path, const Display& shown) {
 }  // namespace
 
 void startSnapshots(const std::filesystem::path& dir) {
-  state = SnapshotState{};
+  snapshots() = SnapshotState{};
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) reportFailure("folder " + dir.string() + ": " + error.message());
-  state.dir = dir;
+  snapshots().dir = dir;
 }
 
-void stopSnapshots() { state = SnapshotState{}; }
+void stopSnapshots() { snapshots() = SnapshotState{}; }
 
 void snapshotDisplay() {
-  if (!state.dir) return;
-  ++state.written;
+  if (!snapshots().dir) return;
+  ++snapshots().written;
   char stem[16];
-  std::snprintf(stem, sizeof stem, "%04d", state.written);
+  std::snprintf(stem, sizeof stem, "%04d", snapshots().written);
   const Display& shown = display();
-  const std::filesystem::path png = *state.dir / (std::string(stem) + ".png");
-  const std::filesystem::path txt = *state.dir / (std::string(stem) + ".txt");
+  const std::filesystem::path png = *snapshots().dir / (std::string(stem) + ".png");
+  const std::filesystem::path txt = *snapshots().dir / (std::string(stem) + ".txt");
   if (!writePng(png, shown)) reportFailure(png.string());
   if (!writeText(txt, shown)) reportFailure(txt.string());
 }

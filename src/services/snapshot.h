@@ -4,10 +4,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "services/display.h"
+
+// The snapshots' part of a run.
+struct SnapshotState {
+  std::optional<std::filesystem::path> dir;  // none: no snapshots
+  int written = 0;
+  bool failureReported = false;
+};
 
 void startSnapshots(const std::filesystem::path& dir);
 void stopSnapshots();

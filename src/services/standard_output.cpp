@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include "services/run.h"
 #include "services/text_screen.h"
 
 namespace {
-ConsoleFlags flags;
 
 // Redirected output that cannot be written (a closed pipe, a full disk) is
 // dropped: the program still goes on to its ending. A closed pipe raises
@@ -49,10 +49,10 @@ void writeAll(std::string_view text) {
 }
 }  // namespace
 
-ConsoleFlags& consoleFlags() { return flags; }
+ConsoleFlags& consoleFlags() { return currentRun().console; }
 
 void writeStandardOutput(std::string_view text) {
-  if (flags.outputIsConsole) {
+  if (consoleFlags().outputIsConsole) {
     teletypeWrite(text);
   } else {
     writeAll(text);
