@@ -137,7 +137,7 @@ TEST(PrinterErrorTable, SystemReportsAndLineStatus) {
   EXPECT_FALSE(stateReasonsSayMediaEmpty("media-needed,media-low"));
 }
 
-TEST_F(PrinterTest, OpenedAtTheFirstByteEachByteAtOnceClosedWithNothingMore) {
+TEST_F(PrinterTest, OpenedAtTheFirstByteEachLineWholeAtItsEndClosedWithNothingMore) {
   const fs::path out = dir_ / "points.txt";
   { std::ofstream(out) << "an older list, longer than what is printed now"; }
   printTo(out);
@@ -147,12 +147,38 @@ TEST_F(PrinterTest, OpenedAtTheFirstByteEachByteAtOnceClosedWithNothingMore) {
 
   printer::printString("abc", PrintEnd::KeepLine);
   EXPECT_TRUE(printerIsOpen());
-  EXPECT_EQ(readFile(out), "abc") << "emptied at the opening, the bytes on disk before the call returns";
-  printer::printString("de", PrintEnd::KeepLine);
-  EXPECT_EQ(readFile(out), "abcde") << "the column carries over between items";
+  EXPECT_EQ(readFile(out), "") << "emptied at the opening; the line goes out at its end";
+  printer::printString("de", PrintEnd::NewLine);
+  EXPECT_EQ(readFile(out), "abcde" + kCrLf) << "the column carries over between items";
+  printer::printString("f", PrintEnd::KeepLine);
   closePrinter();
   EXPECT_FALSE(printerIsOpen());
-  EXPECT_EQ(readFile(out), "abcde");
+  EXPECT_EQ(readFile(out), "abcde" + kCrLf + "f") << "a line without its end goes out at the close";
+}
+
+// Read through a pipe: a line's bytes arrive together when the line is made,
+// and none of it before.
+TEST_F(PrinterTest, ALineArrivesInOneWrite) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  printTo(fifo);
+  auto readNow = [reader] {
+    char got[512];
+    const ssize_t n = ::read(reader, got, sizeof got);
+    return n > 0 ? std::string(got, static_cast<std::size_t>(n)) : std::string();
+  };
+  printer::printString("      x=", PrintEnd::KeepLine);
+  printer::printInteger(7, PrintEnd::KeepLine);
+  printer::printString("  y=", PrintEnd::KeepLine);
+  EXPECT_EQ(readNow(), "");
+  printer::printSingle(1.0625f, PrintEnd::NewLine);
+  EXPECT_EQ(readNow(), "      x= 7   y= 1.0625 " + kCrLf);
+  printer::printString(letters(84), PrintEnd::NewLine);
+  EXPECT_EQ(readNow(), letters(80) + kCrLf + letters(84).substr(80) + kCrLf);
+  closePrinter();
+  ::close(reader);
 }
 
 TEST_F(PrinterTest, LongLinesAndNumbersAtTheRightMargin) {
@@ -210,12 +236,12 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAnIoErrorNotTheEndOfTheProgram) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   printTo(fifo);
-  printer::printString("abc", PrintEnd::KeepLine);
+  printer::printString("abc", PrintEnd::NewLine);
   char got[8] = {};
-  ASSERT_EQ(::read(reader, got, sizeof got), 3);
-  EXPECT_EQ(std::string(got, 3), "abc");
+  ASSERT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "abc" + kCrLf);
   ::close(reader);
-  EXPECT_EQ(failureOf([] { printer::printString("d", PrintEnd::KeepLine); }), FatalCode::DeviceIoError);
+  EXPECT_EQ(failureOf([] { printer::printString("d", PrintEnd::NewLine); }), FatalCode::DeviceIoError);
 }
 
 TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
@@ -391,14 +417,25 @@ TEST_F(PrinterSession, AFailureAtTheFirstByteIsReportedOverThePlotScreen) {
 }
 
 TEST_F(PrinterSession, AFailureInTheMiddleLeavesWhatWasSentAndSendsNothingMore) {
-  // A file size limit of 600 bytes, in the middle of the point lines: the next
-  // byte is refused (EFBIG).
-  const fs::path out = dir_ / "points.txt";
-  const Outcome s = run(kPrintAt48And12 + " ", out.string(), Output::File, 600);
-  EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(readFile(out), golden().substr(0, 600));
-  EXPECT_TRUE(s.out.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000")) << s.out;
-  EXPECT_TRUE(s.out.ends_with("\r\n")) << "no key wait when standard output is a file";
+  // A file size limit in the middle of the point lines: the next byte is
+  // refused (EFBIG), and the report names the item that byte belongs to, though
+  // the line goes out in one write. The line "      x= 9   y= 1.6875 " CR LF
+  // starts at byte 597: "      x=" and "  y=" are strings (operation 1), " 9 "
+  // a whole number (2), " 1.6875 " and the line end a single (3).
+  const struct {
+    std::size_t limit;
+    int operation;
+  } cases[] = {{597, 1}, {600, 1}, {606, 2}, {610, 1}, {615, 3}, {621, 3}};
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / "points.txt";
+    const Outcome s = run(kPrintAt48And12 + " ", out.string(), Output::File, static_cast<rlim_t>(c.limit));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(readFile(out), golden().substr(0, c.limit)) << c.limit;
+    EXPECT_TRUE(s.out.starts_with("\r\nDevice I/O error in module FOCALIX8 at address 0302:000" +
+                                  std::to_string(c.operation) + "\r\n"))
+        << c.limit << ": " << s.out;
+    EXPECT_TRUE(s.out.ends_with("\r\n")) << "no key wait when standard output is a file";
+  }
 }
 
 TEST_F(PrinterSession, AReaderThatGoesAwayBetweenTwoLists) {

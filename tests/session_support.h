@@ -24,6 +24,7 @@
 #include "screens/frame.h"
 #include "app/run.h"
 #include "services/display.h"
+#include "services/graphics.h"
 #include "services/keyboard.h"
 #include "services/snapshot.h"
 #include "process_support.h"
@@ -252,7 +253,10 @@ inline Snapshot currentDisplay() {
   const Display& shown = display();
   shot.picture.width_px = kWidthPx;
   shot.picture.height_px = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
-  shot.picture.rgb = displayRgb(shown);
+  for (uint8_t colour : displayColours(shown)) {
+    const Rgb& c = defaultPalette[colour];
+    shot.picture.rgb.insert(shot.picture.rgb.end(), {c.r, c.g, c.b});
+  }
   return shot;
 }
 

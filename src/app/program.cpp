@@ -157,6 +157,8 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
 
     if ((name == "--help" || name == "-h") && takesNoValue()) {
       options.showHelp = true;
+    } else if (name == "--version" && takesNoValue()) {
+      options.showVersion = true;
     } else if (name == "--headless" && takesNoValue()) {
       options.presentation = Presentation::Headless;
     } else if (name == "--keys" || name == "--dump" || name == "--font" || name == "--printer" ||
@@ -193,6 +195,10 @@ int screensCommand(const std::vector<std::string>& args) {
     std::cout << usageText();
     return 0;
   }
+  if (options.showVersion) {
+    std::cout << versionText();
+    return 0;
+  }
   return runProgram(options);
 }
 
@@ -209,8 +215,11 @@ std::string usageText() {
          "                       (default: /dev/lp0 if present, else the CUPS default)\n"
          "  --font PATH          the 8x16 PSF console font (default: " VELQUARIN_DEFAULT_FONT ")\n"
          "  --nest-stack-mib N   stack for the nest of open screens, in MiB (default 16384)\n"
+         "  --version            show the name and the version\n"
          "  --help               show this text\n";
 }
+
+std::string versionText() { return "velquarin " VELQUARIN_VERSION "\n"; }
 
 int runScreens() {
   setArithmetic();

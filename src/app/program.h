@@ -21,6 +21,7 @@ struct ProgramOptions {
   PrinterTarget printer;
   std::size_t screenStackBytes = 0;  // 0: the default, large enough for a million open screens
   bool showHelp = false;
+  bool showVersion = false;
 };
 
 struct UsageError {
@@ -31,6 +32,8 @@ int screensCommand(const std::vector<std::string>& args);
 
 std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>& args);
 std::string usageText();
+// The name and the version, from the build's project version.
+std::string versionText();
 
 // Runs the program to its end as a new run; returns the exit status (0 for
 // every ending the program takes itself, 1 for a platform failure such as no

@@ -27,6 +27,11 @@ namespace {
 
 // Nothing when the operation went through, else the failure to report.
 using DeviceFailure = std::optional<FatalCode>;
+// The bytes a write handed on before a failure, and the failure.
+struct DeviceWrite {
+  std::size_t sent = 0;
+  DeviceFailure failure;
+};
 
 enum class Connection { None, Descriptor, CupsJob };
 enum class DescriptorKind { Plain, LinePrinter };
@@ -79,15 +84,20 @@ DeviceFailure openPath(const std::string& path) {
   return std::nullopt;
 }
 
-DeviceFailure writeDescriptor(uint8_t byte) {
+DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
+  std::size_t sent = 0;
   auto waitingSince = std::chrono::steady_clock::now();
-  for (;;) {
-    const ssize_t written = ::write(descriptor, &byte, 1);
-    if (written == 1) return std::nullopt;
+  while (sent < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      waitingSince = std::chrono::steady_clock::now();
+      continue;
+    }
     const int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return FatalCode::DeviceTimeout;
+      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return {sent, FatalCode::DeviceTimeout};
       pollfd ready{descriptor, POLLOUT, 0};
       // A line printer says it is ready at once whether it is or not.
       if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
@@ -98,10 +108,11 @@ DeviceFailure writeDescriptor(uint8_t byte) {
     }
     if (error == EIO && descriptorKind == DescriptorKind::LinePrinter) {
       int status = 0;
-      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return codeForLinePrinterStatus(status);
+      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return {sent, codeForLinePrinterStatus(status)};
     }
-    return codeForSystemError(error);
+    return {sent, codeForSystemError(error)};
   }
+  return {sent, std::nullopt};
 }
 
 void freeJob() {
@@ -157,15 +168,16 @@ DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
   return std::nullopt;
 }
 
-DeviceFailure writeCupsJob(uint8_t byte) {
-  const char data = static_cast<char>(byte);
-  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, &data, 1) != HTTP_STATUS_CONTINUE) {
-    // The job's stream is broken (the scheduler went away): nothing is left to finish.
+DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
+  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+      HTTP_STATUS_CONTINUE) {
+    // The job's stream is broken (the scheduler went away): nothing is left to
+    // finish, and which of the bytes got through is not known.
     freeJob();
     connection = Connection::None;
-    return FatalCode::DeviceIoError;
+    return {0, FatalCode::DeviceIoError};
   }
-  return std::nullopt;
+  return {bytes.size(), std::nullopt};
 }
 
 std::string finishCupsJob() {
@@ -234,13 +246,13 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   return FatalCode::DeviceUnavailable;
 }
 
-DeviceFailure writePrinterByte(uint8_t byte) {
+DeviceWrite writePrinterBytes(std::span<const uint8_t> bytes) {
   switch (connection) {
-    case Connection::Descriptor: return writeDescriptor(byte);
-    case Connection::CupsJob: return writeCupsJob(byte);
+    case Connection::Descriptor: return writeDescriptor(bytes);
+    case Connection::CupsJob: return writeCupsJob(bytes);
     case Connection::None: break;
   }
-  return FatalCode::DeviceUnavailable;
+  return {0, FatalCode::DeviceUnavailable};
 }
 
 std::string closePrinterDevice() {
@@ -273,7 +285,10 @@ class SystemPrinterConnection final : public PrinterConnection {
     opened_ = true;
     return asStatus(openPrinterDevice(target));
   }
-  velquarin::Status write(uint8_t byte) override { return asStatus(writePrinterByte(byte)); }
+  PrinterWrite write(std::span<const uint8_t> bytes) override {
+    const DeviceWrite written = writePrinterBytes(bytes);
+    return PrinterWrite{written.sent, asStatus(written.failure)};
+  }
   velquarin::Status close() override {
     opened_ = false;
     const std::string problem = closePrinterDevice();

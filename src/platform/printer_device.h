@@ -1,6 +1,6 @@
 // The printer's connection on this system: a device or a file, a Linux line
-// printer (parallel or USB), or a job on a CUPS destination. Every byte is
-// handed on as it comes; failures come back as the program's failure codes,
+// printer (parallel or USB), or a job on a CUPS destination. The bytes are
+// handed on as they are given; failures come back as the program's failure codes,
 // through the one table below.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,12 @@
 // The printer's byte stream: items placed on lines of 80 characters ended by
-// CR LF, each byte handed to the device as soon as it is made. The connection
+// CR LF, each line handed to the device in one write as soon as its end is made. The connection
 // is opened at the first byte and kept until the program ends.
 #include "services/printer.h"
 
+#include <algorithm>
 #include <iostream>
+#include <span>
+#include <vector>
 
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
@@ -39,22 +42,47 @@ void appendLineEnd(PrinterItem& item) {
   item.printerColumn = 0;
 }
 
-void sendByte(uint8_t byte, uint16_t operation) {
+// A line without a line end (control characters do not advance the column)
+// goes out when it reaches this size.
+constexpr std::size_t kPendingLimit = 256;
+
+void sendPending() {
   PrinterState& state = printerState();
-  if (!state.connection) {
-    fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
+  PendingLine& pending = state.pending;
+  std::size_t done = 0;
+  while (done < pending.bytes.size()) {
+    const PrinterWrite write = state.connection->write(std::span(pending.bytes).subspan(done));
+    done += write.sent;
+    if (!write.status) {
+      const uint16_t operation = pending.operations[std::min(done, pending.operations.size() - 1)];
+      pending = PendingLine{};
+      failPrint(write.status, operation);
+    }
   }
-  if (!state.open) {
-    if (velquarin::Status opened = state.connection->open(state.target); !opened) failPrint(opened, operation);
-    state.open = true;
-  }
-  if (velquarin::Status written = state.connection->write(byte); !written) failPrint(written, operation);
+  pending.bytes.clear();
+  pending.operations.clear();
 }
 
 void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
-  const PrinterItem item = layoutPrinterItem(printerState().column, text, end);
-  for (char byte : item.bytes) sendByte(static_cast<uint8_t>(byte), operation);
-  printerState().column = item.printerColumn;
+  PrinterState& state = printerState();
+  const PrinterItem item = layoutPrinterItem(state.column, text, end);
+  if (item.bytes.empty()) return;
+  // The connection is opened at the first byte made, as a failure to open is
+  // the first byte's failure.
+  if (!state.open) {
+    if (!state.connection) {
+      fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
+    }
+    if (velquarin::Status opened = state.connection->open(state.target); !opened) failPrint(opened, operation);
+    state.open = true;
+  }
+  state.column = item.printerColumn;
+  // Each line goes out whole, as one write, when its line end is made.
+  for (char byte : item.bytes) {
+    state.pending.bytes.push_back(static_cast<uint8_t>(byte));
+    state.pending.operations.push_back(operation);
+    if (byte == kLineFeed || state.pending.bytes.size() >= kPendingLimit) sendPending();
+  }
 }
 
 }  // namespace
@@ -82,6 +110,7 @@ void printer::printSingle(float value, PrintEnd end) { sendItem(numberText(value
 
 void choosePrinter(const PrinterTarget& target) {
   closePrinter();
+  printerState().pending = PendingLine{};
   printerState().target = target;
   printerState().column = 0;
 }
@@ -91,6 +120,13 @@ bool printerIsOpen() { return printerState().open; }
 void closePrinter() {
   PrinterState& state = printerState();
   if (!state.open) return;
+  // A line without its end yet is sent before the connection closes; a
+  // failure now has no screen to be reported on.
+  if (!state.pending.bytes.empty()) {
+    const PrinterWrite write = state.connection->write(state.pending.bytes);
+    if (!write.status) std::cerr << "velquarin: the printer refused the last line: " << write.status.error() << "\n";
+  }
+  state.pending = PendingLine{};
   state.open = false;
   if (velquarin::Status closed = state.connection->close(); !closed) {
     std::cerr << "velquarin: " << closed.error() << "\n";

@@ -3,10 +3,10 @@
 // cell is read back from its pixels by matching it against the font's glyphs.
 #include "services/snapshot.h"
 
-#include <png.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -16,6 +16,7 @@
 #include "services/code_page.h"
 #include "services/font.h"
 #include "services/graphics.h"
+#include "services/palette_png.h"
 #include "services/run.h"
 
 namespace {
@@ -41,6 +42,10 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   uint8_t ink = 0;
   for (int y = 0; y < kCellHeightPx; ++y) {
     const uint8_t* line = &shown.pixels[(row * kCellHeightPx + y) * kWidthPx + col * kCellWidthPx];
+    // Most rows of most cells are black: eight pixels at once.
+    uint64_t eight = 0;
+    std::memcpy(&eight, line, sizeof eight);
+    if (eight == 0) continue;
     for (int x = 0; x < kCellWidthPx; ++x) {
       if (line[x] == 0) continue;
       if (ink != 0 && line[x] != ink) return "\uFFFD";  // more than one colour
@@ -53,6 +58,8 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
 }
 
+int pictureHeight(const Display& shown) { return shown.mode == 12 ? kHeightPx : kMode0HeightPx; }
+
 void reportFailure(const std::string& what) {
   if (snapshots().failureReported) return;
   snapshots().failureReported = true;
@@ -60,15 +67,12 @@ void reportFailure(const std::string& what) {
 }
 
 bool writePng(const std::filesystem::path& path, const Display& shown) {
-  const std::vector<uint8_t> rgb = displayRgb(shown);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidthPx;
-  image.height = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
+  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight(shown), defaultPalette);
+  if (!png) return false;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 bool writeText(const std::filesystem::path& path, const Display& shown) {
@@ -117,28 +121,22 @@ std::string displayText(const Display& shown) {
   return text;
 }
 
-std::vector<uint8_t> displayRgb(const Display& shown) {
-  std::vector<uint8_t> rgb;
-  auto put = [&rgb](uint8_t colour) {
-    const Rgb& c = defaultPalette[colour & 15];
-    rgb.insert(rgb.end(), {c.r, c.g, c.b});
-  };
-  if (shown.mode == 12) {
-    rgb.reserve(kWidthPx * kHeightPx * 3);
-    for (uint8_t colour : shown.pixels) put(colour);
-    return rgb;
-  }
+std::vector<uint8_t> displayColours(const Display& shown) {
+  if (shown.mode == 12) return std::vector<uint8_t>(shown.pixels.begin(), shown.pixels.end());
   // Mode 0: each 8 x 16 cell in its background with the glyph in its foreground
   // (blinking foregrounds 16 to 31 show steadily).
-  rgb.reserve(kWidthPx * kMode0HeightPx * 3);
+  std::vector<uint8_t> colours(static_cast<std::size_t>(kWidthPx) * kMode0HeightPx);
   const Font& shapes = font();
+  uint8_t* out = colours.data();
   for (int y = 0; y < kMode0HeightPx; ++y) {
     const int row = y / kCellHeightPx;
-    for (int x = 0; x < kWidthPx; ++x) {
-      const TextCell& cell = shown.cells[row * kTextCols + x / kCellWidthPx];
-      const bool inked = shapes.glyphs[cell.code][y % kCellHeightPx] & (0x80 >> (x % kCellWidthPx));
-      put(inked ? cell.foreground : cell.background);
+    for (int col = 0; col < kTextCols; ++col) {
+      const TextCell& cell = shown.cells[row * kTextCols + col];
+      const uint8_t glyphRow = shapes.glyphs[cell.code][y % kCellHeightPx];
+      const auto ink = static_cast<uint8_t>(cell.foreground & 15);
+      const auto paper = static_cast<uint8_t>(cell.background & 15);
+      for (int x = 0; x < kCellWidthPx; ++x) *out++ = (glyphRow & (0x80 >> x)) ? ink : paper;
     }
   }
-  return rgb;
+  return colours;
 }

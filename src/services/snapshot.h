@@ -23,6 +23,7 @@ void stopSnapshots();
 void snapshotDisplay();
 
 // Pure parts: the text rows as UTF-8 (25 or 30 lines of exactly 80 characters,
-// each ended by LF) and the RGB picture (640 x 480 in mode 12, 640 x 400 in mode 0).
+// each ended by LF) and the picture in colour numbers 0 to 15, one byte a pixel
+// (640 x 480 in mode 12, 640 x 400 in mode 0).
 std::string displayText(const Display& shown);
-std::vector<uint8_t> displayRgb(const Display& shown);
+std::vector<uint8_t> displayColours(const Display& shown);

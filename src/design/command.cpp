@@ -1,0 +1,113 @@
+// The design command runs in two stages, so that a refused design writes
+// nothing at all: first every option is read and checked and every output is
+// worked out in memory; only then are the files written, each whole or not at
+// all, and the report printed last.
+#include "design/command.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "design/cut_files.h"
+#include "design/numbers.h"
+#include "design/options.h"
+#include "design/output_file.h"
+#include "design/point_table.h"
+#include "design/report.h"
+
+namespace velquarin::design {
+
+namespace {
+
+constexpr int kStatusWriteFailed = 1;
+constexpr int kStatusUsage = 2;
+
+void complain(const std::string& message) {
+  const std::string line = "velquarin design: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+int usageError(const std::string& message) {
+  complain(message);
+  return kStatusUsage;
+}
+
+// One output ready to be written.
+struct PendingOutput {
+  std::string name;
+  std::string bytes;
+};
+
+}  // namespace
+
+int runDesignCommand(const std::vector<std::string>& args) {
+  // A closed pipe or a file-size limit is then a failed write with a message,
+  // not a silent death.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+
+  Result<ParsedDesign> parsed = parseDesignOptions(args);
+  if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
+  if (parsed->action != DesignAction::Run) {
+    const std::string text =
+        parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
+    if (Status shown = writeOutputFile("-", text); !shown) {
+      complain(shown.error());
+      return kStatusWriteFailed;
+    }
+    return 0;
+  }
+  const DesignOptions& options = parsed->options;
+
+  // At most one output may take standard output, and then the text report
+  // stays off it; the JSON report, asked for by name, cannot share it.
+  std::optional<std::string> on_standard_output;
+  for (const auto& [option, file] : {std::pair{"--csv", options.csv_file}, std::pair{"--pdf", options.pdf_file},
+                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file}}) {
+    if (file != "-") continue;
+    if (on_standard_output) return usageError(*on_standard_output + " and " + option + " both ask for standard output");
+    on_standard_output = option;
+  }
+  if (on_standard_output && options.format == ReportFormat::Json) {
+    return usageError(*on_standard_output + " - and --json both ask for standard output");
+  }
+
+  Result<DesignNumbers> numbers = designNumbers(options);
+  if (!numbers) return usageError(numbers.error());
+
+  std::vector<PendingOutput> outputs;
+  if (options.csv_file) {
+    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+    if (!table) return usageError(table.error());
+    outputs.push_back({*options.csv_file, std::move(*table)});
+  }
+  if (Status cut = checkCutSpec(numbers->parabola, cutSpecOf(options)); !cut) return usageError(cut.error());
+  Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
+  if (!cut_files) {
+    complain(cut_files.error());
+    return kStatusWriteFailed;
+  }
+  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
+  // The template (--pdf, --print) joins here, worked out before anything is
+  // written; it gives the report its pages summary.
+  const std::optional<PagesSummary> pages;
+
+  for (const PendingOutput& output : outputs) {
+    if (Status written = writeOutputFile(output.name, output.bytes); !written) {
+      complain(written.error());
+      return kStatusWriteFailed;
+    }
+  }
+  if (on_standard_output) return 0;
+  const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
+                                                                  : textReport(*numbers, options.unit, pages);
+  if (Status written = writeOutputFile("-", report); !written) {
+    complain(written.error());
+    return kStatusWriteFailed;
+  }
+  return 0;
+}
+
+}  // namespace velquarin::design

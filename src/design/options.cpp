@@ -1,0 +1,291 @@
+#include "design/options.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+namespace velquarin::design {
+
+namespace {
+
+constexpr const char* kLengthNote =
+    "Lengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
+    "a bare number is in --unit. Angles are in degrees.\n";
+
+// Every option as CLI11 hands it over: text, read into its type afterwards
+// so that each message can name the option and the value as given.
+struct RawOptions {
+  bool trough = false;
+  bool dish = false;
+  std::string unit;
+  std::map<std::string, std::string> text;  // option name (with dashes) to its value
+  bool json = false;
+  bool half = false;
+  std::string print;
+};
+
+struct Parser {
+  std::unique_ptr<CLI::App> app = std::make_unique<CLI::App>(
+      "Designs a parabolic trough or dish from any two of its dimensions and reports every number\n"
+      "a builder needs; writes a point table, a full-size PDF template and cut files on request.",
+      "velquarin design");
+  RawOptions raw;
+  std::map<std::string, CLI::Option*> options;
+  CLI::Option* print = nullptr;
+
+  void addText(const std::string& name, const std::string& value_name, const std::string& help) {
+    options[name] = app->add_option(name, raw.text[name], help)->option_text(value_name);
+  }
+
+  Parser() {
+    app->set_help_flag("-h,--help", "Show this help and exit");
+    app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
+    app->footer(kLengthNote);
+    app->get_formatter()->column_width(30);
+
+    const std::string shapes = "Shape and unit";
+    app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
+    app->add_flag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
+
+    app->add_option("--unit", raw.unit, "Unit of bare numbers and of everything printed: mm, cm, m, in or ft (default mm)")
+        ->option_text("U")
+        ->group(shapes);
+    const std::string parabola = "The parabola (give exactly two)";
+    addText("--width", "W", "Aperture width, rim to rim (length)");
+    addText("--focal", "F", "Focal length, vertex to focus (length)");
+    addText("--depth", "H", "Depth, vertex to the rim plane (length)");
+    addText("--rim-angle", "DEG", "Rim angle at the focus, between the axis and the rim (degrees, over 0 and under 180)");
+    addText("--f-ratio", "R", "Focal length over aperture width, F/W (a number over 0)");
+    for (const char* name : {"--width", "--focal", "--depth", "--rim-angle", "--f-ratio"}) options[name]->group(parabola);
+
+    const std::string design = "The design";
+    addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
+    addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
+    addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
+    for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
+
+    const std::string report = "The report and the point table";
+    app->add_flag("--json", raw.json, "The report as one JSON object instead of text")->group(report);
+    addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
+    addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
+    for (const char* name : {"--csv", "--step"}) options[name]->group(report);
+
+    const std::string tmpl = "The full-size template";
+    addText("--pdf", "FILE", "The template at full size, tiled over sheets of paper (- for standard output)");
+    addText("--paper", "SIZE", "a4, a3, letter, legal, tabloid or WxH with units, e.g. 610x914mm (default the system's, else a4)");
+    addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
+    addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
+    for (const char* name : {"--pdf", "--paper", "--margin", "--overlap"}) options[name]->group(tmpl);
+    app->add_flag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
+    addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
+    options["--max-sheets"]->group(tmpl);
+    print = app->add_option("--print", raw.print,
+                            "Send the template to a CUPS printer at actual size: the default one, or cups:NAME")
+                ->option_text("[cups:NAME]")
+                ->expected(0, 1)
+                ->group(tmpl);
+
+    const std::string cut = "The rib and the cut files";
+    addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default 0)");
+    addText("--rib-depth", "D", "Make the rib a closed outline, D deep below the cut line (length, default none)");
+    addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output)");
+    addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output)");
+    addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
+    addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
+    addText("--hole", "R", "Dish: a round hole of radius R at the centre (length, default none)");
+    for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
+      options[name]->group(cut);
+    }
+  }
+
+  bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+  const std::string& value(const std::string& name) const { return raw.text.at(name); }
+};
+
+Failure badValue(const std::string& name, const std::string& value, const std::string& why) {
+  return Failure{name + " " + value + ": " + why};
+}
+
+enum class Allowed { Positive, ZeroOrMore };
+
+// A length option, if given: read with its unit and checked for sign.
+Result<std::optional<double>> lengthOption(const Parser& parser, const std::string& name, Unit unit, Allowed allowed) {
+  if (!parser.given(name)) return std::optional<double>{};
+  const std::string& text = parser.value(name);
+  Result<double> length_mm = parseLengthMm(text, unit);
+  if (!length_mm) return badValue(name, text, length_mm.error());
+  if (allowed == Allowed::Positive && !(*length_mm > 0.0)) return badValue(name, text, "must be more than zero");
+  if (allowed == Allowed::ZeroOrMore && *length_mm < 0.0) return badValue(name, text, "must not be negative");
+  return std::optional<double>{*length_mm};
+}
+
+// A whole-number option, if given, inside [least, most].
+Result<std::optional<long long>> countOption(const Parser& parser, const std::string& name, long long least,
+                                             long long most) {
+  if (!parser.given(name)) return std::optional<long long>{};
+  const std::string& text = parser.value(name);
+  Result<long long> count = parseCount(text);
+  if (!count) return badValue(name, text, count.error());
+  if (*count < least) return badValue(name, text, "must be at least " + std::to_string(least));
+  if (*count > most) return badValue(name, text, "must be at most " + std::to_string(most));
+  return std::optional<long long>{*count};
+}
+
+Result<std::optional<std::string>> fileOption(const Parser& parser, const std::string& name) {
+  if (!parser.given(name)) return std::optional<std::string>{};
+  const std::string& text = parser.value(name);
+  if (text.empty()) return Failure{name + ": needs a file name (or - for standard output)"};
+  return std::optional<std::string>{text};
+}
+
+// Reads a checked length option into `target`, or returns its failure.
+#define VELQUARIN_READ(target, expression)      \
+  do {                                          \
+    auto read_ = (expression);                  \
+    if (!read_) return read_.failure();         \
+    target = *read_;                            \
+  } while (false)
+
+Result<DesignOptions> readOptions(const Parser& parser) {
+  DesignOptions options;
+  const RawOptions& raw = parser.raw;
+  if (raw.trough && raw.dish) return Failure{"--trough and --dish: give one shape"};
+  options.shape = raw.dish ? Shape::Dish : Shape::Trough;
+  options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
+  options.extent = raw.half ? Extent::Half : Extent::Full;
+
+  if (parser.app->count("--unit") > 0) {
+    Result<Unit> unit = parseUnit(raw.unit);
+    if (!unit) return badValue("--unit", raw.unit, unit.error());
+    options.unit = *unit;
+  }
+  const Unit unit = options.unit;
+
+  Dimensions& dimensions = options.dimensions;
+  VELQUARIN_READ(dimensions.width_mm, lengthOption(parser, "--width", unit, Allowed::Positive));
+  VELQUARIN_READ(dimensions.focal_mm, lengthOption(parser, "--focal", unit, Allowed::Positive));
+  VELQUARIN_READ(dimensions.depth_mm, lengthOption(parser, "--depth", unit, Allowed::Positive));
+  if (parser.given("--rim-angle")) {
+    const std::string& text = parser.value("--rim-angle");
+    Result<double> degrees = parseNumber(text);
+    if (!degrees) return badValue("--rim-angle", text, degrees.error() + " (degrees)");
+    if (!(*degrees > 0.0 && *degrees < 180.0)) {
+      return badValue("--rim-angle", text, "must be over 0 and under 180 degrees");
+    }
+    dimensions.rim_angle_deg = *degrees;
+  }
+  if (parser.given("--f-ratio")) {
+    const std::string& text = parser.value("--f-ratio");
+    Result<double> ratio = parseNumber(text);
+    if (!ratio) return badValue("--f-ratio", text, ratio.error());
+    if (!(*ratio > 0.0)) return badValue("--f-ratio", text, "must be more than zero");
+    dimensions.f_ratio = *ratio;
+  }
+
+  VELQUARIN_READ(options.length_mm, lengthOption(parser, "--length", unit, Allowed::Positive));
+  if (parser.given("--error")) {
+    const std::string& text = parser.value("--error");
+    Result<double> error = parseNumber(text);
+    if (!error) return badValue("--error", text, error.error() + " (milliradians)");
+    if (*error < 0.0) return badValue("--error", text, "must not be negative");
+    // The acceptance angle θ = 4.65 mrad + error must stay below a right angle.
+    if (!(*error < 1000.0)) return badValue("--error", text, "must be under 1000 milliradians");
+    options.error_mrad = *error;
+  }
+  std::optional<long long> petals;
+  VELQUARIN_READ(petals, countOption(parser, "--petals", 3, 100000));
+  if (petals) {
+    if (options.shape != Shape::Dish) {
+      return badValue("--petals", parser.value("--petals"), "petals are for a dish (add --dish)");
+    }
+    options.petals = static_cast<int>(*petals);
+  }
+
+  VELQUARIN_READ(options.csv_file, fileOption(parser, "--csv"));
+  options.step_mm = isImperial(unit) ? 12.7 : 10.0;
+  std::optional<double> step_mm;
+  VELQUARIN_READ(step_mm, lengthOption(parser, "--step", unit, Allowed::Positive));
+  if (step_mm) options.step_mm = *step_mm;
+
+  VELQUARIN_READ(options.pdf_file, fileOption(parser, "--pdf"));
+  if (parser.given("--paper")) {
+    options.paper = parser.value("--paper");
+    if (options.paper.empty()) return Failure{"--paper: needs a paper size"};
+  }
+  std::optional<double> margin_mm;
+  VELQUARIN_READ(margin_mm, lengthOption(parser, "--margin", unit, Allowed::ZeroOrMore));
+  if (margin_mm) options.margin_mm = *margin_mm;
+  std::optional<double> overlap_mm;
+  VELQUARIN_READ(overlap_mm, lengthOption(parser, "--overlap", unit, Allowed::ZeroOrMore));
+  if (overlap_mm) options.overlap_mm = *overlap_mm;
+  std::optional<long long> max_sheets;
+  VELQUARIN_READ(max_sheets, countOption(parser, "--max-sheets", 1, std::numeric_limits<int>::max()));
+  if (max_sheets) options.max_sheets = *max_sheets;
+  if (parser.print->count() > 0) {
+    const std::string& text = raw.print;
+    constexpr std::string_view kPrefix = "cups:";
+    if (text.empty()) {
+      options.print_destination = "";
+    } else if (text.starts_with(kPrefix) && text.size() > kPrefix.size()) {
+      options.print_destination = text.substr(kPrefix.size());
+    } else {
+      return badValue("--print", text, "name a printer as cups:NAME, or give --print alone for the default one");
+    }
+  }
+
+  VELQUARIN_READ(options.thickness_mm, lengthOption(parser, "--thickness", unit, Allowed::Positive));
+  VELQUARIN_READ(options.rib_depth_mm, lengthOption(parser, "--rib-depth", unit, Allowed::Positive));
+  VELQUARIN_READ(options.svg_file, fileOption(parser, "--svg"));
+  VELQUARIN_READ(options.dxf_file, fileOption(parser, "--dxf"));
+  std::optional<double> kerf_mm;
+  VELQUARIN_READ(kerf_mm, lengthOption(parser, "--kerf", unit, Allowed::ZeroOrMore));
+  if (kerf_mm) options.kerf_mm = *kerf_mm;
+  if (parser.given("--pattern")) {
+    const std::string& text = parser.value("--pattern");
+    if (text == "outline") {
+      options.pattern = CutPattern::Outline;
+    } else if (text == "petals") {
+      options.pattern = CutPattern::Petals;
+    } else {
+      return badValue("--pattern", text, "use outline or petals");
+    }
+  }
+  VELQUARIN_READ(options.hole_mm, lengthOption(parser, "--hole", unit, Allowed::Positive));
+  return options;
+}
+
+#undef VELQUARIN_READ
+
+}  // namespace
+
+Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
+  Parser parser;
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser.app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return ParsedDesign{DesignAction::ShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return ParsedDesign{DesignAction::ShowVersion, {}};
+  } catch (const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    return Failure{message};
+  }
+  Result<DesignOptions> options = readOptions(parser);
+  if (!options) return options.failure();
+  return ParsedDesign{DesignAction::Run, std::move(*options)};
+}
+
+std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
+
+std::string designHelpText() {
+  Parser parser;
+  return parser.app->help();
+}
+
+}  // namespace velquarin::design
