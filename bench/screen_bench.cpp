@@ -62,7 +62,7 @@ void measureScreen(benchmark::State& state, const std::function<void()>& opener,
       measured = true;
     } catch (const ProgramEnd&) {
     }
-    systemBreakSignals().restore();
+    systemConsoleSignals().restore();
     if (!measured) {
       state.SkipWithError("the screen ended before it waited for a key");
       break;

@@ -8,6 +8,6 @@ void beginRun(std::chrono::milliseconds printerWaitLimit) {
   newRun();
   installFrameEnding();
   RunState& run = currentRun();
-  run.breaks = &systemBreakSignals();
+  run.signals = &systemConsoleSignals();
   run.printer.connection = makePrinterConnection(printerWaitLimit);
 }

@@ -1,5 +1,5 @@
 // A new run, wired as the program wires every run it starts: the services'
-// run state made anew, the frame's ending steps, the system's break signals
+// run state made anew, the frame's ending steps, the system's console signals
 // and printer connection. Tests begin their runs with it too.
 #pragma once
 

@@ -21,9 +21,10 @@ inline constexpr std::chrono::milliseconds kPrinterWaitLimit{30000};
 // The system's printer connection for one run (one connection is open at a time).
 // Opening: the target for writing. Default: /dev/lp0 when it exists, else the
 // default CUPS destination when CUPS has one, else "Device unavailable".
-// A path that does not exist is created as a regular file (never below /dev/),
-// an existing regular file is emptied. Writing: one byte to the open
-// connection; waits while the device is busy, at most the wait limit without
+// A path that does not exist is created as a regular file (never in a folder
+// that resolves to /dev or below it, however the path is spelt), an existing
+// regular file is emptied. Writing: the bytes in as few writes as the device
+// takes; waits while the device is busy, at most the wait limit without
 // progress. Closing sends nothing and says why a CUPS job could not be finished.
 std::unique_ptr<PrinterConnection> makePrinterConnection(std::chrono::milliseconds waitLimit = kPrinterWaitLimit);
 

@@ -103,7 +103,7 @@ void startProgram() {
   writeNo87();
   const Display& shown = display();
   ending().start = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
-  if (BreakSignals* breaks = currentRun().breaks) breaks->takeOver();
+  if (ConsoleSignals* signals = currentRun().signals) signals->takeOver();
 }
 
 void closeDown(Ending how) {
@@ -129,7 +129,7 @@ void closeDown(Ending how) {
     clearBottomRow();
     if (shown.mode == 0) shown.cursorShape = start.cursorShape;
   }
-  if (BreakSignals* breaks = currentRun().breaks) breaks->restore();
+  if (ConsoleSignals* signals = currentRun().signals) signals->restore();
   snapshotDisplay();
   leaveNest();
 }

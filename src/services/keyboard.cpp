@@ -32,9 +32,9 @@ void queueKey(Key key) {
 }
 
 void takeBreaks() {
-  BreakSignals* breaks = currentRun().breaks;
-  if (breaks == nullptr) return;
-  for (int n = breaks->takePending(); n > 0; --n) queueKey(charKey(kCtrlCCode));
+  ConsoleSignals* signals = currentRun().signals;
+  if (signals == nullptr) return;
+  for (int n = signals->takePending(); n > 0; --n) queueKey(charKey(kCtrlCCode));
 }
 
 KeyEvent pressed(Key key) {
@@ -53,6 +53,9 @@ void handleEvent(const PresenterEvent& event) {
 }
 
 void drainPresenter() {
+  ConsoleSignals* signals = currentRun().signals;
+  // SIGTERM or SIGHUP: the program ends as when the window is closed.
+  if (signals != nullptr && signals->endRequested()) keys().closed = true;
   if (keys().presenter == nullptr) return;
   while (!keys().closed) {
     std::optional<PresenterEvent> event = keys().presenter->poll(0);

@@ -3,7 +3,7 @@
 // last run can be left over, since nothing is reset by hand. The services'
 // functions stay the screens' vocabulary and reach the current run.
 //
-// The platform's parts (the presenter, the break signals, the printer
+// The platform's parts (the presenter, the console signals, the printer
 // connection) are given to the run by whoever starts it: the program entry,
 // or a test.
 #pragma once
@@ -25,7 +25,7 @@ struct RunState {
   ConsoleFlags console;
   EndingState ending;
   std::optional<FatalCode> lastFatal;  // the code of the last report written
-  BreakSignals* breaks = nullptr;      // none: Ctrl-C reaches the program only as a key
+  ConsoleSignals* signals = nullptr;    // none: Ctrl-C reaches the program only as a key
 };
 
 namespace run_detail {
