@@ -12,6 +12,7 @@
 #include "app/run.h"
 #include "bench_support.h"
 #include "platform/console.h"
+#include "platform/dump_folder.h"
 #include "platform/presenters.h"
 #include "screens/frame.h"
 #include "screens/screens.h"
@@ -68,7 +69,16 @@ void BM_Snapshot(benchmark::State& state) {
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
-  startSnapshots(dir);
+  // The dump folder as the program opens it: each pair written whole, then renamed.
+  auto startIn = [](const std::filesystem::path& folder) {
+    auto opened = velquarin::DumpFolder::open(folder);
+    if (opened) startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    return opened.ok();
+  };
+  if (!startIn(dir)) {
+    state.SkipWithError("the dump folder cannot be opened");
+    return;
+  }
   int written = 0;
   for (auto _ : state) {
     snapshotDisplay();
@@ -78,7 +88,7 @@ void BM_Snapshot(benchmark::State& state) {
       stopSnapshots();
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
-      startSnapshots(dir);
+      startIn(dir);
       state.ResumeTiming();
     }
   }
