@@ -50,8 +50,10 @@ int runDesignCommand(const std::vector<std::string>& args) {
 
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
-  if (parsed->action == DesignAction::ShowHelp) {
-    if (Status shown = writeOutputFile("-", designHelpText()); !shown) {
+  if (parsed->action != DesignAction::Run) {
+    const std::string text =
+        parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
+    if (Status shown = writeOutputFile("-", text); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
