@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <numbers>
 
 namespace velquarin::design {
 namespace {
@@ -252,6 +254,29 @@ CutSpec cutSpecOf(const DesignOptions& options) {
   spec.hole_radius_mm = options.hole_mm.value_or(0.0);
   spec.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
   return spec;
+}
+
+Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
+  const CutSpec spec = cutSpecOf(options);
+  if (Status checked = checkCutSpec(parabola, spec, options.unit); !checked) return checked;
+  if (!options.svg_file && !options.dxf_file) return Done{};
+  // Bounds of the outline, a little generous: the cut line reaches at most T
+  // beyond the rims.
+  const double a = parabola.half_width_mm;
+  const double extent_mm =
+      spec.piece == CutPiece::Petal
+          ? std::max(arcLengthFromVertexMm(parabola, a), 2.0 * std::numbers::pi * a / spec.petals) + spec.kerf_mm
+          : std::max(2.0 * (a + spec.thickness_mm), depthMm(parabola) + spec.thickness_mm + spec.rib_depth_mm) +
+                spec.kerf_mm;
+  if (!(extent_mm <= kMaxCutExtentMm)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: the outline would measure %.4g %s; cut files are made for pieces up to %.4g %s",
+                  options.svg_file ? "--svg" : "--dxf", toUnit(extent_mm, options.unit),
+                  std::string(unitName(options.unit)).c_str(), toUnit(kMaxCutExtentMm, options.unit),
+                  std::string(unitName(options.unit)).c_str());
+    return Failure{text};
+  }
+  return Done{};
 }
 
 Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola) {
