@@ -49,9 +49,12 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// DXF group code and value, one line each.
+// DXF group code and value, one line each; the code right-aligned in three
+// columns as AutoCAD writes it.
 void group(std::string& out, int code, std::string_view value) {
-  out += std::to_string(code);
+  const std::string digits = std::to_string(code);
+  out.append(digits.size() < 3 ? 3 - digits.size() : 0, ' ');
+  out += digits;
   out += '\n';
   out += value;
   out += '\n';
@@ -185,7 +188,6 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
 
   std::string out;
   out.reserve(64 * vertices.size() + 1024);
-  group(out, 999, "velquarin design: cut outline");
   group(out, 0, "SECTION");
   group(out, 2, "HEADER");
   group(out, 9, "$ACADVER");
@@ -217,7 +219,13 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
   group(out, 0, "ENDTAB");
   group(out, 0, "TABLE");
   group(out, 2, "LAYER");
-  group(out, 70, "1");
+  group(out, 70, "2");
+  // Layer 0 is every drawing's own; some readers look for it.
+  group(out, 0, "LAYER");
+  group(out, 2, "0");
+  group(out, 70, "0");
+  group(out, 62, "7");
+  group(out, 6, "CONTINUOUS");
   group(out, 0, "LAYER");
   group(out, 2, "CUT");
   group(out, 70, "0");
