@@ -1,4 +1,6 @@
 // The program's entry: picks the front door the arguments ask for.
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -6,6 +8,9 @@
 #include "design/command.h"
 
 int main(int argc, char** argv) {
+  // One malloc arena for both threads: a second one, for the screens' thread,
+  // grows a page at a time with a system call for each.
+  mallopt(M_ARENA_MAX, 1);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "design") {
     return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()));
