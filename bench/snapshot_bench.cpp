@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "platform/console.h"
+#include "platform/dump_folder.h"
 #include "platform/presenter.h"
 #include "screens/frame.h"
 #include "app/program.h"
@@ -61,6 +62,15 @@ std::filesystem::path freshFolder(const std::string& name) {
   return dir;
 }
 
+// Snapshots into `dir`, made anew: the dump folder must be new or empty.
+bool startSnapshotsIn(const std::filesystem::path& dir) {
+  std::filesystem::remove_all(dir);
+  auto folder = velquarin::DumpFolder::open(dir);
+  if (!folder) return false;
+  startSnapshots(velquarin::snapshotWriterInto(std::move(*folder)));
+  return true;
+}
+
 void BM_Snapshot(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   if (!drawScreen(mode)) {
@@ -68,7 +78,10 @@ void BM_Snapshot(benchmark::State& state) {
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
-  startSnapshots(dir);
+  if (!startSnapshotsIn(dir)) {
+    state.SkipWithError("cannot make the dump folder");
+    return;
+  }
   int written = 0;
   for (auto _ : state) {
     snapshotDisplay();
@@ -76,9 +89,7 @@ void BM_Snapshot(benchmark::State& state) {
     if (++written % 500 == 0) {
       state.PauseTiming();
       stopSnapshots();
-      std::filesystem::remove_all(dir);
-      std::filesystem::create_directories(dir);
-      startSnapshots(dir);
+      startSnapshotsIn(dir);
       state.ResumeTiming();
     }
   }

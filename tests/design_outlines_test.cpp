@@ -12,7 +12,7 @@
 
 namespace {
 
-using velquarin::design::CutPattern;
+using velquarin::design::CutPiece;
 using velquarin::design::CutSpec;
 using velquarin::design::Parabola;
 using velquarin::design::Path;
@@ -226,8 +226,8 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
       {"rib, wide kerf", {50, 120}, {.thickness_mm = 1, .rib_depth_mm = 20, .kerf_mm = 6}},
       {"cut line alone", {300, 600}, {.thickness_mm = 2, .kerf_mm = 3}},
       {"parabola alone", {300, 600}, {.kerf_mm = 0.15}},
-      {"petal", {300, 600}, {.kerf_mm = 0.3, .petals = 12, .pattern = CutPattern::Petal}},
-      {"petal with a hole", {50, 120}, {.kerf_mm = 4, .petals = 6, .hole_radius_mm = 30, .pattern = CutPattern::Petal}},
+      {"petal", {300, 600}, {.kerf_mm = 0.3, .petals = 12, .piece = CutPiece::Petal}},
+      {"petal with a hole", {50, 120}, {.kerf_mm = 4, .petals = 6, .hole_radius_mm = 30, .piece = CutPiece::Petal}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,12 +276,12 @@ TEST(CutSpecCheck, RefusesWhatMakesNoOutlineNamingTheOption) {
       {{.kerf_mm = 1199}, nullptr},
       {{.kerf_mm = 1200}, "--kerf"},  // the offset towards the focus folds past 2F
       {{.thickness_mm = 5, .rib_depth_mm = 4, .kerf_mm = 4}, "--kerf"},
-      {{.kerf_mm = 0.3, .petals = 12, .pattern = CutPattern::Petal}, nullptr},
-      {{.kerf_mm = 320, .petals = 12, .pattern = CutPattern::Petal}, "--kerf"},  // wider than the petal
-      {{.petals = 12, .hole_radius_mm = 599, .pattern = CutPattern::Petal}, nullptr},
-      {{.petals = 12, .hole_radius_mm = 600, .pattern = CutPattern::Petal}, "--hole"},
-      {{.petals = 12, .hole_radius_mm = -1, .pattern = CutPattern::Petal}, "--hole"},
-      {{.petals = 0, .pattern = CutPattern::Petal}, "--pattern"},
+      {{.kerf_mm = 0.3, .petals = 12, .piece = CutPiece::Petal}, nullptr},
+      {{.kerf_mm = 320, .petals = 12, .piece = CutPiece::Petal}, "--kerf"},  // wider than the petal
+      {{.petals = 12, .hole_radius_mm = 599, .piece = CutPiece::Petal}, nullptr},
+      {{.petals = 12, .hole_radius_mm = 600, .piece = CutPiece::Petal}, "--hole"},
+      {{.petals = 12, .hole_radius_mm = -1, .piece = CutPiece::Petal}, "--hole"},
+      {{.petals = 0, .piece = CutPiece::Petal}, "--pattern"},
   };
   for (const Case& c : cases) {
     const auto status = velquarin::design::checkCutSpec(p, c.spec);

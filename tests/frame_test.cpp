@@ -28,6 +28,7 @@ class FrameSession : public ::testing::Test {
   // the console, so the report then shows on the display.
   Outcome run(const std::string& keys, Output out, const std::vector<std::string>& environment = {},
               const std::string* stdinBytes = nullptr) {
+    fs::remove_all(dump());  // each run dumps into a new folder
     ProcessRun run;
     run.args = {"--headless", "--dump", dump().string()};
     if (stdinBytes) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +233,51 @@ TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
     EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
   }
   EXPECT_FALSE(fs::exists("/dev/velquarin-no-printer")) << "nothing is created below /dev";
+}
+
+// Whether a path is below /dev is decided on the folder it resolves to, not
+// on the path as typed: no way of spelling it creates a file in /dev, and a
+// path that only passes through /dev on its way elsewhere is a file like any other.
+TEST_F(PrinterTest, NothingIsCreatedBelowDevHoweverThePathIsSpelt) {
+  const std::string name = "velquarin-test-" + std::to_string(::getpid());
+  const fs::path inDev = fs::path("/dev") / name;
+  fs::create_symlink(inDev, dir_ / "link-to-dev");
+  fs::create_symlink("/dev", dir_ / "dev-folder");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool fromDev;  // run with /dev as the working folder
+  };
+  const Case cases[] = {
+      {"a link to a new file in /dev", (dir_ / "link-to-dev").string(), false},
+      {"a name relative to /dev", name, true},
+      {"a dot-relative name in /dev", "./" + name, true},
+      {"a doubled slash", "//dev/" + name, false},
+      {"a dot folder", "/dev/./" + name, false},
+      {"a folder that is a link to /dev", (dir_ / "dev-folder" / name).string(), false},
+  };
+  const fs::path before = fs::current_path();
+  for (const Case& c : cases) {
+    resetRun();
+    consoleFlags() = ConsoleFlags{false, false};
+    if (c.fromDev) fs::current_path("/dev");
+    printTo(c.path);
+    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), FatalCode::DeviceUnavailable)
+        << c.what;
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(inDev))) << c.what;
+    std::error_code ignored;
+    fs::remove(inDev, ignored);
+  }
+
+  // Through /dev and out again: an ordinary file, made and written.
+  resetRun();
+  consoleFlags() = ConsoleFlags{false, false};
+  const fs::path roundabout = fs::path("/dev/..") / dir_.relative_path() / "points.txt";
+  printTo(roundabout);
+  printer::printString("abc", PrintEnd::KeepLine);
+  closePrinter();
+  EXPECT_EQ(readFile(dir_ / "points.txt"), "abc");
 }
 
 TEST_F(PrinterTest, AReaderThatGoesAwayIsAnIoErrorNotTheEndOfTheProgram) {

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,8 @@ struct ProcessRun {
   std::vector<std::string> environment;       // NAME=value entries set over the test's own
   std::vector<std::string> unsetEnvironment;  // names taken out of the test's own
   std::optional<rlim_t> fileSizeLimit;        // RLIMIT_FSIZE for the program, in bytes
+  std::optional<rlim_t> addressSpaceLimit;    // RLIMIT_AS for the program, in bytes
+  std::vector<int> closedDescriptors;         // of 0, 1 and 2: closed when the program starts
   int timeoutSeconds = 60;
 };
 
@@ -172,6 +176,11 @@ class RunningProcess {
         struct rlimit limit {*run.fileSizeLimit, *run.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
+      if (run.addressSpaceLimit) {
+        struct rlimit limit {*run.addressSpaceLimit, *run.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      for (int fd : run.closedDescriptors) close(fd);
       execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
       _exit(127);
     }
@@ -288,6 +297,55 @@ class RunningProcess {
 
 // Runs the program to its end.
 inline Outcome runProcess(const ProcessRun& run) { return RunningProcess(run).finish(); }
+
+// A small file system of the test's own (a tmpfs) mounted on a folder, seen
+// by this test process and the programs it starts, gone when the process
+// ends. The mount is made in a mount namespace of the process's own (with a
+// user namespace of its own when not run as root); mounted() is false when
+// the system allows neither.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& dir, std::size_t bytes) : dir_(dir) {
+    fs::create_directories(dir);
+    if (!privateMounts()) return;
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  static bool writeProc(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+  }
+  static bool privateMounts() {
+    static const bool done = [] {
+      const uid_t uid = ::getuid();
+      const gid_t gid = ::getgid();
+      if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        writeProc("/proc/self/setgroups", "deny");
+        if (!writeProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+          return false;
+        }
+      }
+      // Nothing mounted here reaches the rest of the system.
+      return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return done;
+  }
+
+  fs::path dir_;
+  bool mounted_ = false;
+};
 
 // The text snapshots a run dumped into `dump` (0001.txt, 0002.txt, ...), in
 // order; each picture is the .png of the same name beside its text.

@@ -3,6 +3,7 @@
 // written, a printer that fails in the middle of the list, wrong options), the
 // deep nest of open screens, and a few faults driven in-process.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "keyboard_fakes.h"
+#include "platform/dump_folder.h"
 #include "process_support.h"
+#include "session_support.h"
 #include "screens/frame.h"
 #include "app/program.h"
 #include "screens/screens.h"
@@ -56,6 +59,27 @@ std::string reportOf(const std::string& message, const std::string& address) {
   return "\r\n" + message + " in module FOCALIX8 at address " + address + "\r\n";
 }
 
+// AddressSanitizer reserves terabytes of shadow memory: under a limit on the
+// address space its programs cannot start at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+void expectOneLine(const Outcome& o, const std::string& start) {
+  EXPECT_EQ(o.err.rfind("velquarin: " + start, 0), 0u) << o.err;
+  EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 // Wrong options and key scripts: one line on standard error, nothing on
@@ -80,10 +104,24 @@ TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
       {{"--headless"}, "3\n{Esc"},
       {{"--headless"}, std::string("3\n\xC3\x28\n", 5)},  // not UTF-8
       {{"--headless"}, std::string("3\0\n", 3)},
+      // Key scripts that cannot be read, or that are larger than anyone types.
+      {{"--headless", "--keys", scratch.dir().string()}, ""},
+      {{"--headless", "--keys", "/proc/self/mem"}, ""},
+      {{"--headless", "--keys", (scratch / "huge.keys").string()}, ""},
+      {{"--headless", "--keys", "/dev/zero"}, ""},
+      // A dump folder that is neither new nor empty.
+      {{"--headless", "--dump", (scratch / "earlier").string()}, ""},
+      {{"--headless", "--dump", (scratch / "huge.keys").string()}, ""},
   };
+  fs::create_directory(scratch / "earlier");
+  writeFile(scratch / "earlier" / "0004.txt", "a snapshot of an earlier run");
+  { std::ofstream(scratch / "huge.keys"); }
+  fs::resize_file(scratch / "huge.keys", std::uintmax_t{3} << 30);  // sparse: takes no room
   for (const Case& c : cases) {
     ProcessRun run;
     run.args = c.args;
+    // Under a limit, as a user's ulimit -v: a script is refused before it is read whole.
+    if (kAddressSpaceCanBeLimited) run.addressSpaceLimit = rlim_t{4} << 30;
     if (!c.script.empty()) {
       writeFile(scratch / "bad.keys", c.script);
       run.args.push_back("--keys");
@@ -99,6 +137,144 @@ TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
     EXPECT_EQ(o.err.rfind("velquarin: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
   }
+  EXPECT_EQ(namesIn(scratch / "earlier"), std::vector<std::string>{"0004.txt"});
+  EXPECT_EQ(readFile(scratch / "earlier" / "0004.txt"), "a snapshot of an earlier run");
+}
+
+// Standard output that cannot take the usage: one line on standard error and
+// status 1, as a GNU tool does, never a silent success.
+TEST(CommandLine, UsageThatCannotBeWrittenIsAnError) {
+  for (Output output : {Output::DevFull, Output::ClosedPipe}) {
+    ProcessRun run;
+    run.args = {"--help"};
+    run.output = output;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
+    expectOneLine(o, "cannot write the usage: ");
+  }
+}
+
+// Memory and address space that run short: a failed allocation outside the
+// screens' own "Out of memory" is one line and status 1, never an abort; the
+// screens' stack is reserved to fit the limit in force, and when even the
+// reservation asked for cannot be had, the line says how to ask for less.
+TEST(AddressSpace, LimitsAreMetWithOneLineOrFitInto) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  Scratch scratch;
+  writeFile(scratch / "long.keys", std::string(60u << 20, '1'));  // within the bound, too much for the memory left
+  writeFile(scratch / "quit.keys", "3\n2\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    rlim_t limit;
+    int status;
+    const char* message;  // the line on standard error, nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"a script whose keys do not fit in memory", {"--keys", (scratch / "long.keys").string()}, rlim_t{200} << 20, 1,
+       "out of memory"},
+      {"2 GB: the default stack fits", {"--keys", (scratch / "quit.keys").string()}, rlim_t{2} << 30, 0, nullptr},
+      {"a stack larger than the limit", {"--keys", (scratch / "quit.keys").string(), "--nest-stack-mib", "4096"},
+       rlim_t{2} << 30, 1, "cannot reserve 4096 MiB of address space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessRun run;
+    run.args = {"--headless"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.addressSpaceLimit = c.limit;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == c.status) << describe(o);
+    if (c.message == nullptr) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      expectOneLine(o, c.message);
+    }
+  }
+  ProcessRun tooLarge;
+  tooLarge.args = {"--headless", "--nest-stack-mib", "4096"};
+  tooLarge.addressSpaceLimit = rlim_t{2} << 30;
+  EXPECT_NE(runProcess(tooLarge).err.find("--nest-stack-mib"), std::string::npos);
+}
+
+// Snapshots that cannot be written: under a file-size limit or on a disk that
+// fills up, a snapshot is written whole (both files) or not at all, the first
+// failure is named once on standard error, no later snapshot is attempted, and
+// the run's status says the dump is incomplete, while the program itself goes
+// on as ever (the printed list is whole).
+TEST(SnapshotFaults, AFailedSnapshotIsNamedOnceAndLeavesNothingHalfWritten) {
+  Scratch scratch;
+  SmallDisk disk(scratch / "disk", 16 << 10);
+  const std::string list = readFile(fs::path(VELQUARIN_TEST_DATA) / ".." / "printer" / "list_48_12.txt");
+  struct Case {
+    const char* what;
+    fs::path dump;
+    std::optional<rlim_t> fileSizeLimit;
+  };
+  std::vector<Case> cases = {{"a file-size limit below the first picture", scratch / "limited", 1536}};
+  if (disk.mounted()) {
+    cases.push_back({"a 16 KiB disk", scratch / "disk" / "dump", std::nullopt});
+  } else {
+    ADD_FAILURE() << "no small disk could be mounted for the full-disk case";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(scratch / "keys", "2\n48\n12\n1\n1\n2\n48\n12\n2\n\n\n\n\n\n\n1\n3\n2\n");
+    ProcessRun run;
+    run.args = {"--headless", "--keys", (scratch / "keys").string(), "--dump", c.dump.string(),
+                "--printer", (scratch / "printed").string()};
+    run.fileSizeLimit = c.fileSizeLimit;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
+    expectOneLine(o, "cannot write the snapshot " + c.dump.string() + "/");
+    EXPECT_EQ(readFile(scratch / "printed"), list) << "the program went on as ever";
+
+    // Whole pairs numbered from 0001, each picture readable, nothing else.
+    const std::vector<std::string> names = namesIn(c.dump);
+    ASSERT_EQ(names.size() % 2, 0u);
+    auto stem = [](std::size_t n) {
+      const std::string digits = std::to_string(n);
+      return std::string(4 - std::min<std::size_t>(4, digits.size()), '0') + digits;
+    };
+    for (std::size_t i = 0; i < names.size(); i += 2) {
+      EXPECT_EQ(names[i], stem(i / 2 + 1) + ".png");
+      EXPECT_EQ(names[i + 1], stem(i / 2 + 1) + ".txt");
+      EXPECT_NO_THROW(readPng(c.dump / names[i]));
+      const std::size_t rows = snapshotRows(c.dump / names[i + 1]).size() - 1;
+      EXPECT_TRUE(rows == 25 || rows == 30) << names[i + 1] << ": " << rows << " rows";
+    }
+    if (c.fileSizeLimit) {
+      EXPECT_TRUE(names.empty());
+    } else {
+      EXPECT_GE(names.size(), 2u) << "some fit on the disk";
+      EXPECT_NE(o.err.find(stem(names.size() / 2 + 1) + ".png"), std::string::npos)
+          << "the one that failed is named: " << o.err;
+    }
+  }
+}
+
+// The dump folder's files are created relative to the folder, never through a
+// link: a link planted at a final name is replaced, one at a temporary name
+// makes the write fail; the link's target is untouched either way.
+TEST(SnapshotFaults, LinksInTheDumpFolderAreNeverFollowed) {
+  Scratch scratch;
+  writeFile(scratch / "target", "not the program's");
+  auto opened = velquarin::DumpFolder::open(scratch / "dump");
+  ASSERT_TRUE(opened) << opened.error();
+  const velquarin::DumpFolder& folder = *opened;
+
+  fs::create_symlink(scratch / "target", scratch / "dump" / "0001.txt");
+  EXPECT_TRUE(folder.write({{"0001.png", "png"}, {"0001.txt", "text"}}));
+  EXPECT_FALSE(fs::is_symlink(scratch / "dump" / "0001.txt"));
+  EXPECT_EQ(readFile(scratch / "dump" / "0001.txt"), "text");
+
+  fs::create_symlink(scratch / "target", scratch / "dump" / ".0002.txt.part");
+  const velquarin::Status refused = folder.write({{"0002.png", "png"}, {"0002.txt", "text"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind((scratch / "dump" / "0002.txt").string() + ": ", 0), 0u) << refused.error();
+  EXPECT_FALSE(fs::exists(scratch / "dump" / "0002.png")) << "a pair is written whole or not at all";
+  EXPECT_FALSE(fs::exists(scratch / "dump" / ".0002.png.part"));
+  EXPECT_EQ(readFile(scratch / "target"), "not the program's");
 }
 
 // A field that begins in column 80 of the last row: its first character stays

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dump_folder.h"
 #include "process_support.h"
 #include "app/program.h"
 #include "services/display.h"
@@ -74,6 +75,11 @@ class SnapshotTest : public ::testing::Test {
     stopSnapshots();
     fs::remove_all(dir.parent_path());
   }
+  void startIn(const fs::path& folder) {
+    auto opened = velquarin::DumpFolder::open(folder);
+    ASSERT_TRUE(opened) << opened.error();
+    startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+  }
 };
 
 TEST_F(SnapshotTest, Mode12TextIsReadBackFromThePixels) {
@@ -131,7 +137,7 @@ TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
   snapshotDisplay();
   EXPECT_FALSE(fs::exists(dir)) << "nothing is written before snapshots start";
 
-  startSnapshots(dir);
+  startIn(dir);
   setColor(14);
   locate(2, 3);
   printString("A", PrintEnd::KeepLine);
@@ -180,15 +186,17 @@ TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
   EXPECT_TRUE(sameColour(graphics.at(638, 479), defaultPalette[0]));
 }
 
-TEST_F(SnapshotTest, RestartingNumbersFromOne) {
-  startSnapshots(dir);
+TEST_F(SnapshotTest, EachRunNumbersFromOneInAFolderOfItsOwn) {
+  startIn(dir);
   snapshotDisplay();
   snapshotDisplay();
   resetRun();
-  startSnapshots(dir);
+  EXPECT_FALSE(velquarin::DumpFolder::open(dir)) << "the folder of an earlier run is not empty";
+  startIn(dir.parent_path() / "again");
   printString("again", PrintEnd::KeepLine);
   snapshotDisplay();
-  EXPECT_EQ(lines(readFile(dir / "0001.txt"))[0], padded("again"));
+  EXPECT_EQ(lines(readFile(dir.parent_path() / "again" / "0001.txt"))[0], padded("again"));
+  EXPECT_FALSE(snapshotsFailed());
 }
 
 }  // namespace

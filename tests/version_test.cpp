@@ -1,5 +1,5 @@
-// --version of the program as a user runs it: the name and CMake's project
-// version on one line, status 0, and nothing else done.
+// --version of both front doors as a user runs them: the name and CMake's
+// project version on one line, status 0, and nothing else done.
 #include <gtest/gtest.h>
 
 #include "process_support.h"
@@ -15,12 +15,22 @@ Outcome run(std::vector<std::string> args) {
   return session::runProcess(process);
 }
 
-TEST(Version, ScreensPrintNameAndProjectVersion) {
-  const Outcome o = run({"--version"});
-  ASSERT_TRUE(o.exited) << session::describe(o);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "velquarin " VELQUARIN_VERSION "\n");
-  EXPECT_EQ(o.err, "");
+TEST(Version, BothFrontDoorsPrintNameAndProjectVersion) {
+  for (const auto& args : {std::vector<std::string>{"--version"}, std::vector<std::string>{"design", "--version"},
+                           std::vector<std::string>{"design", "--width", "1200", "--version"}}) {
+    const Outcome o = run(args);
+    ASSERT_TRUE(o.exited) << session::describe(o);
+    EXPECT_EQ(o.status, 0) << args.back();
+    EXPECT_EQ(o.out, "velquarin " VELQUARIN_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(Version, DesignUsageListsIt) {
+  const Outcome help = run({"design", "--help"});
+  ASSERT_TRUE(help.exited) << session::describe(help);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
 }
 
 TEST(Version, ScreensOptionTakesNoValueAndIsInTheUsage) {

@@ -3,6 +3,12 @@
 #include "app/program.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <new>
 
 #include <cerrno>
 #include <cfenv>
@@ -18,6 +24,8 @@
 #include <fpu_control.h>
 #endif
 
+#include "platform/console.h"
+#include "platform/dump_folder.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
 #include "platform/presenter.h"
@@ -37,6 +45,15 @@ namespace {
 constexpr std::size_t kDefaultScreenStackBytes = std::size_t{16} << 30;
 constexpr std::size_t kMinScreenStackBytes = std::size_t{1} << 20;
 
+// The default reservation under a limit on the address space: a quarter of it,
+// so the libraries, the window and the heap keep the rest.
+std::size_t defaultScreenStackBytes() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDefaultScreenStackBytes;
+  const std::size_t quarter = static_cast<std::size_t>(limit.rlim_cur / 4) & ~std::size_t{0xFFFFF};
+  return std::clamp(quarter, kMinScreenStackBytes, kDefaultScreenStackBytes);
+}
+
 std::optional<PrinterTarget> parsePrinter(const std::string& value) {
   if (value.empty()) return std::nullopt;
   if (value == "cups") return PrinterTarget{PrinterKind::Cups, ""};
@@ -45,14 +62,6 @@ std::optional<PrinterTarget> parsePrinter(const std::string& value) {
 }
 
 void failLine(const std::string& message) { std::cerr << "velquarin: " << message << "\n"; }
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The arithmetic of the thread the screens run on.
 void setArithmetic() {
@@ -75,18 +84,11 @@ std::optional<WindowRenderer> rendererFromEnvironment() {
 
 // One run of the screens on the current thread, shown by `presenter`; returns
 // the exit status.
-int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys) {
+int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
+            std::optional<velquarin::DumpFolder> dumpFolder) {
   if (options.presentation == Presentation::Headless) setEndingPause(EndingPause::None);
 
-  if (options.dumpDir) {
-    std::error_code error;
-    std::filesystem::create_directories(*options.dumpDir, error);
-    if (error) {
-      failLine("cannot make the dump folder " + options.dumpDir->string() + ": " + error.message());
-      return 1;
-    }
-    startSnapshots(*options.dumpDir);
-  }
+  if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
 
   KeySource source = KeySource::None;
   ConsoleFlags flags;
@@ -104,8 +106,10 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
   startKeyboard(source, std::move(scriptKeys), presenter);
   choosePrinter(options.printer);
 
-  const int status = runScreens();
+  int status = runScreens();
   startKeyboard(KeySource::None, {}, nullptr);
+  // The program's own ending is unchanged; the status still says the dump is incomplete.
+  if (snapshotsFailed() && status == 0) status = 1;
   stopSnapshots();
   return status;
 }
@@ -123,12 +127,18 @@ bool runOnLargeStack(std::size_t bytes, Body body) {
   pthread_attr_setstack(&attr, stack, bytes);
   pthread_t thread;
   auto entry = [](void* arg) -> void* {
+    velquarin::takeProgramSignals();
     (*static_cast<Body*>(arg))();
     return nullptr;
   };
+  // Breaks and end requests go to the screens' thread alone.
+  sigset_t previous;
+  pthread_sigmask(SIG_SETMASK, nullptr, &previous);
+  velquarin::holdProgramSignals();
   const bool started = pthread_create(&thread, &attr, entry, &body) == 0;
   pthread_attr_destroy(&attr);
   if (started) pthread_join(thread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   munmap(stack, bytes);
   return started;
 }
@@ -192,7 +202,10 @@ int screensCommand(const std::vector<std::string>& args) {
   }
   const auto& options = std::get<ProgramOptions>(parsed);
   if (options.showHelp) {
-    std::cout << usageText();
+    if (auto written = velquarin::writeWhole(STDOUT_FILENO, usageText()); !written) {
+      failLine("cannot write the usage: " + written.error());
+      return 1;
+    }
     return 0;
   }
   if (options.showVersion) {
@@ -248,6 +261,7 @@ void resetRun() {
 }
 
 int runProgram(const ProgramOptions& options) {
+  velquarin::setProcessSignalPolicy();
   resetRun();
 
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
@@ -262,9 +276,9 @@ int runProgram(const ProgramOptions& options) {
 
   std::deque<Key> scriptKeys;
   if (options.keysFile) {
-    auto text = readWholeFile(*options.keysFile);
+    auto text = velquarin::readKeyScriptFile(*options.keysFile);
     if (!text) {
-      failLine("cannot read the key script " + options.keysFile->string() + ": " + std::strerror(errno));
+      failLine("cannot read the key script " + options.keysFile->string() + ": " + text.error());
       return 2;
     }
     auto parsed = parseKeyScript(*text);
@@ -275,8 +289,18 @@ int runProgram(const ProgramOptions& options) {
     scriptKeys = std::move(std::get<std::deque<Key>>(parsed));
   }
 
+  std::optional<velquarin::DumpFolder> dumpFolder;
+  if (options.dumpDir) {
+    auto opened = velquarin::DumpFolder::open(*options.dumpDir);
+    if (!opened) {
+      failLine(opened.error());
+      return 2;
+    }
+    dumpFolder.emplace(std::move(*opened));
+  }
+
   const std::size_t stackBytes =
-      options.screenStackBytes ? std::max(options.screenStackBytes, kMinScreenStackBytes) : kDefaultScreenStackBytes;
+      options.screenStackBytes ? std::max(options.screenStackBytes, kMinScreenStackBytes) : defaultScreenStackBytes();
   // The window opens here on the main thread, before the screens' thread
   // starts: SDL's set-up then runs in a process of one thread, where the C
   // library takes no locks (it reads the X input method's Compose file a
@@ -301,9 +325,17 @@ int runProgram(const ProgramOptions& options) {
   }
 
   int status = 1;
-  auto body = [&] { status = session(options, presenter.get(), std::move(scriptKeys)); };
+  auto body = [&] {
+    try {
+      status = session(options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder));
+    } catch (const std::bad_alloc&) {
+      failLine("out of memory");
+      status = 1;
+    }
+  };
   if (!runOnLargeStack(stackBytes, body)) {
-    failLine("cannot reserve the screen stack");
+    failLine("cannot reserve " + std::to_string(stackBytes >> 20) +
+             " MiB of address space for the screen stack (give less with --nest-stack-mib N)");
     return 1;
   }
   return status;

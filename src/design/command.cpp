@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "design/cut_files.h"
 #include "design/numbers.h"
 #include "design/options.h"
 #include "design/output_file.h"
@@ -49,8 +50,10 @@ int runDesignCommand(const std::vector<std::string>& args) {
 
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
-  if (parsed->action == DesignAction::ShowHelp) {
-    if (Status shown = writeOutputFile("-", designHelpText()); !shown) {
+  if (parsed->action != DesignAction::Run) {
+    const std::string text =
+        parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
+    if (Status shown = writeOutputFile("-", text); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
@@ -80,9 +83,15 @@ int runDesignCommand(const std::vector<std::string>& args) {
     if (!table) return usageError(table.error());
     outputs.push_back({*options.csv_file, std::move(*table)});
   }
-  // The template (--pdf, --print) and the cut files (--svg, --dxf) join here,
-  // worked out before anything is written; the template gives the report its
-  // pages summary.
+  if (Status cut = checkCutSpec(numbers->parabola, cutSpecOf(options)); !cut) return usageError(cut.error());
+  Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
+  if (!cut_files) {
+    complain(cut_files.error());
+    return kStatusWriteFailed;
+  }
+  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
+  // The template (--pdf, --print) joins here, worked out before anything is
+  // written; it gives the report its pages summary.
   const std::optional<PagesSummary> pages;
 
   for (const PendingOutput& output : outputs) {

@@ -84,7 +84,7 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
   if (options.petals) {
     n.petals = Petals{*options.petals, arcLengthFromVertexMm(n.parabola, a), 2.0 * kPi * a / *options.petals};
   }
-  if (!allFinite(n)) return Failure{"the design is too extreme for its numbers to be worked out"};
+  if (!allFinite(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
   return n;
 }
 

@@ -42,6 +42,9 @@ struct Parser {
 
   Parser() {
     app->set_help_flag("-h,--help", "Show this help and exit");
+    // Unknown words are collected and named in order after parsing.
+    app->allow_extras();
+    app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
     app->footer(kLengthNote);
     app->get_formatter()->column_width(30);
 
@@ -268,15 +271,31 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     return ParsedDesign{DesignAction::ShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return ParsedDesign{DesignAction::ShowVersion, {}};
+  } catch (const CLI::ArgumentMismatch& error) {
+    // CLI11 words these as "--width: At Most 1 required but received 2" and
+    // "--width: 1 required TEXT missing".
+    const std::string message = error.what();
+    const std::string name = message.substr(0, message.find(':'));
+    if (message.find("At Most") != std::string::npos) return Failure{name + ": given more than once"};
+    return Failure{name + ": needs a value"};
   } catch (const CLI::ParseError& error) {
     std::string message = error.what();
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
+    const std::string& first = extra.front();
+    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    return Failure{first + ": not an option (options start with --)"};
+  }
   Result<DesignOptions> options = readOptions(parser);
   if (!options) return options.failure();
   return ParsedDesign{DesignAction::Run, std::move(*options)};
 }
+
+std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
 
 std::string designHelpText() {
   Parser parser;

@@ -57,7 +57,7 @@ struct DesignOptions {
   std::optional<double> hole_mm;  // radius of the hole at a dish's centre
 };
 
-enum class DesignAction { Run, ShowHelp };
+enum class DesignAction { Run, ShowHelp, ShowVersion };
 
 struct ParsedDesign {
   DesignAction action = DesignAction::Run;
@@ -70,5 +70,7 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args);
 
 // `velquarin design --help`: every option with its unit and default.
 std::string designHelpText();
+// `velquarin design --version`: the name and the build's project version.
+std::string designVersionText();
 
 }  // namespace velquarin::design

@@ -301,7 +301,7 @@ Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_m
 
 Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec) {
   const double out_mm = spec.kerf_mm / 2.0;
-  if (spec.pattern == CutPattern::Petal) return petalOutline(parabola, spec.petals, spec.hole_radius_mm, out_mm);
+  if (spec.piece == CutPiece::Petal) return petalOutline(parabola, spec.petals, spec.hole_radius_mm, out_mm);
   if (spec.rib_depth_mm > 0.0) return ribOutline(parabola, spec.thickness_mm, spec.rib_depth_mm, out_mm);
   return cutLinePiece(parabola, out_mm - spec.thickness_mm).path;
 }
@@ -321,7 +321,7 @@ Status checkCutSpec(const Parabola& parabola, const CutSpec& spec) {
     return refused("--hole", mmText(spec.hole_radius_mm) + " leaves nothing of a dish of radius " + mmText(a));
   }
   const double out_mm = spec.kerf_mm / 2.0;
-  if (spec.pattern == CutPattern::Petal) {
+  if (spec.piece == CutPiece::Petal) {
     if (spec.petals < 3) return refused("--pattern", "petals needs --petals 3 or more");
     const double rim_width_mm = 2.0 * std::numbers::pi * a / spec.petals;
     if (spec.kerf_mm >= rim_width_mm) {

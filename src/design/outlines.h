@@ -22,7 +22,8 @@ namespace velquarin::design {
 // How far a fitted curve may stray from the curve it stands for.
 inline constexpr double kFitToleranceMm = 0.001;
 
-enum class CutPattern { Rib, Petal };
+// Which piece the cut files carry: the rib (or its cut line), or one petal.
+enum class CutPiece { Rib, Petal };
 
 // What is cut: everything in millimetres; 0 means none for the depth, kerf
 // and hole.
@@ -32,7 +33,7 @@ struct CutSpec {
   double kerf_mm = 0.0;        // the outline moves outward by half of it
   int petals = 0;              // dish petals, 0 for none
   double hole_radius_mm = 0.0;  // round hole at the dish's centre
-  CutPattern pattern = CutPattern::Rib;
+  CutPiece piece = CutPiece::Rib;
 };
 
 // The point of the parabola offset by `offset_mm` along the normal away from
@@ -54,7 +55,7 @@ double petalHalfWidthMm(const Parabola& parabola, int petals, double s_mm);
 // right edge.
 Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm);
 
-// The outline the cut files carry: the petal with CutPattern::Petal, else the
+// The outline the cut files carry: the petal with CutPiece::Petal, else the
 // rib with a rib depth, else the cut line; offset outward by kerf/2.
 Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec);
 

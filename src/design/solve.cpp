@@ -1,6 +1,6 @@
 #include "design/solve.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -20,19 +20,26 @@ std::string listed(const std::vector<std::string>& names, const std::string& las
   return text;
 }
 
+std::vector<std::string> presentOptions(const Dimensions& given) {
+  std::vector<std::string> present;
+  if (given.width_mm) present.emplace_back("--width");
+  if (given.focal_mm) present.emplace_back("--focal");
+  if (given.depth_mm) present.emplace_back("--depth");
+  if (given.rim_angle_deg) present.emplace_back("--rim-angle");
+  if (given.f_ratio) present.emplace_back("--f-ratio");
+  return present;
+}
+
 }  // namespace
 
+std::string givenDimensions(const Dimensions& given) { return listed(presentOptions(given)); }
+
 Result<Parabola> solveParabola(const Dimensions& given) {
-  const std::array<std::pair<const char*, bool>, 5> options{{
-      {"--width", given.width_mm.has_value()},
-      {"--focal", given.focal_mm.has_value()},
-      {"--depth", given.depth_mm.has_value()},
-      {"--rim-angle", given.rim_angle_deg.has_value()},
-      {"--f-ratio", given.f_ratio.has_value()},
-  }};
-  std::vector<std::string> present;
+  const std::vector<std::string> present = presentOptions(given);
   std::vector<std::string> absent;
-  for (const auto& [name, has] : options) (has ? present : absent).emplace_back(name);
+  for (const char* name : {"--width", "--focal", "--depth", "--rim-angle", "--f-ratio"}) {
+    if (std::find(present.begin(), present.end(), name) == present.end()) absent.emplace_back(name);
+  }
 
   if (present.empty()) {
     return Failure{"the parabola needs two of --width, --focal, --depth, --rim-angle and --f-ratio; none was given"};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "design/parabola.h"
 #include "result.h"
@@ -20,6 +21,9 @@ struct Dimensions {
   std::optional<double> rim_angle_deg;
   std::optional<double> f_ratio;
 };
+
+// "--width and --focal": the options of the dimensions given.
+std::string givenDimensions(const Dimensions& given);
 
 // The parabola, or one line naming what is missing, extra, or not enough.
 Result<Parabola> solveParabola(const Dimensions& given);

@@ -1,9 +1,14 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -15,7 +20,6 @@ bool isRedirected(int fd) {
 
 std::atomic<int> pendingBreaks{0};
 struct sigaction previousInterrupt {};
-struct sigaction previousBrokenPipe {};
 bool takenOver = false;
 
 void onInterrupt(int) { pendingBreaks.fetch_add(1, std::memory_order_relaxed); }
@@ -32,12 +36,6 @@ void takeOverBreakChecking() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &previousInterrupt);
-  // A reader that goes away (a closed pipe on standard output or as the printer)
-  // is an error to report, not a reason to die.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousBrokenPipe);
   pendingBreaks.store(0);
   takenOver = true;
 }
@@ -45,8 +43,84 @@ void takeOverBreakChecking() {
 void restoreBreakChecking() {
   if (!takenOver) return;
   sigaction(SIGINT, &previousInterrupt, nullptr);
-  sigaction(SIGPIPE, &previousBrokenPipe, nullptr);
   takenOver = false;
 }
 
 int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_relaxed); }
+
+namespace velquarin {
+
+namespace {
+
+std::atomic<bool> endSignalled{false};
+
+void onEndSignal(int) { endSignalled.store(true); }
+
+sigset_t programSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, number);
+  return set;
+}
+
+}  // namespace
+
+void ensureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+void ignoreWriteSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void setProcessSignalPolicy() {
+  ignoreWriteSignals();
+
+  struct sigaction end {};
+  end.sa_handler = onEndSignal;
+  sigemptyset(&end.sa_mask);
+  end.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &end, nullptr);
+  ::sigaction(SIGHUP, &end, nullptr);
+}
+
+bool endRequested() { return endSignalled.load(); }
+
+void setEndRequested(bool requested) { endSignalled.store(requested); }
+
+void holdProgramSignals() {
+  const sigset_t set = programSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void takeProgramSignals() {
+  const sigset_t set = programSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+Status writeWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      return Failure{std::strerror(error), error};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Done{};
+}
+
+}  // namespace velquarin

@@ -1,5 +1,19 @@
-// Console detection and the system's break checking.
+// Console detection, the system's break checking, and the process's signals
+// and standard descriptors, all in this one place:
+//
+// - Writes that cannot be done are errors, never deaths: SIGPIPE (a reader
+//   that went away) and SIGXFSZ (a file at its size limit) are ignored for the
+//   whole process, so write() fails with EPIPE or EFBIG and each writer (the
+//   standard output, the printer, the snapshots, the usage) reports it its own way.
+// - SIGTERM and SIGHUP (the terminal closing) ask the program to end as a
+//   window close does: the next key wait ends, and the ending steps run.
+// - SIGINT, SIGTERM and SIGHUP go to the thread that runs the screens only, so
+//   a signal sent before anything else happened is acted on before it.
 #pragma once
+
+#include <string_view>
+
+#include "result.h"
 
 // Standard input or output counts as redirected when it is a regular file, a
 // pipe or a socket.
@@ -11,3 +25,29 @@ void takeOverBreakChecking();
 void restoreBreakChecking();
 // How many SIGINTs arrived since the last call.
 int takePendingBreaks();
+
+namespace velquarin {
+
+// Opens any of descriptors 0, 1 and 2 that is closed on /dev/null, so that
+// nothing opened later (a window's connection, the printer) lands on one of
+// them. Called first thing, before anything else is opened.
+void ensureStandardDescriptors();
+
+// SIGPIPE and SIGXFSZ ignored.
+void ignoreWriteSignals();
+// That, and SIGTERM and SIGHUP noted as end requests.
+void setProcessSignalPolicy();
+// True once SIGTERM or SIGHUP arrived.
+bool endRequested();
+// For tests: as though SIGTERM had arrived (true) or never (false).
+void setEndRequested(bool requested);
+
+// Held back by the calling thread (and the threads it starts from now on) ...
+void holdProgramSignals();
+// ... and taken by the calling thread: the one that runs the screens.
+void takeProgramSignals();
+
+// Writes all of `bytes` to the descriptor; the failure names the system's reason.
+Status writeWhole(int fd, std::string_view bytes);
+
+}  // namespace velquarin

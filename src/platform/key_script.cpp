@@ -3,9 +3,16 @@
 // (LF, CR LF or a lone CR) is Enter, "{Name}" is a named key and "{{" a "{".
 #include "platform/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -196,3 +203,53 @@ std::variant<std::deque<Key>, KeyScriptError> parseKeyScript(std::string_view ut
   }
   return keys;
 }
+
+namespace velquarin {
+
+namespace {
+
+std::string mebibytes(std::size_t bytes) {
+  return bytes % (std::size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Result<std::string> readKeyScriptFile(const std::filesystem::path& path, std::size_t byteLimit) {
+  const std::string tooLarge = "it is larger than " + mebibytes(byteLimit) + ", more than anyone types";
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure{std::strerror(errno), errno};
+
+  auto failed = [fd](int error) {
+    ::close(fd);
+    return Failure{std::strerror(error), error};
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failed(errno);
+  if (S_ISDIR(info.st_mode)) return failed(EISDIR);
+  // A regular file says its size; a pipe or a device is read up to the limit.
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > byteLimit) {
+    ::close(fd);
+    return Failure{tooLarge, EFBIG};
+  }
+
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failed(errno);
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > byteLimit) {
+      ::close(fd);
+      return Failure{tooLarge, EFBIG};
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace velquarin

@@ -2,14 +2,31 @@
 // a line end is Enter, {Name} is a named key and {{ a literal "{".
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "result.h"
 #include "services/keyboard.h"
 
 struct KeyScriptError {
   std::string message;  // one line, naming what is wrong and where
 };
 std::variant<std::deque<Key>, KeyScriptError> parseKeyScript(std::string_view utf8);
+
+namespace velquarin {
+
+// No person types more than this; a larger script is refused before it is read.
+inline constexpr std::size_t kKeyScriptByteLimit = std::size_t{64} << 20;
+
+// The bytes of a key script file, read whole. A file that cannot be read (a
+// folder, a read error part way) or that holds more than kKeyScriptByteLimit
+// bytes is a failure whose message says why, ready to follow "cannot read the
+// key script FILE: ".
+Result<std::string> readKeyScriptFile(const std::filesystem::path& path,
+                                      std::size_t byteLimit = kKeyScriptByteLimit);
+
+}  // namespace velquarin

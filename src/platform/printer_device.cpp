@@ -11,14 +11,17 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/cups_library.h"
 
 namespace {
@@ -62,15 +65,62 @@ bool isLinePrinter(const struct stat& info) {
   return majorNumber == LP_MAJOR || (majorNumber == USB_CHAR_MAJOR && minor(info.st_rdev) < 16);
 }
 
-bool belowDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
+// Whether a resolved folder is /dev or below it, where nothing is created.
+bool isDevFolder(const std::string& resolved) { return resolved == "/dev" || resolved.starts_with("/dev/"); }
+
+// Opens the printer path for writing, without blocking. A path that exists
+// (through any links) is opened as what it resolves to, an existing regular
+// file emptied. A path that does not exist is created as a regular file, in
+// the folder its parent resolves to, unless that is /dev or below it; a
+// dangling link is no file to create. -1 with errno set on failure.
+int openPrinterPath(const std::string& path) {
+  constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0) {
+      char resolved[PATH_MAX];
+      if (::realpath(path.c_str(), resolved) == nullptr) return -1;
+      int fd = -1;
+      do {
+        fd = ::open(resolved, kWriteFlags);
+      } while (fd < 0 && errno == EINTR);
+      struct stat info {};
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+
+    const std::filesystem::path asTyped(path);
+    std::filesystem::path parent = asTyped.parent_path();
+    if (parent.empty()) parent = ".";
+    char resolvedParent[PATH_MAX];
+    if (::realpath(parent.c_str(), resolvedParent) == nullptr) return -1;
+    if (isDevFolder(resolvedParent)) {
+      errno = ENOENT;  // a device that is not there
+      return -1;
+    }
+    const int folder = ::open(resolvedParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    int fd = -1;
+    do {
+      fd = ::openat(folder, asTyped.filename().c_str(), kWriteFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(folder);
+    if (fd >= 0) return fd;
+    errno = error;
+    if (error != EEXIST) return -1;  // made meanwhile: opened as an existing path
+  }
+  return -1;
+}
 
 DeviceFailure openPath(const std::string& path) {
-  int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (!belowDev(path)) flags |= O_CREAT | O_TRUNC;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openPrinterPath(path);
   if (fd < 0) return codeForSystemError(errno);
 
   struct stat info {};
@@ -222,8 +272,7 @@ void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
   // error on the next byte (EPIPE, EFBIG), not the end of the program.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  velquarin::ignoreWriteSignals();
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {

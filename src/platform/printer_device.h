@@ -20,7 +20,8 @@ using DeviceFailure = std::optional<FatalCode>;
 
 // Opens the target for writing. Default: /dev/lp0 when it exists, else the
 // default CUPS destination when CUPS has one, else "Device unavailable".
-// A path that does not exist is created as a regular file (never below /dev/),
+// A path that does not exist is created as a regular file (never in a folder
+// that resolves to /dev or below it, however the path is spelt),
 // an existing regular file is emptied.
 DeviceFailure openPrinterDevice(const PrinterTarget& target);
 // Hands the bytes to the open connection in as few writes as the device

@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/presenter.h"
+#include "platform/console.h"
 #include "services/display.h"
 
 namespace {
@@ -57,6 +58,8 @@ void handleEvent(const PresenterEvent& event) {
 }
 
 void drainPresenter() {
+  // SIGTERM or SIGHUP: the program ends as when the window is closed.
+  if (velquarin::endRequested()) gClosed = true;
   if (gPresenter == nullptr) return;
   while (!gClosed) {
     std::optional<PresenterEvent> event = gPresenter->poll(0);

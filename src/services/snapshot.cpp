@@ -3,15 +3,13 @@
 // cell is read back from its pixels by matching it against the font's glyphs.
 #include "services/snapshot.h"
 
-
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <system_error>
+#include <string_view>
 
 #include "services/code_page.h"
 #include "services/font.h"
@@ -21,9 +19,9 @@
 namespace {
 
 struct SnapshotState {
-  std::optional<std::filesystem::path> dir;
+  SnapshotWriter writer;
   int written = 0;
-  bool failureReported = false;
+  bool failed = false;
 };
 SnapshotState state;
 
@@ -64,50 +62,37 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
 
 int pictureHeight(const Display& shown) { return shown.mode == 12 ? kHeightPx : kMode0HeightPx; }
 
-void reportFailure(const std::string& what) {
-  if (state.failureReported) return;
-  state.failureReported = true;
-  std::cerr << "velquarin: cannot write the snapshot " << what << "\n";
-}
-
-bool writePng(const std::filesystem::path& path, const Display& shown) {
-  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight(shown), defaultPalette);
-  if (!png) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-bool writeText(const std::filesystem::path& path, const Display& shown) {
-  std::ofstream out(path, std::ios::binary);
-  out << displayText(shown);
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
-void startSnapshots(const std::filesystem::path& dir) {
+void startSnapshots(SnapshotWriter writer) {
   state = SnapshotState{};
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) reportFailure("folder " + dir.string() + ": " + error.message());
-  state.dir = dir;
+  state.writer = std::move(writer);
 }
 
 void stopSnapshots() { state = SnapshotState{}; }
 
+bool snapshotsFailed() { return state.failed; }
+
 void snapshotDisplay() {
-  if (!state.dir) return;
+  if (!state.writer || state.failed) return;
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
   const Display& shown = display();
-  const std::filesystem::path png = *state.dir / (std::string(stem) + ".png");
-  const std::filesystem::path txt = *state.dir / (std::string(stem) + ".txt");
-  if (!writePng(png, shown)) reportFailure(png.string());
-  if (!writeText(txt, shown)) reportFailure(txt.string());
+  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight(shown), defaultPalette);
+  const std::string text = displayText(shown);
+  // Paint and encode, then write: the pair goes in whole or not at all.
+  velquarin::Status written = velquarin::Done{};
+  if (png) {
+    const std::string_view pngBytes(reinterpret_cast<const char*>(png->data()), png->size());
+    written = state.writer({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", text}});
+  } else {
+    written = velquarin::Failure{std::string(stem) + ".png: " + png.error()};
+  }
+  if (!written) {
+    state.failed = true;
+    std::cerr << "velquarin: cannot write the snapshot " << written.error() << "\n";
+  }
 }
 
 std::string displayText(const Display& shown) {

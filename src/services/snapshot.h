@@ -4,15 +4,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "services/display.h"
 
-void startSnapshots(const std::filesystem::path& dir);
+// One snapshot's files, handed to the writer the entry wires in (the dump
+// folder), which puts every one of them in place or, failing, none of them
+// and says why, naming the file.
+struct SnapshotFile {
+  std::string name;  // NNNN.png, NNNN.txt
+  std::string_view bytes;
+};
+using SnapshotWriter = std::function<velquarin::Status(const std::vector<SnapshotFile>&)>;
+
+void startSnapshots(SnapshotWriter writer);
 void stopSnapshots();
-// Writes the display as it stands, without the text cursor; nothing when off.
+// Writes the display as it stands, without the text cursor, as one pair of
+// files or none; nothing when off. The first snapshot that cannot be written
+// is named on standard error, and no later one is attempted.
 void snapshotDisplay();
+// True once a snapshot could not be written: the dump is incomplete.
+bool snapshotsFailed();
 
 // Pure parts: the text rows as UTF-8 (25 or 30 lines of exactly 80 characters,
 // each ended by LF) and the picture in colour numbers 0 to 15, one byte a pixel

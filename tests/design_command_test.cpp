@@ -1,0 +1,241 @@
+// `velquarin design` as a user runs it: refusals, help, the point table and
+// what happens when an output cannot be written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/parabola.h"
+#include "design/point_table.h"
+#include "process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+session::Outcome design(const std::vector<std::string>& args, session::Output output = session::Output::Pipe,
+                        std::optional<rlim_t> file_size_limit = std::nullopt) {
+  session::ProcessRun run;
+  run.args = {"design"};
+  run.args.insert(run.args.end(), args.begin(), args.end());
+  run.output = output;
+  run.fileSizeLimit = file_size_limit;
+  return session::runProcess(run);
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+bool oneLine(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+struct Refusal {
+  const char* args;
+  std::vector<const char*> message_parts;  // each must be in the one line on standard error
+};
+
+// Each is refused with status 2, one line naming the option and the value,
+// nothing on standard output and no point table written.
+TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
+  const Refusal cases[] = {
+      {"", {"two of --width, --focal, --depth, --rim-angle and --f-ratio", "none"}},
+      {"--width 1m", {"--width alone", "--focal, --depth, --rim-angle or --f-ratio"}},
+      {"--f-ratio 0.3", {"--f-ratio alone"}},
+      {"--width 1m --focal 30cm --depth 20cm", {"--width, --focal and --depth given", "exactly two"}},
+      {"--width 1m --focal 1 --depth 1 --rim-angle 90 --f-ratio 1", {"--width, --focal, --depth, --rim-angle and --f-ratio"}},
+      {"--rim-angle 90 --f-ratio 0.25", {"--rim-angle and --f-ratio", "only the shape"}},
+      {"--width -1m --focal 30cm", {"--width -1m", "more than zero"}},
+      {"--width 0 --focal 30cm", {"--width 0", "more than zero"}},
+      {"--width 1m --focal 0mm", {"--focal 0mm", "more than zero"}},
+      {"--width 1m --depth -2", {"--depth -2", "more than zero"}},
+      {"--width 1m --focal inf", {"--focal inf", "not a length"}},
+      {"--width 1m --focal nan", {"--focal nan", "not a length"}},
+      {"--width 1e999 --focal 1", {"--width 1e999", "out of range"}},
+      {"--width 1e308m --focal 1", {"--width 1e308m", "too large"}},
+      {"--width 1yd --focal 30cm", {"--width 1yd", "unknown unit"}},
+      {"--width 1m --focal 3/0in", {"--focal 3/0in", "0 below the line"}},
+      {"--width 1m --focal 30cm --unit furlong", {"--unit furlong", "unknown unit"}},
+      {"--width 1m --rim-angle 0", {"--rim-angle 0", "over 0 and under 180"}},
+      {"--width 1m --rim-angle 180", {"--rim-angle 180", "over 0 and under 180"}},
+      {"--width 1m --rim-angle -10", {"--rim-angle -10", "over 0 and under 180"}},
+      {"--width 1m --rim-angle 90deg", {"--rim-angle 90deg", "not a number"}},
+      {"--width 1m --f-ratio 0", {"--f-ratio 0", "more than zero"}},
+      {"--width 1m --f-ratio -0.5", {"--f-ratio -0.5", "more than zero"}},
+      {"--width 1m --focal 30cm --error -1", {"--error -1", "must not be negative"}},
+      {"--width 1m --focal 30cm --error x", {"--error x", "not a number"}},
+      {"--width 1m --focal 30cm --length 0", {"--length 0", "more than zero"}},
+      {"--width 1m --focal 30cm --petals 8", {"--petals 8", "for a dish"}},
+      {"--dish --width 1m --focal 30cm --petals 2", {"--petals 2", "at least 3"}},
+      {"--dish --width 1m --focal 30cm --petals 8.5", {"--petals 8.5", "not a whole number"}},
+      {"--trough --dish --width 1m --focal 30cm", {"--trough and --dish"}},
+      {"--width 1m --focal 30cm --step 0", {"--step 0", "more than zero"}},
+      {"--width 1m --focal 30cm --csv points.csv --step 1e-4mm", {"--step", "more than 1000000 rows"}},
+      {"--width 1m --focal 30cm --csv - --pdf -", {"--csv and --pdf", "standard output"}},
+      {"--width 1m --focal 30cm --csv - --json", {"--csv - and --json", "standard output"}},
+      {"--width 1m --focal 30cm --pattern ribs", {"--pattern ribs", "outline or petals"}},
+      {"--width 1m --focal 30cm --print lp0", {"--print lp0", "cups:NAME"}},
+      {"--width 1m --focal 30cm --max-sheets 0", {"--max-sheets 0", "at least 1"}},
+      {"--width 1m --focal 30cm --margin -1mm", {"--margin -1mm", "must not be negative"}},
+      {"--width 1m --focal 30cm --width 2m", {"--width: given more than once"}},
+      {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option"}},
+      {"--width 1m --focal 30cm stray", {"stray: not an option"}},
+      {"--width", {"--width: needs a value"}},
+      {"--width 1e200m --focal 1e-200mm", {"--width and --focal give a design too extreme"}},
+      {"--width 1e200m --rim-angle 179.9999", {"--width and --rim-angle give a design too extreme"}},
+  };
+  for (const Refusal& c : cases) {
+    session::Scratch scratch;
+    std::vector<std::string> args = words(c.args);
+    for (std::string& arg : args) {
+      if (arg == "points.csv") arg = (scratch / "points.csv").string();
+    }
+    if (std::string(c.args).find("--csv") == std::string::npos) {
+      args.insert(args.begin(), {"--csv", (scratch / "points.csv").string()});
+    }
+    const session::Outcome outcome = design(args);
+    SCOPED_TRACE(c.args);
+    EXPECT_TRUE(outcome.exited) << session::describe(outcome);
+    EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(oneLine(outcome.err)) << outcome.err;
+    for (const char* part : c.message_parts) EXPECT_NE(outcome.err.find(part), std::string::npos) << outcome.err;
+    EXPECT_TRUE(fs::is_empty(scratch.dir())) << "something was written";
+  }
+}
+
+TEST(DesignCommand, NegativeLengthIsReadAsAValueNotAnOption) {
+  const session::Outcome outcome = design({"--focal", "-3", "--width", "1m"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--focal -3: must be more than zero"), std::string::npos) << outcome.err;
+}
+
+TEST(DesignCommand, HelpListsEveryOptionWithItsUnitAndDefault) {
+  const session::Outcome outcome = design({"--help"});
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  for (const char* option :
+       {"--trough", "--dish", "--unit", "--width", "--focal", "--depth", "--rim-angle", "--f-ratio", "--length",
+        "--error", "--petals", "--json", "--csv", "--step", "--pdf", "--paper", "--margin", "--overlap", "--half",
+        "--max-sheets", "--print", "--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
+    EXPECT_NE(outcome.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+  for (const char* text : {"(default mm)", "degrees", "milliradians, default 0", "default 10 mm, or 1/2 in",
+                           "default 10 mm)", "default 500", "mm, cm, m, in or ft", "47-1/2in"}) {
+    EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(outcome.err, "");
+}
+
+// The report, the JSON and a point table on standard output, into a full
+// device or a closed pipe: one line and status 1, never a signal.
+TEST(DesignCommand, FailedWritesToStandardOutputGiveOneLineAndStatusOne) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--width", "1m", "--focal", "30cm"},
+      {"--width", "1m", "--focal", "30cm", "--json"},
+      {"--width", "1m", "--focal", "30cm", "--csv", "-"},
+      {"--help"},
+  };
+  for (const auto& args : runs) {
+    for (session::Output output : {session::Output::DevFull, session::Output::ClosedPipe}) {
+      const session::Outcome outcome = design(args, output);
+      SCOPED_TRACE(args.back());
+      EXPECT_TRUE(outcome.exited) << session::describe(outcome);
+      EXPECT_EQ(outcome.status, 1) << session::describe(outcome);
+      EXPECT_TRUE(oneLine(outcome.err)) << outcome.err;
+      EXPECT_NE(outcome.err.find("cannot write standard output"), std::string::npos) << outcome.err;
+    }
+  }
+}
+
+TEST(DesignCommand, APointTableThatCannotBeWrittenLeavesNothingUnderItsName) {
+  session::Scratch scratch;
+  const std::string name = (scratch / "points.csv").string();
+  // A file-size limit below the table's size: the write fails partway.
+  const session::Outcome limited =
+      design({"--width", "3m", "--focal", "1m", "--step", "1mm", "--csv", name}, session::Output::Pipe, 4096);
+  EXPECT_TRUE(limited.exited) << session::describe(limited);
+  EXPECT_EQ(limited.status, 1) << session::describe(limited);
+  EXPECT_TRUE(oneLine(limited.err)) << limited.err;
+  EXPECT_NE(limited.err.find(name), std::string::npos) << limited.err;
+  EXPECT_EQ(limited.out, "") << "the report is not printed after a failed write";
+  EXPECT_TRUE(fs::is_empty(scratch.dir()));
+
+  const session::Outcome missing = design({"--width", "3m", "--focal", "1m", "--csv", (scratch / "no" / "p.csv").string()});
+  EXPECT_EQ(missing.status, 1) << session::describe(missing);
+  EXPECT_NE(missing.err.find("no/p.csv: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST(DesignCommand, PointTableFileBesideTheReport) {
+  session::Scratch scratch;
+  const std::string name = (scratch / "points.csv").string();
+  const session::Outcome outcome = design({"--width", "1.2m", "--focal", "300", "--step", "100", "--csv", name});
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  EXPECT_NE(outcome.out.find("Parabolic trough"), std::string::npos);
+  EXPECT_EQ(session::readFile(name),
+            "x_mm,y_mm\n0,0\n100,8.3333\n200,33.3333\n300,75\n400,133.3333\n500,208.3333\n600,300\n");
+}
+
+}  // namespace
+
+namespace velquarin::design {
+namespace {
+
+struct TableCase {
+  double focal_mm;
+  double half_width_mm;
+  double step_mm;
+  Unit unit;
+  const char* header;
+  std::size_t rows;  // after the header
+};
+
+// Each row read back as a spreadsheet reads it: x steps from 0 below the rim,
+// then the rim, and y on the curve to well within 0.001 mm.
+TEST(DesignPointTable, RowsFromTheVertexToTheRimInEachUnit) {
+  const TableCase cases[] = {
+      {300.0, 600.0, 10.0, Unit::Millimetre, "x_mm,y_mm", 61},
+      {300.0, 605.0, 10.0, Unit::Millimetre, "x_mm,y_mm", 62},
+      {300.0, 5.0, 10.0, Unit::Millimetre, "x_mm,y_mm", 2},
+      {250.0, 500.0, 10.0, Unit::Centimetre, "x_cm,y_cm", 51},
+      {1000.0, 1500.0, 100.0, Unit::Metre, "x_m,y_m", 16},
+      {508.0, 603.25, 12.7, Unit::Inch, "x_in,y_in", 49},
+      {1219.2, 1219.2, 12.7, Unit::Foot, "x_ft,y_ft", 97},
+      {300.0, 600.0, 0.7, Unit::Millimetre, "x_mm,y_mm", 859},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.header);
+    const Parabola parabola{c.focal_mm, c.half_width_mm};
+    Result<std::string> table = pointTableCsv(parabola, c.step_mm, c.unit);
+    ASSERT_TRUE(table) << table.error();
+    std::istringstream in(*table);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, c.header);
+    std::vector<std::pair<double, double>> rows;
+    while (std::getline(in, line)) {
+      ASSERT_EQ(line.find_first_not_of("0123456789.,"), std::string::npos) << "plain decimals: " << line;
+      ASSERT_NE(line.find(','), std::string::npos);
+      rows.emplace_back(std::stod(line.substr(0, line.find(','))) * mmPerUnit(c.unit),
+                        std::stod(line.substr(line.find(',') + 1)) * mmPerUnit(c.unit));
+    }
+    ASSERT_EQ(rows.size(), c.rows);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i].first, static_cast<double>(i) * c.step_mm, 0.0005);
+      EXPECT_LT(rows[i].first, c.half_width_mm);
+    }
+    EXPECT_NEAR(rows.back().first, c.half_width_mm, 0.0005);
+    for (const auto& [x_mm, y_mm] : rows) {
+      EXPECT_NEAR(y_mm, x_mm * x_mm / (4.0 * c.focal_mm), 0.0005 + x_mm / (2.0 * c.focal_mm) * 0.0005);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::design
