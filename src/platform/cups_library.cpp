@@ -37,6 +37,10 @@ Result<CupsLibrary> load() {
   find(library, "cupsCancelDestJob", cups.cancelDestJob, missing);
   find(library, "cupsLastError", cups.lastError, missing);
   find(library, "cupsLastErrorString", cups.lastErrorString, missing);
+  find(library, "cupsAddOption", cups.addOption, missing);
+  find(library, "cupsFreeOptions", cups.freeOptions, missing);
+  find(library, "pwgMediaForSize", cups.pwgMediaForSize, missing);
+  find(library, "pwgFormatSizeName", cups.pwgFormatSizeName, missing);
   if (!missing.empty()) {
     ::dlclose(library);
     return Failure{std::string(kLibraryFile) + " has no " + missing};

@@ -1,10 +1,12 @@
 // libcups, loaded with dlopen the first time a CUPS job is opened rather than
 // linked: libcups and the score of libraries it pulls in cost every start-up,
 // and only a run that prints through CUPS needs them. The functions the
-// program calls, under their libcups names without the "cups" prefix.
+// program calls, under their libcups names without the "cups" prefix (the
+// pwg ones keep theirs).
 #pragma once
 
 #include <cups/cups.h>  // the types and constants; no function of it is linked
+#include <cups/pwg.h>
 
 #include "result.h"
 
@@ -23,6 +25,10 @@ struct CupsLibrary {
   decltype(&::cupsCancelDestJob) cancelDestJob = nullptr;
   decltype(&::cupsLastError) lastError = nullptr;
   decltype(&::cupsLastErrorString) lastErrorString = nullptr;
+  decltype(&::cupsAddOption) addOption = nullptr;
+  decltype(&::cupsFreeOptions) freeOptions = nullptr;
+  decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
+  decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
 };
 
 // The library, loaded at the first call and kept for the rest of the process;
