@@ -84,7 +84,7 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     if (!table) return usageError(table.error());
     outputs.push_back({*options.csv_file, std::move(*table)});
   }
-  if (Status cut = checkCutSpec(numbers->parabola, cutSpecOf(options)); !cut) return usageError(cut.error());
+  if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {
     complain(cut_files.error());

@@ -269,9 +269,9 @@ Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, d
   return closedOutline(pieces, offset, out_mm);
 }
 
-std::string mmText(double mm) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g mm", mm);
+std::string lengthText(double mm, Unit unit) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6g %s", toUnit(mm, unit), std::string(unitName(unit)).c_str());
   return text;
 }
 
@@ -306,7 +306,8 @@ Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec) {
   return cutLinePiece(parabola, out_mm - spec.thickness_mm).path;
 }
 
-Status checkCutSpec(const Parabola& parabola, const CutSpec& spec) {
+Status checkCutSpec(const Parabola& parabola, const CutSpec& spec, Unit unit) {
+  const auto mmText = [unit](double mm) { return lengthText(mm, unit); };
   const double f = parabola.focal_mm;
   const double a = parabola.half_width_mm;
   const auto bad = [](double v) { return !std::isfinite(v) || v < 0.0; };
