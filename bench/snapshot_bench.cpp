@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/run.h"
 #include "bench_support.h"
 #include "platform/console.h"
 #include "platform/dump_folder.h"
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "screens/frame.h"
-#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -31,7 +31,7 @@ void stopAtKeyWait(KeyWaitPoint point) {
 
 // Draws the plot of W = 166, p = 1 (mode 12) or the main menu (mode 0) on the display.
 bool drawScreen(int mode) {
-  resetRun();
+  beginRun();
   loadProgramFont();
   consoleFlags().inputIsConsole = true;
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
@@ -62,15 +62,6 @@ std::filesystem::path freshFolder(const std::string& name) {
   return dir;
 }
 
-// Snapshots into `dir`, made anew: the dump folder must be new or empty.
-bool startSnapshotsIn(const std::filesystem::path& dir) {
-  std::filesystem::remove_all(dir);
-  auto folder = velquarin::DumpFolder::open(dir);
-  if (!folder) return false;
-  startSnapshots(velquarin::snapshotWriterInto(std::move(*folder)));
-  return true;
-}
-
 void BM_Snapshot(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   if (!drawScreen(mode)) {
@@ -78,8 +69,14 @@ void BM_Snapshot(benchmark::State& state) {
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
-  if (!startSnapshotsIn(dir)) {
-    state.SkipWithError("cannot make the dump folder");
+  // The dump folder as the program opens it: each pair written whole, then renamed.
+  auto startIn = [](const std::filesystem::path& folder) {
+    auto opened = velquarin::DumpFolder::open(folder);
+    if (opened) startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    return opened.ok();
+  };
+  if (!startIn(dir)) {
+    state.SkipWithError("the dump folder cannot be opened");
     return;
   }
   int written = 0;
@@ -89,7 +86,9 @@ void BM_Snapshot(benchmark::State& state) {
     if (++written % 500 == 0) {
       state.PauseTiming();
       stopSnapshots();
-      startSnapshotsIn(dir);
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      startIn(dir);
       state.ResumeTiming();
     }
   }

@@ -1,6 +1,7 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
 #include "app/program.h"
+#include "app/run.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -26,9 +27,8 @@
 
 #include "platform/console.h"
 #include "platform/dump_folder.h"
-#include "platform/console.h"
 #include "platform/key_script.h"
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "platform/psf_font.h"
 #include "screens/frame.h"
 #include "screens/screens.h"
@@ -36,6 +36,7 @@
 #include "services/font.h"
 #include "services/fatal_error.h"
 #include "services/keyboard.h"
+#include "services/run.h"
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 
@@ -85,7 +86,9 @@ std::optional<WindowRenderer> rendererFromEnvironment() {
 // One run of the screens on the current thread, shown by `presenter`; returns
 // the exit status.
 int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
-            std::optional<velquarin::DumpFolder> dumpFolder) {
+            std::optional<velquarin::DumpFolder> dumpFolder, KeyWaitObserver observer) {
+  beginRun();
+  currentRun().keyboard.observer = observer;
   if (options.presentation == Presentation::Headless) setEndingPause(EndingPause::None);
 
   if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
@@ -249,21 +252,8 @@ int runScreens() {
   return 0;  // not reached: endProgram does not return
 }
 
-void resetRun() {
-  resetDisplay();
-  resetFrame();
-  resetFatalError();
-  consoleFlags() = ConsoleFlags{};
-  startKeyboard(KeySource::None, {}, nullptr);
-  closePrinter();
-  choosePrinter(PrinterTarget{});
-  stopSnapshots();
-}
-
-int runProgram(const ProgramOptions& options) {
+int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
   velquarin::setProcessSignalPolicy();
-  resetRun();
-
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
   std::string fontError;
   auto loaded = readPsfFont(fontPath, fontError);
@@ -316,18 +306,18 @@ int runProgram(const ProgramOptions& options) {
       return 2;
     }
     settings.renderer = *renderer;
-    std::string reason;
-    presenter = openWindowPresenter(settings, font(), reason);
-    if (!presenter) {
-      failLine("cannot open a window: " + reason + " (use --headless to run without one)");
+    auto window = openWindowPresenter(settings, font());
+    if (!window) {
+      failLine("cannot open a window: " + window.error() + " (use --headless to run without one)");
       return 1;
     }
+    presenter = std::move(*window);
   }
 
   int status = 1;
   auto body = [&] {
     try {
-      status = session(options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder));
+      status = session(options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
     } catch (const std::bad_alloc&) {
       failLine("out of memory");
       status = 1;

@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "platform/sdl_keys.h"
 #include "platform/window_module.h"
 #include "platform/window_picture.h"

@@ -40,15 +40,15 @@ void* loadModule(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Presenter> openWindowPresenter(const WindowSettings& settings, const Font& glyphs, std::string& error) {
+velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSettings& settings, const Font& glyphs) {
   // Loaded once and kept: SDL2 stays mapped for the rest of the process.
   static void* module = nullptr;
+  std::string error;
   if (module == nullptr) module = loadModule(error);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) return velquarin::Failure{error};
   auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(module, VELQUARIN_WINDOW_ENTRY));
-  if (open == nullptr) {
-    error = "the window module has no entry " VELQUARIN_WINDOW_ENTRY;
-    return nullptr;
-  }
-  return std::unique_ptr<Presenter>(open(settings, glyphs, error));
+  if (open == nullptr) return velquarin::Failure{"the window module has no entry " VELQUARIN_WINDOW_ENTRY};
+  std::unique_ptr<Presenter> presenter(open(settings, glyphs, error));
+  if (!presenter) return velquarin::Failure{error};
+  return presenter;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 
 #define VELQUARIN_WINDOW_MODULE_FILE "libvelquarin_window.so"
 #define VELQUARIN_WINDOW_ENTRY "velquarinOpenWindow"
