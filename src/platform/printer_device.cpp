@@ -7,7 +7,6 @@
 // bytes come and finished when the connection is closed.
 #include "platform/printer_device.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <linux/major.h>
@@ -24,6 +23,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/cups_library.h"
 #include "services/fatal_error.h"
 
 namespace {
@@ -57,6 +57,16 @@ struct CupsJob {
   std::string name;  // empty for the default destination
 };
 CupsJob job;
+// libcups, loaded when the first CUPS job is opened.
+const velquarin::CupsLibrary* cups = nullptr;
+
+DeviceFailure loadCups() {
+  if (cups != nullptr) return std::nullopt;
+  const auto loaded = velquarin::cupsLibrary();
+  if (!loaded) return FatalCode::DeviceUnavailable;
+  cups = *loaded;
+  return std::nullopt;
+}
 
 bool isLinePrinter(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
@@ -166,24 +176,24 @@ DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
 }
 
 void freeJob() {
-  if (job.info) cupsFreeDestInfo(job.info);
-  if (job.dest) cupsFreeDests(1, job.dest);
+  if (job.info) cups->freeDestInfo(job.info);
+  if (job.dest) cups->freeDests(1, job.dest);
   job = CupsJob{};
 }
 
 cups_dest_t* findDest(const std::string& name) {
-  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+  return cups->getNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
 }
 
 bool destIsOutOfPaper(const cups_dest_t* dest) {
-  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+  const char* reasons = cups->getOption("printer-state-reasons", dest->num_options, dest->options);
   return reasons && stateReasonsSayMediaEmpty(reasons);
 }
 
 // Opening the job failed: the destination is asked again, so one that has gone
 // says so, and one that ran out of paper; anything else is an I/O error.
 FatalCode cupsFailure() {
-  const ipp_status_t status = cupsLastError();
+  const ipp_status_t status = cups->lastError();
   cups_dest_t* now = findDest(job.name);
   FatalCode code = FatalCode::DeviceIoError;
   if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -191,7 +201,7 @@ FatalCode cupsFailure() {
   } else if (destIsOutOfPaper(now)) {
     code = FatalCode::OutOfPaper;
   }
-  if (now) cupsFreeDests(1, now);
+  if (now) cups->freeDests(1, now);
   return code;
 }
 
@@ -203,14 +213,14 @@ DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
     freeJob();
     return FatalCode::OutOfPaper;
   }
-  job.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  bool started = job.info && cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) ==
+  job.info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  bool started = job.info && cups->createDestJob(CUPS_HTTP_DEFAULT, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) ==
                                  IPP_STATUS_OK;
-  started = started && cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT,
+  started = started && cups->startDestDocument(CUPS_HTTP_DEFAULT, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT,
                                              0, nullptr, 1) == HTTP_STATUS_CONTINUE;
   if (!started) {
     const FatalCode code = cupsFailure();
-    if (job.jobId > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job.jobId);
+    if (job.jobId > 0) cups->cancelDestJob(CUPS_HTTP_DEFAULT, dest, job.jobId);
     freeJob();
     return code;
   }
@@ -219,7 +229,7 @@ DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
 }
 
 DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
-  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+  if (cups->writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
       HTTP_STATUS_CONTINUE) {
     // The job's stream is broken (the scheduler went away): nothing is left to
     // finish, and which of the bytes got through is not known.
@@ -232,9 +242,9 @@ DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
 
 std::string finishCupsJob() {
   std::string problem;
-  if (cupsFinishDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info) != IPP_STATUS_OK) {
+  if (cups->finishDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info) != IPP_STATUS_OK) {
     problem = "the print job could not be finished: ";
-    problem += cupsLastErrorString();
+    problem += cups->lastErrorString();
   }
   freeJob();
   return problem;
@@ -276,6 +286,7 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: {
+      if (DeviceFailure failure = loadCups()) return failure;
       cups_dest_t* dest = findDest(target.name);
       if (!dest) return FatalCode::DeviceUnavailable;
       return openCupsJob(dest, target.name);
@@ -287,6 +298,7 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
         DeviceFailure failure = openPath(kDefaultDevice);
         if (failure != FatalCode::DeviceUnavailable) return failure;
       }
+      if (DeviceFailure failure = loadCups()) return failure;
       cups_dest_t* dest = findDest("");
       if (!dest) return FatalCode::DeviceUnavailable;
       return openCupsJob(dest, "");
