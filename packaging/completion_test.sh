@@ -43,6 +43,7 @@ check + mm velquarin design --unit m
 check + ft velquarin design --unit = f
 check + tabloid velquarin design --paper t
 check + petals velquarin design --pattern p
+check + outline velquarin design --pattern = o
 check - --json velquarin design --width ""
 
 touch trough.pdf

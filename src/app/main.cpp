@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "design/command.h"
 #include "platform/console.h"
+#include "platform/cups_template_printer.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed 0, 1 or 2 must not be taken by a file
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "design") {
-      return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+      velquarin::CupsTemplatePrinter printer;
+      return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer);
     }
     return screensCommand(args);
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "design/cut_files.h"
+#include "design/full_size_template.h"
 #include "design/numbers.h"
 #include "design/options.h"
 #include "design/output_file.h"
@@ -42,7 +43,7 @@ struct PendingOutput {
 
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer) {
   // A closed pipe or a file-size limit is then a failed write with a message,
   // not a silent death.
   signal(SIGPIPE, SIG_IGN);
@@ -83,20 +84,36 @@ int runDesignCommand(const std::vector<std::string>& args) {
     if (!table) return usageError(table.error());
     outputs.push_back({*options.csv_file, std::move(*table)});
   }
-  if (Status cut = checkCutSpec(numbers->parabola, cutSpecOf(options)); !cut) return usageError(cut.error());
+  if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {
     complain(cut_files.error());
     return kStatusWriteFailed;
   }
   for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
-  // The template (--pdf, --print) joins here, worked out before anything is
-  // written; it gives the report its pages summary.
-  const std::optional<PagesSummary> pages;
+  // The template (--pdf, --print), worked out before anything is written,
+  // gives the report its pages summary.
+  std::optional<PagesSummary> pages;
+  std::optional<FullSizeTemplate> full_size;
+  if (options.pdf_file || options.print_destination) {
+    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
+    if (!made) return usageError(made.error());
+    pages = made->pages;
+    if (options.pdf_file) outputs.push_back({*options.pdf_file, made->pdf});
+    full_size = std::move(*made);
+  }
 
   for (const PendingOutput& output : outputs) {
     if (Status written = writeOutputFile(output.name, output.bytes); !written) {
       complain(written.error());
+      return kStatusWriteFailed;
+    }
+  }
+  if (options.print_destination) {
+    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                          "velquarin design: full-size template");
+        !printed) {
+      complain(printed.error());
       return kStatusWriteFailed;
     }
   }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "design/template_printer.h"
+
 namespace velquarin::design {
 
 // Runs the design command on the arguments after `design` and returns the
 // exit status: 0, 1 when an output could not be written, 2 for a usage error.
-// Messages go to standard error, one line each.
-int runDesignCommand(const std::vector<std::string>& args);
+// Messages go to standard error, one line each. `--print` goes to `printer`.
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer);
 
 }  // namespace velquarin::design

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <numbers>
 
 namespace velquarin::design {
 namespace {
@@ -47,9 +49,12 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// DXF group code and value, one line each.
+// DXF group code and value, one line each; the code right-aligned in three
+// columns as AutoCAD writes it.
 void group(std::string& out, int code, std::string_view value) {
-  out += std::to_string(code);
+  const std::string digits = std::to_string(code);
+  out.append(digits.size() < 3 ? 3 - digits.size() : 0, ' ');
+  out += digits;
   out += '\n';
   out += value;
   out += '\n';
@@ -183,7 +188,6 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
 
   std::string out;
   out.reserve(64 * vertices.size() + 1024);
-  group(out, 999, "velquarin design: cut outline");
   group(out, 0, "SECTION");
   group(out, 2, "HEADER");
   group(out, 9, "$ACADVER");
@@ -215,7 +219,13 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
   group(out, 0, "ENDTAB");
   group(out, 0, "TABLE");
   group(out, 2, "LAYER");
-  group(out, 70, "1");
+  group(out, 70, "2");
+  // Layer 0 is every drawing's own; some readers look for it.
+  group(out, 0, "LAYER");
+  group(out, 2, "0");
+  group(out, 70, "0");
+  group(out, 62, "7");
+  group(out, 6, "CONTINUOUS");
   group(out, 0, "LAYER");
   group(out, 2, "CUT");
   group(out, 70, "0");
@@ -252,6 +262,29 @@ CutSpec cutSpecOf(const DesignOptions& options) {
   spec.hole_radius_mm = options.hole_mm.value_or(0.0);
   spec.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
   return spec;
+}
+
+Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
+  const CutSpec spec = cutSpecOf(options);
+  if (Status checked = checkCutSpec(parabola, spec, options.unit); !checked) return checked;
+  if (!options.svg_file && !options.dxf_file) return Done{};
+  // Bounds of the outline, a little generous: the cut line reaches at most T
+  // beyond the rims.
+  const double a = parabola.half_width_mm;
+  const double extent_mm =
+      spec.piece == CutPiece::Petal
+          ? std::max(arcLengthFromVertexMm(parabola, a), 2.0 * std::numbers::pi * a / spec.petals) + spec.kerf_mm
+          : std::max(2.0 * (a + spec.thickness_mm), depthMm(parabola) + spec.thickness_mm + spec.rib_depth_mm) +
+                spec.kerf_mm;
+  if (!(extent_mm <= kMaxCutExtentMm)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: the outline would measure %.4g %s; cut files are made for pieces up to %.4g %s",
+                  options.svg_file ? "--svg" : "--dxf", toUnit(extent_mm, options.unit),
+                  std::string(unitName(options.unit)).c_str(), toUnit(kMaxCutExtentMm, options.unit),
+                  std::string(unitName(options.unit)).c_str());
+    return Failure{text};
+  }
+  return Done{};
 }
 
 Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola) {

@@ -39,13 +39,23 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit);
 // checkCutSpec).
 CutSpec cutSpecOf(const DesignOptions& options);
 
+// The largest piece a cut file is made for, across or along: far beyond any
+// cutter's bed, and short of where the fitted and flattened curves would
+// grow past all use.
+inline constexpr double kMaxCutExtentMm = 1e7;
+
+// Whether the options' cut spec makes an outline at all (checkCutSpec) and,
+// with --svg or --dxf, one that fits in kMaxCutExtentMm. The failure is a
+// usage error naming the option.
+Status checkCutOptions(const DesignOptions& options, const Parabola& parabola);
+
 struct CutFile {
   std::string name;
   std::string bytes;
 };
 
-// The SVG and DXF files the options ask for, worked out whole, of a spec
-// that checkCutSpec accepted.
+// The SVG and DXF files the options ask for, worked out whole, of options
+// that checkCutOptions accepted.
 Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola);
 
 }  // namespace velquarin::design

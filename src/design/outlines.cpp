@@ -126,12 +126,15 @@ Piece linePiece(PointMm from, PointMm to) {
   return piece;
 }
 
-Piece curvePiece(const Curve& curve, double t0, double t1) {
-  const auto unitNormal = [&](double t) {
-    const PointMm d1 = curve(t).d1;
-    return (1.0 / length(d1)) * leftOf(d1);
-  };
-  return {fittedOffset(curve, 0.0, t0, t1), unitNormal(t0), unitNormal(t1)};
+PointMm unitLeftNormal(const Curve& curve, double t) {
+  const PointMm d1 = curve(t).d1;
+  return (1.0 / length(d1)) * leftOf(d1);
+}
+
+// The curve offset `left_mm` to its left; the normals are the curve's, which
+// its offsets share.
+Piece curvePiece(const Curve& curve, double left_mm, double t0, double t1) {
+  return {fittedOffset(curve, left_mm, t0, t1), unitLeftNormal(curve, t0), unitLeftNormal(curve, t1)};
 }
 
 Piece moved(Piece piece, PointMm by) {
@@ -213,11 +216,7 @@ Piece cutLinePiece(const Parabola& parabola, double left_mm) {
                                     : fittedOffset(curve, left_mm, 0.0, a);
   Path whole = reversed(mirroredPath(right));
   whole.segments.insert(whole.segments.end(), right.segments.begin(), right.segments.end());
-  const auto unitNormal = [&](double x) {
-    const PointMm d1 = curve(x).d1;
-    return (1.0 / length(d1)) * leftOf(d1);
-  };
-  return {whole, unitNormal(-a), unitNormal(a)};
+  return {whole, unitLeftNormal(curve, -a), unitLeftNormal(curve, a)};
 }
 
 struct RibCorners {
@@ -237,7 +236,6 @@ Path ribOutline(const Parabola& parabola, double thickness_mm, double rib_depth_
   const RibCorners c = ribCorners(parabola, thickness_mm, rib_depth_mm);
   std::vector<Piece> pieces{cutLinePiece(parabola, -thickness_mm), linePiece(c.right_top, c.right_bottom),
                             linePiece(c.right_bottom, c.left_bottom), linePiece(c.left_bottom, c.left_top)};
-  pieces.front().path.start = c.left_top;  // the same point, to the last bit
   std::vector<Piece> offset{cutLinePiece(parabola, out_mm - thickness_mm)};
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     offset.push_back(moved(pieces[i], out_mm * pieces[i].normal_start));
@@ -249,10 +247,10 @@ Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, d
   const Curve edge = petalLeftEdge(parabola, petals);
   const double s0 = arcLengthFromVertexMm(parabola, hole_radius_mm);
   const double s1 = arcLengthFromVertexMm(parabola, parabola.half_width_mm);
+  // The right edge is the left one mirrored, traversed downwards.
   const auto sides = [&](double offset_mm) {
-    Piece left = curvePiece(edge, s0, s1);
-    left.path = fittedOffset(edge, offset_mm, s0, s1);
-    Piece right{reversed(mirroredPath(left.path)), mirrored(left.normal_end), mirrored(left.normal_start)};
+    const Piece left = curvePiece(edge, offset_mm, s0, s1);
+    const Piece right{reversed(mirroredPath(left.path)), mirrored(left.normal_end), mirrored(left.normal_start)};
     return std::pair{left, right};
   };
   const auto [left, right] = sides(0.0);
@@ -269,9 +267,9 @@ Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, d
   return closedOutline(pieces, offset, out_mm);
 }
 
-std::string mmText(double mm) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g mm", mm);
+std::string lengthText(double mm, Unit unit) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6g %s", toUnit(mm, unit), std::string(unitName(unit)).c_str());
   return text;
 }
 
@@ -306,7 +304,8 @@ Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec) {
   return cutLinePiece(parabola, out_mm - spec.thickness_mm).path;
 }
 
-Status checkCutSpec(const Parabola& parabola, const CutSpec& spec) {
+Status checkCutSpec(const Parabola& parabola, const CutSpec& spec, Unit unit) {
+  const auto mmText = [unit](double mm) { return lengthText(mm, unit); };
   const double f = parabola.focal_mm;
   const double a = parabola.half_width_mm;
   const auto bad = [](double v) { return !std::isfinite(v) || v < 0.0; };

@@ -15,6 +15,7 @@
 
 #include "design/parabola.h"
 #include "design/path.h"
+#include "design/units.h"
 #include "result.h"
 
 namespace velquarin::design {
@@ -59,7 +60,8 @@ Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_m
 // rib with a rib depth, else the cut line; offset outward by kerf/2.
 Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec);
 
-// Whether the spec makes an outline at all; the failure names the option.
-Status checkCutSpec(const Parabola& parabola, const CutSpec& spec);
+// Whether the spec makes an outline at all; the failure names the option and
+// gives lengths in `unit`.
+Status checkCutSpec(const Parabola& parabola, const CutSpec& spec, Unit unit = Unit::Millimetre);
 
 }  // namespace velquarin::design

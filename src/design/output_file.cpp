@@ -135,7 +135,6 @@ Status OutputFile::commit() {
   if (failed_) return Failure{failure_, failure_errno_};
   if (fd_ < 0) return fail("write", EBADF);
   if (!owns_fd_) return Done{};  // standard output: every byte has been handed over
-  if (!temporary_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) return fail("write", errno);
   const int fd = std::exchange(fd_, -1);
   owns_fd_ = false;
   if (::close(fd) != 0 && errno != EINTR) return fail("write", errno);

@@ -1,7 +1,7 @@
 // Every file the design command writes goes through here, so that it is
 // written whole or not at all: the bytes go to a new temporary file in the
-// same folder, which is flushed, closed and only then renamed over the name
-// asked for. Any failure on the way removes the temporary file and leaves
+// same folder, which is closed (its errors checked) and only then renamed
+// over the name asked for. Any failure on the way removes the temporary file and leaves
 // whatever was under the name before untouched.
 //
 // The name "-" is standard output (written straight, as there is nothing to

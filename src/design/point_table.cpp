@@ -19,21 +19,38 @@ int tableDecimals(Unit unit) {
   return 4;
 }
 
-// Appends `value` in plain decimal with `decimals` places, trailing zeros
-// (and a bare point) dropped.
+constexpr double kPowersOfTen[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// Appends `value` ≥ 0 in plain decimal rounded to `decimals` places, with
+// trailing zeros (and a bare point) dropped. Values of ordinary size go
+// through one whole number of the last place, which is much quicker than
+// general decimal conversion; others through to_chars.
 void appendDecimal(std::string& out, double value, int decimals) {
-  char text[400];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  if (error != std::errc{}) return;
-  char* last = end;
-  while (last > text && last[-1] == '0') --last;
-  if (last > text && last[-1] == '.') --last;
-  // "-0" after rounding a tiny negative is 0.
-  if (last - text == 2 && text[0] == '-' && text[1] == '0') {
-    out += '0';
+  const double scaled = value * kPowersOfTen[decimals];
+  if (!(scaled >= 0.0 && scaled < 1e15)) {
+    char text[400];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error != std::errc{}) return;
+    while (end > text && end[-1] == '0') --end;
+    if (end > text && end[-1] == '.') --end;
+    out.append(text, end);
     return;
   }
-  out.append(text, last);
+  auto units = static_cast<unsigned long long>(std::llround(scaled));
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units > 0 || count <= decimals);
+  // digits[] holds the number last digit first; the point goes before `decimals` of them.
+  int first_kept = 0;
+  while (first_kept < decimals && digits[first_kept] == '0') ++first_kept;
+  for (int i = count - 1; i >= decimals; --i) out += digits[i];
+  if (first_kept < decimals) {
+    out += '.';
+    for (int i = decimals - 1; i >= first_kept; --i) out += digits[i];
+  }
 }
 
 }  // namespace

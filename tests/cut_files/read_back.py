@@ -372,6 +372,8 @@ REFUSED = [
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--petals", "8", "--pattern", "petals",
       "--kerf", "400mm"], "--kerf"),
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--pattern", "petals"], "--pattern"),
+    # 62 km deep: past any cutter, and past where the flattened curve stays small.
+    (["--trough", "--width", "1000m", "--focal", "1m"], "--svg"),
 ]
 
 

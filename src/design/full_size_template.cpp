@@ -1,0 +1,70 @@
+#include "design/full_size_template.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "design/template_lines.h"
+
+namespace velquarin::design {
+
+Result<Paper> templatePaper(const DesignOptions& options) {
+  if (options.paper.empty()) return systemPaper();
+  return parsePaper(options.paper, options.unit);
+}
+
+SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper) {
+  return {paper, options.margin_mm, options.overlap_mm};
+}
+
+TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& numbers) {
+  TemplateSpec spec;
+  spec.parabola = numbers.parabola;
+  spec.span = options.extent == Extent::Half ? CurveSpan::Half : CurveSpan::Whole;
+  const Unit unit = options.unit;
+  const int decimals = unit == Unit::Millimetre ? 1 : unit == Unit::Centimetre ? 2 : unit == Unit::Inch ? 3 : 4;
+  spec.unit = {std::string(unitName(unit)), mmPerUnit(unit), decimals,
+               isImperial(unit) ? MeasureSystem::Imperial : MeasureSystem::Metric};
+  TemplateLines lines = templateLines(numbers.parabola, spec.span, options.thickness_mm.value_or(0.0),
+                                      options.rib_depth_mm.value_or(0.0));
+  spec.cut_lines = std::move(lines.cut_lines);
+  spec.guide_lines = std::move(lines.guide_lines);
+  if (numbers.petals && options.shape == Shape::Dish) {
+    PetalSheets petals;
+    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_mm.value_or(0.0));
+    const auto length = [&](double value_mm) {
+      std::ostringstream text;
+      text.precision(spec.unit.decimals);
+      text << std::fixed << value_mm / spec.unit.mm_per_unit << ' ' << spec.unit.name;
+      return text.str();
+    };
+    petals.title_lines = {
+        "One petal (gore) of the dish, laid flat: cut " + std::to_string(numbers.petals->count) + " like it.",
+        "Length along the curve, vertex to rim: " + length(numbers.petals->length_mm),
+        "Width at the rim: " + length(numbers.petals->max_width_mm),
+        "The centre line runs up the middle; bend each petal to the curve.",
+    };
+    spec.petals = std::move(petals);
+  }
+  return spec;
+}
+
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
+  const Result<Paper> paper = templatePaper(options);
+  if (!paper) return paper.failure();
+  TemplateSpec spec = templateSpec(options, numbers);
+  const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
+  const Result<TemplatePlan> plan = planTemplate(spec, sheetSettings(options, *paper), max_sheets);
+  if (!plan) return plan.failure();
+  FullSizeTemplate made;
+  made.paper = *paper;
+  made.pages = {paper->name, plan->sheet_count, plan->drawing.grid.rows, plan->drawing.grid.columns};
+  std::istringstream report(textReport(numbers, options.unit, made.pages));
+  for (std::string line; std::getline(report, line);) spec.title_lines.push_back(line);
+  Result<std::string> pdf = renderTemplatePdf(spec, *plan);
+  if (!pdf) return pdf.failure();
+  made.pdf = std::move(*pdf);
+  return made;
+}
+
+}  // namespace velquarin::design

@@ -1,0 +1,34 @@
+// The full-size template a design command asks for with --pdf or --print:
+// the paper and sheet settings read from the options, the lines to draw (the
+// parabola, or with --thickness the cut line over the dashed parabola, and the
+// petal of a dish), the sheets they need, and the PDF itself.
+#pragma once
+
+#include <string>
+
+#include "design/numbers.h"
+#include "design/options.h"
+#include "design/path.h"
+#include "design/report.h"
+#include "design/template_pdf.h"
+#include "result.h"
+
+namespace velquarin::design {
+
+struct FullSizeTemplate {
+  Paper paper{};
+  PagesSummary pages{};
+  std::string pdf;
+};
+
+// The spec the PDF draws, before its title block is filled in.
+TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& numbers);
+SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper);
+// The paper asked for, else the system's.
+Result<Paper> templatePaper(const DesignOptions& options);
+
+// Everything above, the title block being the text report with the pages in
+// it. A failure is one line naming the option (a usage error).
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers);
+
+}  // namespace velquarin::design
