@@ -9,9 +9,9 @@
 
 #include "bench_support.h"
 #include "platform/console.h"
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "screens/screens.h"
 #include "services/keyboard.h"
 #include "services/standard_output.h"
@@ -48,9 +48,9 @@ void measureScreen(benchmark::State& state, const std::function<void()>& opener,
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
   const std::deque<Key> keys = answer(typed);
   loadProgramFont();
-  setKeyWaitObserver(observeKeyWait);
   for (auto _ : state) {
-    resetRun();
+    beginRun();
+    setKeyWaitObserver(observeKeyWait);
     consoleFlags().inputIsConsole = true;
     startProgram();
     startKeyboard(KeySource::Script, keys, presenter.get());
@@ -62,14 +62,13 @@ void measureScreen(benchmark::State& state, const std::function<void()>& opener,
       measured = true;
     } catch (const ProgramEnd&) {
     }
-    restoreBreakChecking();
+    systemConsoleSignals().restore();
     if (!measured) {
       state.SkipWithError("the screen ended before it waited for a key");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(gWaitingAt - gOpenedAt).count());
   }
-  setKeyWaitObserver(nullptr);
 }
 
 const ConcentratorSpec kHeaviest{166.0f, 1.0f};

@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/run.h"
 #include "bench_support.h"
 #include "platform/console.h"
-#include "platform/presenter.h"
+#include "platform/dump_folder.h"
+#include "platform/presenters.h"
 #include "screens/frame.h"
-#include "app/program.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -30,7 +31,7 @@ void stopAtKeyWait(KeyWaitPoint point) {
 
 // Draws the plot of W = 166, p = 1 (mode 12) or the main menu (mode 0) on the display.
 bool drawScreen(int mode) {
-  resetRun();
+  beginRun();
   loadProgramFont();
   consoleFlags().inputIsConsole = true;
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
@@ -68,7 +69,16 @@ void BM_Snapshot(benchmark::State& state) {
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
-  startSnapshots(dir);
+  // The dump folder as the program opens it: each pair written whole, then renamed.
+  auto startIn = [](const std::filesystem::path& folder) {
+    auto opened = velquarin::DumpFolder::open(folder);
+    if (opened) startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    return opened.ok();
+  };
+  if (!startIn(dir)) {
+    state.SkipWithError("the dump folder cannot be opened");
+    return;
+  }
   int written = 0;
   for (auto _ : state) {
     snapshotDisplay();
@@ -78,7 +88,7 @@ void BM_Snapshot(benchmark::State& state) {
       stopSnapshots();
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
-      startSnapshots(dir);
+      startIn(dir);
       state.ResumeTiming();
     }
   }

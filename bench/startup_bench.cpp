@@ -81,12 +81,11 @@ void BM_StartupInProcess(benchmark::State& state) {
   ProgramOptions options;
   options.presentation = Presentation::Headless;
   options.keysFile = benchFile("empty.keys", "");
-  setKeyWaitObserver(noteFirstWait);
   std::vector<double> figures;
   for (auto _ : state) {
     gWaited = false;
     const auto start = Clock::now();
-    const int status = runProgram(options);
+    const int status = runProgram(options, noteFirstWait);
     if (status != 0 || !gWaited) {
       state.SkipWithError("the program did not reach its first key wait");
       break;
@@ -95,7 +94,6 @@ void BM_StartupInProcess(benchmark::State& state) {
     state.SetIterationTime(elapsed);
     figures.push_back(elapsed);
   }
-  setKeyWaitObserver(nullptr);
   state.counters["median_ms"] = median(figures) * 1e3;
 }
 BENCHMARK(BM_StartupInProcess)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);

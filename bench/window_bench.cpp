@@ -108,7 +108,6 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
       points->reserve(keys.size() + 16);
     }
     gFirstFrame.store(false);
-    setKeyWaitObserver(observeEcho);
     std::atomic<bool> typed{false};
     std::atomic<bool> ended{false};
     std::thread typist([&] {
@@ -125,10 +124,9 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
         SDL_PushEvent(&quit);
       }
     });
-    const int status = runProgram(options);
+    const int status = runProgram(options, observeEcho);
     ended.store(true);
     typist.join();
-    setKeyWaitObserver(nullptr);
     if (status != 0 || !typed.load() || gTaken.size() < firstMeasured + measured) {
       state.SkipWithError(status != 0 ? "the program found no window" : "the keys did not all reach the window");
       return;

@@ -1,13 +1,11 @@
 # Checks the project includes of one layer's files: LAYER is the folder under
 # src/, USES the layers below it that it may include, FILES the files to scan
-# (lists separated by ';' when included, by ',' when run with cmake -P), KNOWN
-# the wrong includes that are still waiting for their seam.
+# (lists separated by ';' when included, by ',' when run with cmake -P).
 # Fails with one line per wrong include.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, also when run with cmake -P
 string(REPLACE "," ";" uses "${USES}")
 string(REPLACE "," ";" files "${FILES}")
-string(REPLACE "," ";" known "${KNOWN}")
-set(known_layers geometry services platform screens design app)
+set(layers geometry services platform screens design app)
 set(wrong "")
 foreach(file IN LISTS files)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -20,7 +18,7 @@ foreach(file IN LISTS files)
       continue()  # a file beside it, or src/result.h
     endif()
     set(folder ${CMAKE_MATCH_1})
-    if(folder STREQUAL LAYER OR NOT folder IN_LIST known_layers OR folder IN_LIST uses OR included IN_LIST known)
+    if(folder STREQUAL LAYER OR NOT folder IN_LIST layers OR folder IN_LIST uses)
       continue()
     endif()
     string(APPEND wrong "\n  ${file} includes \"${included}\"")

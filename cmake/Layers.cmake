@@ -6,12 +6,11 @@
 
 set(VELQUARIN_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckLayerIncludes.cmake)
 
-# velquarin_layer(NAME layer SOURCES files... [USES lower layers...]
-#                 [LIBRARIES system libraries...] [KNOWN includes still to be moved behind a seam...])
+# velquarin_layer(NAME layer SOURCES files... [USES lower layers...] [LIBRARIES system libraries...])
 # Makes the library velquarin_<layer> from src/<layer>/ with the given sources
 # (headers included) and links it with the lower layers it uses.
 function(velquarin_layer)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME" "SOURCES;USES;LIBRARIES;KNOWN")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME" "SOURCES;USES;LIBRARIES")
   set(target velquarin_${arg_NAME})
   add_library(${target} STATIC ${arg_SOURCES})
   set_property(GLOBAL APPEND PROPERTY VELQUARIN_LAYER_TARGETS ${target})
@@ -27,15 +26,13 @@ function(velquarin_layer)
   set(LAYER ${arg_NAME})
   set(USES "${arg_USES}")
   set(FILES "${scanned}")
-  set(KNOWN "${arg_KNOWN}")
   include(${VELQUARIN_LAYER_CHECK})
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${arg_NAME}_includes.stamp)
   string(REPLACE ";" "," uses_arg "${arg_USES}")
   string(REPLACE ";" "," files_arg "${scanned}")
-  string(REPLACE ";" "," known_arg "${arg_KNOWN}")
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DLAYER=${arg_NAME} "-DUSES=${uses_arg}" "-DFILES=${files_arg}" "-DKNOWN=${known_arg}"
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${arg_NAME} "-DUSES=${uses_arg}" "-DFILES=${files_arg}"
             -P ${VELQUARIN_LAYER_CHECK}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${scanned} ${VELQUARIN_LAYER_CHECK}

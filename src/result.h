@@ -11,6 +11,7 @@ namespace velquarin {
 struct Failure {
   std::string message;
   int system_error = 0;  // the errno behind it, where the system reported one
+  int code = 0;          // the program's own number for it, where it reports one (a fatal error's)
 };
 
 template <typename T>

@@ -13,7 +13,7 @@
 
 #include "process_support.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/fatal_error.h"
 
 namespace fs = std::filesystem;
@@ -229,9 +229,9 @@ TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {
 TEST(FatalPath, ReportLineAndEndingOutsideASession) {
   EXPECT_EQ(reportLine(FatalCode::DeviceTimeout, FailureLocation{0x0302, 0x000A}),
             "Device timeout in module FOCALIX8 at address 0302:000A");
-  resetRun();
+  beginRun();
   EXPECT_THROW(fatalError(FatalCode::Overflow, FailureLocation{1, 2}), ProgramEnd);
   EXPECT_EQ(lastFatalCode(), FatalCode::Overflow);
-  resetRun();
+  beginRun();
   EXPECT_FALSE(lastFatalCode().has_value());
 }

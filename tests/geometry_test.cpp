@@ -5,7 +5,7 @@
 #include "geometry/parabola.h"
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.
 void startRun() {
-  resetRun();
+  beginRun();
   setEndingPause(EndingPause::None);
 }
 

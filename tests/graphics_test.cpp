@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/text_screen.h"
 
@@ -47,7 +47,7 @@ Pixels setPixelSet() {
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     resetDisplay();
     setScreenMode(12);
   }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/graphics.h"
@@ -26,7 +26,7 @@ void PrintTo(const IllegalCall& c, std::ostream* os) { *os << c.name; }
 class IllegalCallTest : public ::testing::TestWithParam<IllegalCall> {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     setEndingPause(EndingPause::None);
     loadTestFont();
   }
@@ -70,7 +70,7 @@ std::string rowText(int row) {
 }
 
 TEST(IllegalCallReport, ShownBelowTheCursorWithTheScreenKept) {
-  resetRun();
+  beginRun();
   setEndingPause(EndingPause::None);
   locate(5, 1);
   printString("kept", PrintEnd::KeepLine);
@@ -80,7 +80,7 @@ TEST(IllegalCallReport, ShownBelowTheCursorWithTheScreenKept) {
 }
 
 TEST(IllegalCallReport, RoundedRadiusZeroIsNotNegative) {
-  resetRun();
+  beginRun();
   setScreenMode(12);
   drawCircle(10, 10, -0.4f, 15);
   EXPECT_EQ(display().pixels[10 * kWidthPx + 10], 15);

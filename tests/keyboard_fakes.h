@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "services/presenter.h"
 #include "services/display.h"
 #include "services/keyboard.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/presenter.h"
-#include "app/program.h"
+#include "services/presenter.h"
+#include "app/run.h"
 #include "services/keyboard.h"
 #include "keyboard_fakes.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override { resetRun(); }
+  void SetUp() override { beginRun(); }
   void TearDown() override { startKeyboard(KeySource::None, {}, nullptr); }
   FakePresenter presenter;
 };

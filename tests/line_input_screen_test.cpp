@@ -9,7 +9,7 @@
 #include "keyboard_fakes.h"
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/line_input.h"
@@ -22,7 +22,7 @@ namespace {
 class LineInputScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     loadTestFont();
     setEndingPause(EndingPause::None);
   }
@@ -86,7 +86,7 @@ TEST_F(LineInputScreen, MessageBeforeRedoFromStart) {
   };
   for (const Case& c : {Case{"99999", "Overflow"}, Case{"12.5%", "Type mismatch"},
                         Case{"99999x", "Overflow"}}) {
-    resetRun();
+    beginRun();
     script(std::string(c.typed) + "\n2\n");
     locate(18, 1);
     EXPECT_EQ(inputInteger("1, 2 or 3"), 2) << c.typed;
@@ -194,7 +194,7 @@ TEST_F(LineInputScreen, WaitingCharactersFormGroupsOfSixteen) {
     int beeps;
   };
   for (const Case& c : {Case{false, 250, 5, 5}, Case{true, 240, 4, 1}}) {
-    resetRun();
+    beginRun();
     presenter.beeps = 0;
     const std::string keys = std::string(250, 'a') + std::string(10, 'b') + "\n7\n";
     if (c.ahead) {
@@ -213,7 +213,7 @@ TEST_F(LineInputScreen, WaitingCharactersFormGroupsOfSixteen) {
 
 TEST_F(LineInputScreen, BreakWritesAtTheEndOfTheLine) {
   for (const char* keys : {"12{Ctrl-C}", "12{Home}{Ctrl-Break}"}) {
-    resetRun();
+    beginRun();
     setEndingPause(EndingPause::None);
     script(keys);
     locate(18, 1);

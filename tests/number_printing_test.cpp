@@ -4,7 +4,7 @@
 #include <string>
 
 #include "geometry/real.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/number_printing.h"
 #include "services/text_screen.h"
@@ -106,7 +106,7 @@ std::string rowText(int row, int firstColumn, int lastColumn) {
 class NumberOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     clearScreen();
   }
 };

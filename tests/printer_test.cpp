@@ -24,7 +24,7 @@
 #include "platform/printer_device.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
@@ -66,14 +66,11 @@ std::optional<FatalCode> failureOf(Print print) {
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     setEndingPause(EndingPause::None);
   }
-  void TearDown() override {
-    resetRun();
-    setPrinterWaitLimit(kPrinterWaitLimit);
-  }
+  void TearDown() override { beginRun(); }
   void printTo(const fs::path& path) { choosePrinter(PrinterTarget{PrinterKind::Path, path.string()}); }
 
   Scratch scratch_;
@@ -227,7 +224,7 @@ TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
       {"a device that is full", "/dev/full", FatalCode::OutOfPaper},
   };
   for (const Case& c : cases) {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     printTo(c.path);
     EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
@@ -258,7 +255,7 @@ TEST_F(PrinterTest, NothingIsCreatedBelowDevHoweverThePathIsSpelt) {
   };
   const fs::path before = fs::current_path();
   for (const Case& c : cases) {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     if (c.fromDev) fs::current_path("/dev");
     printTo(c.path);
@@ -271,7 +268,7 @@ TEST_F(PrinterTest, NothingIsCreatedBelowDevHoweverThePathIsSpelt) {
   }
 
   // Through /dev and out again: an ordinary file, made and written.
-  resetRun();
+  beginRun();
   consoleFlags() = ConsoleFlags{false, false};
   const fs::path roundabout = fs::path("/dev/..") / dir_.relative_path() / "points.txt";
   printTo(roundabout);
@@ -299,7 +296,9 @@ TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read: the pipe fills up
   ASSERT_GE(reader, 0);
-  setPrinterWaitLimit(200ms);
+  beginRun(200ms);
+  consoleFlags() = ConsoleFlags{false, false};
+  setEndingPause(EndingPause::None);
   printTo(fifo);
   const std::string line = letters(79);
   EXPECT_EQ(failureOf([&] {
@@ -614,7 +613,7 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
       {"no server", noServer.c_str(), {PrinterKind::Cups, ""}, FatalCode::DeviceUnavailable},
   };
   for (const Case& c : cases) {
-    resetRun();
+    beginRun();
     consoleFlags() = ConsoleFlags{false, false};
     cupsSetServer(c.server);
     choosePrinter(c.target);

@@ -7,14 +7,14 @@
 
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/fatal_error.h"
 
 namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.
 void startRun() {
-  resetRun();
+  beginRun();
   setEndingPause(EndingPause::None);
 }
 

@@ -24,6 +24,7 @@
 #include "session_support.h"
 #include "screens/frame.h"
 #include "app/program.h"
+#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -283,7 +284,7 @@ TEST(SnapshotFaults, LinksInTheDumpFolderAreNeverFollowed) {
 // once for it. Deleting back to the start erases that character, and writing
 // on past it again neither scrolls again nor leaves a second copy behind.
 TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
-  resetRun();
+  beginRun();
   loadTestFont();
   FakePresenter presenter;
   for (Key key : {charKey('1'), charKey('2'), charKey(8), charKey(8), charKey('7'), charKey('8'),
@@ -310,7 +311,7 @@ TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
   EXPECT_EQ(rows[29], std::string(80, ' '));
   EXPECT_EQ(rows[30], std::string(77, ' ') + "? 9");
   startKeyboard(KeySource::None, {}, nullptr);
-  resetRun();
+  beginRun();
 }
 
 // Standard input that ends before Enter, from a pipe or a file, at the main
@@ -557,7 +558,7 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetRun();
+    beginRun();
     loadTestFont();
     setEndingPause(EndingPause::None);
     consoleFlags() = ConsoleFlags{true, true};
@@ -579,7 +580,7 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
     EXPECT_EQ(display().cells[(25 - 1) * kTextCols].code, ' ');
     startKeyboard(KeySource::None, {}, nullptr);
   }
-  resetRun();
+  beginRun();
 }
 
 // Ctrl-C at the main menu and the end of standard input right after it: the

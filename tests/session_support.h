@@ -22,7 +22,7 @@
 
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
@@ -265,7 +265,7 @@ inline Snapshot currentDisplay() {
 // ended instead (for one, because the screen asked for more keys than given).
 template <typename Screen>
 bool screenComesBack(std::string_view keys, Screen screen) {
-  resetRun();
+  beginRun();
   loadTestFont();
   auto parsed = parseKeyScript(keys);
   if (auto* error = std::get_if<KeyScriptError>(&parsed)) throw std::runtime_error(error->message);

@@ -10,7 +10,7 @@
 
 #include "platform/dump_folder.h"
 #include "process_support.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"
@@ -67,7 +67,7 @@ class SnapshotTest : public ::testing::Test {
  protected:
   fs::path dir = fs::temp_directory_path() / ("velquarin_snapshots_" + std::to_string(::getpid())) / "nested";
   void SetUp() override {
-    resetRun();
+    beginRun();
     loadTestFont();
     fs::remove_all(dir.parent_path());
   }
@@ -190,7 +190,7 @@ TEST_F(SnapshotTest, EachRunNumbersFromOneInAFolderOfItsOwn) {
   startIn(dir);
   snapshotDisplay();
   snapshotDisplay();
-  resetRun();
+  beginRun();
   EXPECT_FALSE(velquarin::DumpFolder::open(dir)) << "the folder of an earlier run is not empty";
   startIn(dir.parent_path() / "again");
   printString("again", PrintEnd::KeepLine);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "test_support.h"
@@ -14,7 +14,7 @@ namespace {
 class TextScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRun();
+    beginRun();
     resetDisplay();
     loadTestFont();
   }

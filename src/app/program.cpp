@@ -1,6 +1,7 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
 #include "app/program.h"
+#include "app/run.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,15 +25,15 @@
 
 #include "platform/console.h"
 #include "platform/dump_folder.h"
-#include "platform/console.h"
 #include "platform/key_script.h"
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "platform/psf_font.h"
 #include "screens/frame.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/keyboard.h"
+#include "services/run.h"
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 
@@ -73,18 +74,21 @@ void setArithmetic() {
 
 // One run of the screens on the current thread; returns the exit status.
 int session(const ProgramOptions& options, std::deque<Key> scriptKeys,
-            std::optional<velquarin::DumpFolder> dumpFolder) {
+            std::optional<velquarin::DumpFolder> dumpFolder, KeyWaitObserver observer) {
+  beginRun();
+  currentRun().keyboard.observer = observer;
+
   std::unique_ptr<Presenter> presenter;
   if (options.presentation == Presentation::Headless) {
     presenter = makeHeadlessPresenter();
     setEndingPause(EndingPause::None);
   } else {
-    std::string reason;
-    presenter = openWindowPresenter(reason);
-    if (!presenter) {
-      failLine("cannot open a window: " + reason + " (use --headless to run without one)");
+    auto window = openWindowPresenter();
+    if (!window) {
+      failLine("cannot open a window: " + window.error() + " (use --headless to run without one)");
       return 1;
     }
+    presenter = std::move(*window);
   }
 
   if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
@@ -241,21 +245,8 @@ int runScreens() {
   return 0;  // not reached: endProgram does not return
 }
 
-void resetRun() {
-  resetDisplay();
-  resetFrame();
-  resetFatalError();
-  consoleFlags() = ConsoleFlags{};
-  startKeyboard(KeySource::None, {}, nullptr);
-  closePrinter();
-  choosePrinter(PrinterTarget{});
-  stopSnapshots();
-}
-
-int runProgram(const ProgramOptions& options) {
+int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
   velquarin::setProcessSignalPolicy();
-  resetRun();
-
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
   std::string fontError;
   auto loaded = readPsfFont(fontPath, fontError);
@@ -296,7 +287,7 @@ int runProgram(const ProgramOptions& options) {
   int status = 1;
   auto body = [&] {
     try {
-      status = session(options, std::move(scriptKeys), std::move(dumpFolder));
+      status = session(options, std::move(scriptKeys), std::move(dumpFolder), observer);
     } catch (const std::bad_alloc&) {
       failLine("out of memory");
       status = 1;

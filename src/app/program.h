@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "services/keyboard.h"
 #include "services/printer.h"
 
 enum class Presentation { Window, Headless };
@@ -34,14 +35,12 @@ std::string usageText();
 // The name and the version, from the build's project version.
 std::string versionText();
 
-// Runs the program to its end; returns the exit status (0 for every ending the
-// program takes itself, 1 for a platform failure such as no window or no font).
-int runProgram(const ProgramOptions& options);
+// Runs the program to its end as a new run; returns the exit status (0 for
+// every ending the program takes itself, 1 for a platform failure such as no
+// window or no font). A benchmark may watch the run's key waits.
+int runProgram(const ProgramOptions& options, KeyWaitObserver observer = nullptr);
 
 // The program proper, once the platform is set up: start-up, the main menu and
 // the ending; returns the exit status of the ending the program took.
 int runScreens();
 
-// Puts every service back to its state at program start (display, keyboard,
-// printer, console flags, snapshots); each run begins with it.
-void resetRun();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "geometry/real.h"
-#include "services/fatal_error.h"
+#include "geometry/arithmetic_failure.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr uint16_t kSquareOperation = 4;
 float pointDepth(int16_t i, float p) {
   const int32_t square = int32_t{i} * int32_t{i};
   if (square > INT16_MAX) {
-    fatalError(FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, kSquareOperation});
+    failArithmetic(ArithmeticFailure::Overflow, kSquareOperation);
   }
   return toSingle(divide(static_cast<Real>(square), static_cast<Real>(p) * 4));
 }

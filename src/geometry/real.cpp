@@ -4,8 +4,9 @@
 #include "geometry/real.h"
 
 #include <cmath>
+#include <cstdlib>
 
-#include "services/fatal_error.h"
+#include "geometry/arithmetic_failure.h"
 
 namespace {
 
@@ -64,13 +65,25 @@ Real correctArcTan(Real value) { return std::atan(value); }
 
 }  // namespace
 
+namespace {
+ArithmeticFailureHandler failureHandler = nullptr;
+}  // namespace
+
+void setArithmeticFailureHandler(ArithmeticFailureHandler handler) { failureHandler = handler; }
+
+void failArithmetic(ArithmeticFailure failure, uint16_t operation) {
+  if (failureHandler != nullptr) failureHandler(failure, operation);
+  std::abort();
+}
+
 void realOverflow(RealOperation operation) {
-  fatalError(FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, static_cast<uint16_t>(operation)});
+  failArithmetic(ArithmeticFailure::Overflow, static_cast<uint16_t>(operation));
 }
 
 void realZeroDivisor(Real numerator) {
-  const FatalCode code = (numerator == 0 || std::isnan(numerator)) ? FatalCode::Overflow : FatalCode::DivisionByZero;
-  fatalError(code, FailureLocation{failure_unit::kArithmetic, static_cast<uint16_t>(RealOperation::Divide)});
+  const ArithmeticFailure failure = (numerator == 0 || std::isnan(numerator)) ? ArithmeticFailure::Overflow
+                                                                                : ArithmeticFailure::DivisionByZero;
+  failArithmetic(failure, static_cast<uint16_t>(RealOperation::Divide));
 }
 
 Real wholePart(Real value) { return std::trunc(value); }

@@ -48,6 +48,7 @@ void restoreBreakChecking() {
 
 int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_relaxed); }
 
+
 namespace velquarin {
 
 namespace {
@@ -110,17 +111,17 @@ void takeProgramSignals() {
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-Status writeWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
-      return Failure{std::strerror(error), error};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return Done{};
-}
 
 }  // namespace velquarin
+
+ConsoleSignals& systemConsoleSignals() {
+  class SystemConsoleSignals final : public ConsoleSignals {
+   public:
+    void takeOver() override { takeOverBreakChecking(); }
+    void restore() override { restoreBreakChecking(); }
+    int takePending() override { return takePendingBreaks(); }
+    bool endRequested() override { return velquarin::endRequested(); }
+  };
+  static SystemConsoleSignals signals;
+  return signals;
+}

@@ -11,9 +11,7 @@
 //   a signal sent before anything else happened is acted on before it.
 #pragma once
 
-#include <string_view>
-
-#include "result.h"
+#include "services/console.h"
 
 // Standard input or output counts as redirected when it is a regular file, a
 // pipe or a socket.
@@ -47,7 +45,7 @@ void holdProgramSignals();
 // ... and taken by the calling thread: the one that runs the screens.
 void takeProgramSignals();
 
-// Writes all of `bytes` to the descriptor; the failure names the system's reason.
-Status writeWhole(int fd, std::string_view bytes);
-
 }  // namespace velquarin
+
+// Break checking and the end requests, for the run.
+ConsoleSignals& systemConsoleSignals();

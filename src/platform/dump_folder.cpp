@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "services/standard_output.h"
 
 namespace velquarin {
 

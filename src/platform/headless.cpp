@@ -1,6 +1,6 @@
 // The headless presenter, for scripts and tests: nothing on view, no waiting,
 // no sound. Keys come from the key script or standard input instead.
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 
 namespace {
 

@@ -20,11 +20,21 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/console.h"
+#include "services/fatal_error.h"
 
 namespace {
+
+// Nothing when the operation went through, else the failure to report.
+using DeviceFailure = std::optional<FatalCode>;
+// The bytes a write handed on before a failure, and the failure.
+struct DeviceWrite {
+  std::size_t sent = 0;
+  DeviceFailure failure;
+};
 
 enum class Connection { None, Descriptor, CupsJob };
 enum class DescriptorKind { Plain, LinePrinter };
@@ -303,7 +313,7 @@ bool stateReasonsSayMediaEmpty(std::string_view reasons) {
   return false;
 }
 
-void setPrinterWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
+namespace {
 
 DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
@@ -344,4 +354,44 @@ std::string closePrinterDevice() {
   }
   connection = Connection::None;
   return problem;
+}
+
+velquarin::Status asStatus(DeviceFailure failure) {
+  if (!failure) return velquarin::Done{};
+  return velquarin::Failure{std::string(fatalMessage(*failure)), 0, static_cast<int>(*failure)};
+}
+
+class SystemPrinterConnection final : public PrinterConnection {
+ public:
+  explicit SystemPrinterConnection(std::chrono::milliseconds limit) : waitLimit_(limit) {}
+  // A run that ends without closing its printer (a test's) leaves nothing open.
+  ~SystemPrinterConnection() override {
+    if (opened_) closePrinterDevice();
+  }
+
+  velquarin::Status open(const PrinterTarget& target) override {
+    waitLimit = waitLimit_;
+    opened_ = true;
+    return asStatus(openPrinterDevice(target));
+  }
+  PrinterWrite write(std::span<const uint8_t> bytes) override {
+    const DeviceWrite written = writePrinterBytes(bytes);
+    return PrinterWrite{written.sent, asStatus(written.failure)};
+  }
+  velquarin::Status close() override {
+    opened_ = false;
+    const std::string problem = closePrinterDevice();
+    if (problem.empty()) return velquarin::Done{};
+    return velquarin::Failure{problem};
+  }
+
+ private:
+  std::chrono::milliseconds waitLimit_ = kPrinterWaitLimit;
+  bool opened_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterConnection> makePrinterConnection(std::chrono::milliseconds waitLimit) {
+  return std::make_unique<SystemPrinterConnection>(waitLimit);
 }

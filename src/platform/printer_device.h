@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,31 +15,18 @@
 #include "services/printer.h"
 #include "services/types.h"
 
-// Nothing when the operation went through, else the failure to report.
-using DeviceFailure = std::optional<FatalCode>;
-
-// Opens the target for writing. Default: /dev/lp0 when it exists, else the
-// default CUPS destination when CUPS has one, else "Device unavailable".
-// A path that does not exist is created as a regular file (never in a folder
-// that resolves to /dev or below it, however the path is spelt),
-// an existing regular file is emptied.
-DeviceFailure openPrinterDevice(const PrinterTarget& target);
-// Hands the bytes to the open connection in as few writes as the device
-// takes; waits while the device is busy, at most the wait limit without
-// progress. `sent` counts the bytes taken before a failure.
-struct DeviceWrite {
-  std::size_t sent = 0;
-  DeviceFailure failure;
-};
-DeviceWrite writePrinterBytes(std::span<const uint8_t> bytes);
-// Closes the connection; a CUPS job is finished here, so what was sent prints.
-// Sends nothing. Returns why a job could not be finished, empty when all is well
-// or when nothing was open.
-std::string closePrinterDevice();
-
 // How long a busy device may go without taking a byte before "Device timeout".
 inline constexpr std::chrono::milliseconds kPrinterWaitLimit{30000};
-void setPrinterWaitLimit(std::chrono::milliseconds limit);
+
+// The system's printer connection for one run (one connection is open at a time).
+// Opening: the target for writing. Default: /dev/lp0 when it exists, else the
+// default CUPS destination when CUPS has one, else "Device unavailable".
+// A path that does not exist is created as a regular file (never in a folder
+// that resolves to /dev or below it, however the path is spelt), an existing
+// regular file is emptied. Writing: the bytes in as few writes as the device
+// takes; waits while the device is busy, at most the wait limit without
+// progress. Closing sends nothing and says why a CUPS job could not be finished.
+std::unique_ptr<PrinterConnection> makePrinterConnection(std::chrono::milliseconds waitLimit = kPrinterWaitLimit);
 
 // What the system reports, mapped to the program's messages. Anything not in
 // the table is "Device I/O error"; EAGAIN is not here: it means wait.

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "platform/presenters.h"
 #include "platform/sdl_keys.h"
 #include "platform/window_picture.h"
 #include "services/font.h"
@@ -381,8 +381,9 @@ void WindowPresenter::beep() {
 
 }  // namespace
 
-std::unique_ptr<Presenter> openWindowPresenter(std::string& error) {
+velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter() {
   auto presenter = std::make_unique<WindowPresenter>();
-  if (!presenter->open(error)) return nullptr;
-  return presenter;
+  std::string error;
+  if (!presenter->open(error)) return velquarin::Failure{error};
+  return std::unique_ptr<Presenter>(std::move(presenter));
 }

@@ -20,11 +20,12 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "platform/console.h"
+#include "services/console.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/keyboard.h"
 #include "services/printer.h"
+#include "services/run.h"
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 #include "services/text_screen.h"
@@ -33,15 +34,7 @@ extern char** environ;
 
 namespace {
 
-struct StartDisplay {
-  int16_t mode = 0;
-  int16_t rows = kMode0Rows;
-  CursorShape cursorShape = CursorShape::Underline;
-};
-
-StartDisplay startDisplay;
-bool ending = false;
-EndingPause endingPause = EndingPause::Short;
+EndingState& ending() { return currentRun().ending; }
 
 // Room the fatal path itself needs below the deepest screen: the report, the
 // ending steps and a snapshot all run on the same stack.
@@ -100,27 +93,29 @@ void clearBottomRow() {
 
 }  // namespace
 
+void installFrameEnding() { installEndingSteps(closeDown); }
+
 void startProgram() {
   // The two start-up checks of the original machine (the system version, and
   // memory for the data and a 2048-byte stack) cannot fail here: the screens
   // run on a stack reserved at start and taken only as it is used.
+  installFrameEnding();
   writeNo87();
   const Display& shown = display();
-  startDisplay = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
-  takeOverBreakChecking();
+  ending().start = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
+  if (ConsoleSignals* signals = currentRun().signals) signals->takeOver();
 }
 
-bool programEnding() { return ending; }
-
 void closeDown(Ending how) {
-  if (ending) leaveNest();
-  ending = true;
+  if (ending().begun) leaveNest();
+  ending().begun = true;
+  ending().how = how;
   if (printerIsOpen()) closePrinter();
 
   const ConsoleFlags& flags = consoleFlags();
   if (how == Ending::Abnormal && flags.inputIsConsole && flags.outputIsConsole) {
     writeStandardOutput("\r\nHit any key to return to system");
-    if (endingPause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (ending().pause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     discardKeys();
     snapshotDisplay();
     waitKey();  // any key, or the end of the keys, lets the ending go on
@@ -128,12 +123,13 @@ void closeDown(Ending how) {
   }
 
   Display& shown = display();
+  const StartDisplay& start = ending().start;
   if (shown.screenUsed) {
-    if (shown.mode != startDisplay.mode || shown.rows != startDisplay.rows) setScreenMode(startDisplay.mode);
+    if (shown.mode != start.mode || shown.rows != start.rows) setScreenMode(start.mode);
     clearBottomRow();
-    if (shown.mode == 0) shown.cursorShape = startDisplay.cursorShape;
+    if (shown.mode == 0) shown.cursorShape = start.cursorShape;
   }
-  restoreBreakChecking();
+  if (ConsoleSignals* signals = currentRun().signals) signals->restore();
   snapshotDisplay();
   leaveNest();
 }
@@ -148,10 +144,4 @@ void checkNestRoom() {
   }
 }
 
-void resetFrame() {
-  ending = false;
-  startDisplay = StartDisplay{};
-  endingPause = EndingPause::Short;
-}
-
-void setEndingPause(EndingPause pause) { endingPause = pause; }
+void setEndingPause(EndingPause pause) { ending().pause = pause; }

@@ -4,13 +4,19 @@
 
 #include <cstdio>
 
-#include "screens/frame.h"
+#include "geometry/arithmetic_failure.h"
+#include "services/ending.h"
 #include "services/keyboard.h"
+#include "services/run.h"
 #include "services/standard_output.h"
 
 namespace {
 constexpr std::string_view kModuleName = "FOCALIX8";
-std::optional<FatalCode> lastCode;
+
+void reportArithmetic(ArithmeticFailure failure, uint16_t operation) {
+  const FatalCode code = failure == ArithmeticFailure::DivisionByZero ? FatalCode::DivisionByZero : FatalCode::Overflow;
+  fatalError(code, FailureLocation{failure_unit::kArithmetic, operation});
+}
 }  // namespace
 
 std::string_view fatalMessage(FatalCode code) {
@@ -41,21 +47,21 @@ std::string reportLine(FatalCode code, FailureLocation where) {
   return line;
 }
 
-std::optional<FatalCode> lastFatalCode() { return lastCode; }
+std::optional<FatalCode> lastFatalCode() { return currentRun().lastFatal; }
 
-void resetFatalError() { lastCode.reset(); }
+void reportArithmeticFailures() { setArithmeticFailureHandler(reportArithmetic); }
 
 void fatalError(FatalCode code, FailureLocation where) {
   // A failure while the program is already ending adds nothing to the report.
-  if (programEnding()) closeDown(Ending::Abnormal);
-  lastCode = code;
+  if (programEnding()) requestEnding(Ending::Abnormal);
+  currentRun().lastFatal = code;
   writeStandardOutput("\r\n" + reportLine(code, where) + "\r\n");
-  closeDown(Ending::Abnormal);
+  requestEnding(Ending::Abnormal);
 }
 
 void breakProgram() {
-  if (programEnding()) closeDown(Ending::Abnormal);
+  if (programEnding()) requestEnding(Ending::Abnormal);
   discardKeys();
   writeStandardOutput("*Break*");
-  closeDown(Ending::Abnormal);
+  requestEnding(Ending::Abnormal);
 }

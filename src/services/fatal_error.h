@@ -17,4 +17,6 @@ std::string reportLine(FatalCode code, FailureLocation where);
 
 // The code of the last report written in this run, if any (for the frame and tests).
 std::optional<FatalCode> lastFatalCode();
-void resetFatalError();
+
+// Makes the arithmetic's failures fatal errors: "Overflow", "Division by zero".
+void reportArithmeticFailures();

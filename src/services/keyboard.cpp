@@ -13,44 +13,39 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
-#include "platform/presenter.h"
-#include "platform/console.h"
+#include "services/console.h"
 #include "services/display.h"
+#include "services/presenter.h"
+#include "services/run.h"
 
 namespace {
 
-KeySource gSource = KeySource::None;
-Presenter* gPresenter = nullptr;
-std::deque<Key> gScript;   // script keys not yet pressed
-std::deque<Key> gWaiting;  // keys typed and not yet taken
-bool gClosed = false;      // the window was closed
-bool gInputEnded = false;  // standard input is at its end
-bool gAfterCarriageReturn = false;  // a LF right after a CR is the same Enter
-void (*gKeyWaitObserver)(KeyWaitPoint) = nullptr;
+KeyboardState& keys() { return currentRun().keyboard; }
 
 // How long one wait lasts before pending breaks and the window are looked at again.
 constexpr int kWaitSliceMs = 50;
 constexpr size_t kReadChunk = 4096;
 
 void queueKey(Key key) {
-  if (key.ext == ExtKey::CtrlBreak) gWaiting.clear();
-  gWaiting.push_back(key);
+  if (key.ext == ExtKey::CtrlBreak) keys().waiting.clear();
+  keys().waiting.push_back(key);
 }
 
 void takeBreaks() {
-  for (int n = takePendingBreaks(); n > 0; --n) queueKey(charKey(kCtrlCCode));
+  ConsoleSignals* signals = currentRun().signals;
+  if (signals == nullptr) return;
+  for (int n = signals->takePending(); n > 0; --n) queueKey(charKey(kCtrlCCode));
 }
 
 KeyEvent pressed(Key key) {
-  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::KeyTaken);
+  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::KeyTaken);
   return KeyEvent{KeyOutcome::Pressed, key};
 }
 
 void handleEvent(const PresenterEvent& event) {
   if (event.kind == PresenterEventKind::Closed) {
-    gClosed = true;
-  } else if (gSource == KeySource::Window) {
+    keys().closed = true;
+  } else if (keys().source == KeySource::Window) {
     queueKey(event.key);
   }
   // Keys typed into the window while a script or standard input drives the
@@ -58,19 +53,20 @@ void handleEvent(const PresenterEvent& event) {
 }
 
 void drainPresenter() {
+  ConsoleSignals* signals = currentRun().signals;
   // SIGTERM or SIGHUP: the program ends as when the window is closed.
-  if (velquarin::endRequested()) gClosed = true;
-  if (gPresenter == nullptr) return;
-  while (!gClosed) {
-    std::optional<PresenterEvent> event = gPresenter->poll(0);
+  if (signals != nullptr && signals->endRequested()) keys().closed = true;
+  if (keys().presenter == nullptr) return;
+  while (!keys().closed) {
+    std::optional<PresenterEvent> event = keys().presenter->poll(0);
     if (!event) break;
     handleEvent(*event);
   }
 }
 
 void queueInputByte(unsigned char byte) {
-  const bool afterCarriageReturn = gAfterCarriageReturn;
-  gAfterCarriageReturn = byte == '\r';
+  const bool afterCarriageReturn = keys().afterCarriageReturn;
+  keys().afterCarriageReturn = byte == '\r';
   if (byte == '\n' && afterCarriageReturn) return;
   if (byte == '\r' || byte == '\n') {
     queueKey(charKey(kEnterCode));
@@ -81,7 +77,7 @@ void queueInputByte(unsigned char byte) {
 
 // Reads what standard input has within timeoutMs; false when nothing came.
 bool readInput(int timeoutMs) {
-  if (gInputEnded) return false;
+  if (keys().inputEnded) return false;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   int ready = ::poll(&fd, 1, timeoutMs);
   if (ready <= 0) return false;  // nothing yet, or a signal (looked at by the caller)
@@ -89,11 +85,11 @@ bool readInput(int timeoutMs) {
   ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN) return false;
-    gInputEnded = true;  // an input that cannot be read has no more keys
+    keys().inputEnded = true;  // an input that cannot be read has no more keys
     return false;
   }
   if (count == 0) {
-    gInputEnded = true;
+    keys().inputEnded = true;
     return false;
   }
   for (ssize_t i = 0; i < count; ++i) queueInputByte(buffer[i]);
@@ -103,58 +99,59 @@ bool readInput(int timeoutMs) {
 }  // namespace
 
 void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* presenter) {
-  gSource = source;
-  gPresenter = presenter;
-  gScript = std::move(scriptKeys);
-  gWaiting.clear();
-  gClosed = false;
-  gInputEnded = false;
-  gAfterCarriageReturn = false;
+  KeyboardState& state = keys();
+  state.source = source;
+  state.presenter = presenter;
+  state.script = std::move(scriptKeys);
+  state.waiting.clear();
+  state.closed = false;
+  state.inputEnded = false;
+  state.afterCarriageReturn = false;
 }
 
 bool keyWaiting() {
   takeBreaks();
   drainPresenter();
-  if (gClosed) return false;
-  if (gSource == KeySource::Stdin) {
-    while (gWaiting.empty() && readInput(0)) {
+  if (keys().closed) return false;
+  if (keys().source == KeySource::Stdin) {
+    while (keys().waiting.empty() && readInput(0)) {
     }
   }
-  return !gWaiting.empty();
+  return !keys().waiting.empty();
 }
 
 std::optional<Key> peekKey() {
   if (!keyWaiting()) return std::nullopt;
-  return gWaiting.front();
+  return keys().waiting.front();
 }
 
 KeyEvent waitKey() {
-  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::Presenting);
-  if (gPresenter != nullptr) gPresenter->present(display());
-  if (gKeyWaitObserver != nullptr) gKeyWaitObserver(KeyWaitPoint::Waiting);
+  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::Presenting);
+  if (keys().presenter != nullptr) keys().presenter->present(display());
+  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::Waiting);
   for (;;) {
     takeBreaks();
     drainPresenter();
-    if (gClosed) return KeyEvent{KeyOutcome::SourceEnded, {}};
-    if (!gWaiting.empty()) {
-      Key key = gWaiting.front();
-      gWaiting.pop_front();
+    if (keys().closed) return KeyEvent{KeyOutcome::SourceEnded, {}};
+    if (!keys().waiting.empty()) {
+      Key key = keys().waiting.front();
+      keys().waiting.pop_front();
       return pressed(key);
     }
-    switch (gSource) {
+    switch (keys().source) {
       case KeySource::Script: {
-        if (gScript.empty()) return KeyEvent{KeyOutcome::SourceEnded, {}};
-        Key key = gScript.front();
-        gScript.pop_front();
+        if (keys().script.empty()) return KeyEvent{KeyOutcome::SourceEnded, {}};
+        Key key = keys().script.front();
+        keys().script.pop_front();
         return pressed(key);
       }
       case KeySource::Stdin:
-        if (gInputEnded) return KeyEvent{KeyOutcome::InputEnded, {}};
+        if (keys().inputEnded) return KeyEvent{KeyOutcome::InputEnded, {}};
         readInput(kWaitSliceMs);
         break;
       case KeySource::Window:
-        if (gPresenter == nullptr) return KeyEvent{KeyOutcome::SourceEnded, {}};
-        if (std::optional<PresenterEvent> event = gPresenter->poll(kWaitSliceMs)) {
+        if (keys().presenter == nullptr) return KeyEvent{KeyOutcome::SourceEnded, {}};
+        if (std::optional<PresenterEvent> event = keys().presenter->poll(kWaitSliceMs)) {
           handleEvent(*event);
         }
         break;
@@ -167,13 +164,13 @@ KeyEvent waitKey() {
 void discardKeys() {
   takeBreaks();
   drainPresenter();
-  gWaiting.clear();
+  keys().waiting.clear();
 }
 
 void beep() {
-  if (gPresenter != nullptr) gPresenter->beep();
+  if (keys().presenter != nullptr) keys().presenter->beep();
 }
 
 void queueBreakKey(Key key) { queueKey(key); }
 
-void setKeyWaitObserver(void (*observer)(KeyWaitPoint)) { gKeyWaitObserver = observer; }
+void setKeyWaitObserver(KeyWaitObserver observer) { keys().observer = observer; }

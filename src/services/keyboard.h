@@ -45,6 +45,25 @@ struct KeyEvent {
 };
 
 class Presenter;
+
+// A measuring point for the benchmarks, unset unless one sets it: told when a
+// key wait puts the display on view, when it begins to wait (the display on
+// view) and when it hands out a key.
+enum class KeyWaitPoint { Presenting, Waiting, KeyTaken };
+using KeyWaitObserver = void (*)(KeyWaitPoint);
+
+// The keyboard's part of a run.
+struct KeyboardState {
+  KeySource source = KeySource::None;
+  Presenter* presenter = nullptr;
+  std::deque<Key> script;   // script keys not yet pressed
+  std::deque<Key> waiting;  // keys typed and not yet taken
+  bool closed = false;      // the window was closed
+  bool inputEnded = false;  // standard input is at its end
+  bool afterCarriageReturn = false;  // a LF right after a CR is the same Enter
+  KeyWaitObserver observer = nullptr;
+};
+
 // Chooses where keys come from; script keys are given whole.
 void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* presenter);
 
@@ -58,9 +77,5 @@ void discardKeys();
 void beep();
 // Called from the SIGINT handler's flag check: a Ctrl-C joins the queue.
 void queueBreakKey(Key key);
-
-// A measuring point for the benchmarks, unset unless one sets it: told when a
-// key wait puts the display on view, when it begins to wait (the display on
-// view) and when it hands out a key.
-enum class KeyWaitPoint { Presenting, Waiting, KeyTaken };
-void setKeyWaitObserver(void (*observer)(KeyWaitPoint));
+// For this run.
+void setKeyWaitObserver(KeyWaitObserver observer);

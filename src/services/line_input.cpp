@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "screens/frame.h"
 #include "services/display.h"
+#include "services/ending.h"
 #include "services/fatal_error.h"
 #include "services/snapshot.h"
 #include "services/text_screen.h"
@@ -494,7 +494,7 @@ Key awaitKey(const EntryLine& line, Field& field, uint16_t operation) {
     case KeyOutcome::Pressed:
       return event.key;
     case KeyOutcome::SourceEnded:
-      endProgram();
+      requestEnding(Ending::Normal);
     case KeyOutcome::InputEnded:
       field.moveTo(static_cast<int>(line.text.size()));
       field.leaveLineFull();

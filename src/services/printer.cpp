@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/printer_device.h"
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
+#include "services/run.h"
 
 namespace {
 
@@ -23,9 +23,11 @@ constexpr uint16_t kOpPrintString = 1;
 constexpr uint16_t kOpPrintInteger = 2;
 constexpr uint16_t kOpPrintSingle = 3;
 
-PrinterTarget chosenTarget;
-bool connectionOpen = false;
-int printerColumn = 0;
+PrinterState& printerState() { return currentRun().printer; }
+
+[[noreturn]] void failPrint(const velquarin::Status& status, uint16_t operation) {
+  fatalError(static_cast<FatalCode>(status.failure().code), FailureLocation{failure_unit::kPrinter, operation});
+}
 
 int columnAfter(int column, uint8_t code) {
   if (code >= 32) return column + 1;
@@ -40,26 +42,21 @@ void appendLineEnd(PrinterItem& item) {
   item.printerColumn = 0;
 }
 
-// The line on its way to the device, with the operation that made each byte,
-// so a failure names the item whose byte met it.
-struct PendingLine {
-  std::vector<uint8_t> bytes;
-  std::vector<uint16_t> operations;
-};
-PendingLine pending;
 // A line without a line end (control characters do not advance the column)
 // goes out when it reaches this size.
 constexpr std::size_t kPendingLimit = 256;
 
 void sendPending() {
+  PrinterState& state = printerState();
+  PendingLine& pending = state.pending;
   std::size_t done = 0;
   while (done < pending.bytes.size()) {
-    const DeviceWrite write = writePrinterBytes(std::span(pending.bytes).subspan(done));
+    const PrinterWrite write = state.connection->write(std::span(pending.bytes).subspan(done));
     done += write.sent;
-    if (write.failure) {
+    if (!write.status) {
       const uint16_t operation = pending.operations[std::min(done, pending.operations.size() - 1)];
       pending = PendingLine{};
-      fatalError(*write.failure, FailureLocation{failure_unit::kPrinter, operation});
+      failPrint(write.status, operation);
     }
   }
   pending.bytes.clear();
@@ -67,22 +64,24 @@ void sendPending() {
 }
 
 void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
-  const PrinterItem item = layoutPrinterItem(printerColumn, text, end);
+  PrinterState& state = printerState();
+  const PrinterItem item = layoutPrinterItem(state.column, text, end);
   if (item.bytes.empty()) return;
   // The connection is opened at the first byte made, as a failure to open is
   // the first byte's failure.
-  if (!connectionOpen) {
-    if (DeviceFailure failure = openPrinterDevice(chosenTarget)) {
-      fatalError(*failure, FailureLocation{failure_unit::kPrinter, operation});
+  if (!state.open) {
+    if (!state.connection) {
+      fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
     }
-    connectionOpen = true;
+    if (velquarin::Status opened = state.connection->open(state.target); !opened) failPrint(opened, operation);
+    state.open = true;
   }
-  printerColumn = item.printerColumn;
+  state.column = item.printerColumn;
   // Each line goes out whole, as one write, when its line end is made.
   for (char byte : item.bytes) {
-    pending.bytes.push_back(static_cast<uint8_t>(byte));
-    pending.operations.push_back(operation);
-    if (byte == kLineFeed || pending.bytes.size() >= kPendingLimit) sendPending();
+    state.pending.bytes.push_back(static_cast<uint8_t>(byte));
+    state.pending.operations.push_back(operation);
+    if (byte == kLineFeed || state.pending.bytes.size() >= kPendingLimit) sendPending();
   }
 }
 
@@ -111,23 +110,25 @@ void printer::printSingle(float value, PrintEnd end) { sendItem(numberText(value
 
 void choosePrinter(const PrinterTarget& target) {
   closePrinter();
-  pending = PendingLine{};
-  chosenTarget = target;
-  printerColumn = 0;
+  printerState().pending = PendingLine{};
+  printerState().target = target;
+  printerState().column = 0;
 }
 
-bool printerIsOpen() { return connectionOpen; }
+bool printerIsOpen() { return printerState().open; }
 
 void closePrinter() {
-  if (!connectionOpen) return;
+  PrinterState& state = printerState();
+  if (!state.open) return;
   // A line without its end yet is sent before the connection closes; a
   // failure now has no screen to be reported on.
-  if (!pending.bytes.empty()) {
-    const DeviceWrite write = writePrinterBytes(pending.bytes);
-    if (write.failure) std::cerr << "velquarin: the printer refused the last line: " << fatalMessage(*write.failure) << "\n";
+  if (!state.pending.bytes.empty()) {
+    const PrinterWrite write = state.connection->write(state.pending.bytes);
+    if (!write.status) std::cerr << "velquarin: the printer refused the last line: " << write.status.error() << "\n";
   }
-  pending = PendingLine{};
-  connectionOpen = false;
-  const std::string problem = closePrinterDevice();
-  if (!problem.empty()) std::cerr << "velquarin: " << problem << "\n";
+  state.pending = PendingLine{};
+  state.open = false;
+  if (velquarin::Status closed = state.connection->close(); !closed) {
+    std::cerr << "velquarin: " << closed.error() << "\n";
+  }
 }

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "result.h"
 #include "services/types.h"
 
 namespace printer {
@@ -24,6 +28,40 @@ struct PrinterTarget {
   PrinterKind kind = PrinterKind::Default;
   std::string name;
 };
+
+// The connection the bytes go through, made by the platform. Each call gives
+// Done, or the failure with the program's failure number (a FatalCode) in
+// `code`; closing finishes a CUPS job, so what was sent prints.
+// A write hands on the bytes in as few writes as the device takes and says how
+// many it took before a failure.
+struct PrinterWrite {
+  std::size_t sent = 0;
+  velquarin::Status status = velquarin::Done{};
+};
+class PrinterConnection {
+ public:
+  virtual ~PrinterConnection() = default;
+  virtual velquarin::Status open(const PrinterTarget& target) = 0;
+  virtual PrinterWrite write(std::span<const uint8_t> bytes) = 0;
+  virtual velquarin::Status close() = 0;
+};
+
+// The line on its way to the device, with the operation that made each byte,
+// so a failure names the item whose byte met it.
+struct PendingLine {
+  std::vector<uint8_t> bytes;
+  std::vector<uint16_t> operations;
+};
+
+// The printer's part of a run.
+struct PrinterState {
+  PrinterTarget target;
+  std::unique_ptr<PrinterConnection> connection;  // none: "Device unavailable"
+  bool open = false;
+  int column = 0;  // printable characters since the last line end
+  PendingLine pending;
+};
+
 void choosePrinter(const PrinterTarget& target);
 bool printerIsOpen();
 // Closes the connection if it was opened; sends nothing.

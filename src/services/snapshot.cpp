@@ -15,15 +15,11 @@
 #include "services/font.h"
 #include "services/graphics.h"
 #include "services/palette_png.h"
+#include "services/run.h"
 
 namespace {
 
-struct SnapshotState {
-  SnapshotWriter writer;
-  int written = 0;
-  bool failed = false;
-};
-SnapshotState state;
+SnapshotState& snapshots() { return currentRun().snapshots; }
 
 using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 
@@ -65,15 +61,16 @@ int pictureHeight(const Display& shown) { return shown.mode == 12 ? kHeightPx : 
 }  // namespace
 
 void startSnapshots(SnapshotWriter writer) {
-  state = SnapshotState{};
-  state.writer = std::move(writer);
+  snapshots() = SnapshotState{};
+  snapshots().writer = std::move(writer);
 }
 
-void stopSnapshots() { state = SnapshotState{}; }
+void stopSnapshots() { snapshots() = SnapshotState{}; }
 
-bool snapshotsFailed() { return state.failed; }
+bool snapshotsFailed() { return snapshots().failed; }
 
 void snapshotDisplay() {
+  SnapshotState& state = snapshots();
   if (!state.writer || state.failed) return;
   ++state.written;
   char stem[16];

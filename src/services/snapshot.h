@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ struct SnapshotFile {
   std::string_view bytes;
 };
 using SnapshotWriter = std::function<velquarin::Status(const std::vector<SnapshotFile>&)>;
+
+// The snapshots' part of a run.
+struct SnapshotState {
+  SnapshotWriter writer;  // none: no snapshots
+  int written = 0;
+  bool failed = false;
+};
 
 void startSnapshots(SnapshotWriter writer);
 void stopSnapshots();

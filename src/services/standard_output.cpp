@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
-#include "platform/console.h"
+#include <cerrno>
+#include <cstring>
+
+#include "services/run.h"
 #include "services/text_screen.h"
 
 namespace {
-ConsoleFlags flags;
 
 // Redirected output that cannot be written (a closed pipe, a full disk, a
 // file at its size limit) is dropped: the program still goes on to its ending.
@@ -14,12 +16,29 @@ ConsoleFlags flags;
 void writeAll(std::string_view text) { (void)velquarin::writeWhole(STDOUT_FILENO, text); }
 }  // namespace
 
-ConsoleFlags& consoleFlags() { return flags; }
+ConsoleFlags& consoleFlags() { return currentRun().console; }
 
 void writeStandardOutput(std::string_view text) {
-  if (flags.outputIsConsole) {
+  if (consoleFlags().outputIsConsole) {
     teletypeWrite(text);
   } else {
     writeAll(text);
   }
 }
+
+namespace velquarin {
+
+Status writeWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      return Failure{std::strerror(error), error};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Done{};
+}
+
+}  // namespace velquarin

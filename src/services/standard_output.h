@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "result.h"
+
 struct ConsoleFlags {
   bool inputIsConsole = true;
   bool outputIsConsole = true;
@@ -12,3 +14,8 @@ ConsoleFlags& consoleFlags();
 
 // Writes text; "\r\n" is a line end.
 void writeStandardOutput(std::string_view text);
+
+namespace velquarin {
+// Writes all of `bytes` to the descriptor; the failure names the system's reason.
+Status writeWhole(int fd, std::string_view bytes);
+}  // namespace velquarin

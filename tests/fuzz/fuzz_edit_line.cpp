@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/presenter.h"
+#include "services/presenter.h"
 #include "platform/psf_font.h"
 #include "screens/frame.h"
-#include "app/program.h"
+#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard.h"
@@ -312,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   checkKeyModel(keys);
 
-  resetRun();
+  beginRun();
   setEndingPause(EndingPause::None);
   setFont(consoleFont());
   consoleFlags() = ConsoleFlags{true, true};

@@ -1,10 +1,8 @@
-// The one seam between the program and the machine it runs on: a real SDL2
+// What the services need of a screen on view: the platform gives a real SDL2
 // window, or nothing on view for scripts and tests (headless).
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -24,7 +22,3 @@ class Presenter {
   virtual std::optional<PresenterEvent> poll(int timeoutMs) = 0;
   virtual void beep() = 0;
 };
-
-std::unique_ptr<Presenter> makeHeadlessPresenter();
-// Null with a reason in `error` when no window can be opened.
-std::unique_ptr<Presenter> openWindowPresenter(std::string& error);

@@ -1,0 +1,13 @@
+#include "app/run.h"
+
+#include "platform/console.h"
+#include "screens/frame.h"
+#include "services/run.h"
+
+void beginRun(std::chrono::milliseconds printerWaitLimit) {
+  newRun();
+  installFrameEnding();
+  RunState& run = currentRun();
+  run.signals = &systemConsoleSignals();
+  run.printer.connection = makePrinterConnection(printerWaitLimit);
+}
