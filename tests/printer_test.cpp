@@ -655,7 +655,12 @@ class StoppedScheduler {
 // the limit and names the job as unfinished on standard error; it never holds
 // the program for its own minutes-long waits.
 TEST_F(CupsPrinterTest, AnUnresponsiveSchedulerIsADeviceTimeout) {
-  setPrinterWaitLimit(1s);
+  auto beginRunWithAShortLimit = [] {
+    beginRun(1s);
+    consoleFlags() = ConsoleFlags{false, false};
+    setEndingPause(EndingPause::None);
+  };
+  beginRunWithAShortLimit();
   // Well beyond the limit, well below libcups's own waits of a minute and more.
   constexpr auto kHangBound = 20s;
   {
@@ -667,8 +672,7 @@ TEST_F(CupsPrinterTest, AnUnresponsiveSchedulerIsADeviceTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   }
 
-  resetRun();
-  consoleFlags() = ConsoleFlags{false, false};
+  beginRunWithAShortLimit();
   choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
   const std::string line = "sent before the scheduler hung" + kCrLf;
   printer::printString("sent before the scheduler hung", PrintEnd::NewLine);
