@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/window_picture.h"
+#include "services/picture.h"
 #include "services/font.h"
 #include "services/display.h"
 #include "services/graphics.h"

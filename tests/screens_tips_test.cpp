@@ -14,6 +14,8 @@ namespace {
 
 using session::Session;
 using session::Snapshot;
+using session::Scratch;
+namespace fs = std::filesystem;
 
 // Main menu, width, focal length, plot, point list: the tips prompt is snapshot 6.
 constexpr int kTipsPrompt = 6;
@@ -63,6 +65,24 @@ TEST(TipsScreen, GoldenPicture) {
   Session run(kToTips + "4\n2\n");
   ASSERT_GE(run.snapshotCount(), kTipsPrompt);
   EXPECT_EQ(session::compareWithGolden(run.pngPath(kTipsPrompt), "tips"), "");
+}
+
+// A picture unlike its golden one is left beside it, named in the report, for
+// a look; the next match takes it away again.
+TEST(TipsScreen, AMismatchLeavesTheActualPictureBesideTheGoldenOne) {
+  Session run(kToTips + "4\n2\n");
+  ASSERT_GE(run.snapshotCount(), kTipsPrompt);
+  Scratch scratch;
+  fs::copy_file(session::kGoldenFolder / "tips.png", scratch.dir() / "tips.png");
+  const fs::path actual = scratch.dir() / "tips-ACTUAL.png";
+
+  const std::string report = session::compareWithGolden(run.pngPath(kTipsPrompt - 1), "tips", scratch.dir());
+  EXPECT_NE(report.find("pixels differ"), std::string::npos) << report;
+  EXPECT_NE(report.find(actual.string()), std::string::npos) << report;
+  EXPECT_EQ(session::readFile(actual), session::readFile(run.pngPath(kTipsPrompt - 1)));
+
+  EXPECT_EQ(session::compareWithGolden(run.pngPath(kTipsPrompt), "tips", scratch.dir()), "");
+  EXPECT_FALSE(fs::exists(actual));
 }
 
 TEST(TipsScreen, ChoicesOpenTheirScreens) {

@@ -281,19 +281,32 @@ bool screenComesBack(std::string_view keys, Screen screen) {
 // Compares a dumped picture with tests/data/golden/<name>.png; returns "" when
 // every pixel matches, else the size of the difference and the first pixels
 // that differ. With VELQUARIN_UPDATE_GOLDEN set the golden is written instead.
-inline std::string compareWithGolden(const fs::path& dumped, const std::string& name) {
-  const fs::path golden = fs::path(VELQUARIN_TEST_DATA) / "golden" / (name + ".png");
+inline const fs::path kGoldenFolder = fs::path(VELQUARIN_TEST_DATA) / "golden";
+
+// Compares a dumped picture with the golden NAME.png; empty when they are the
+// same. On a difference the dumped picture is left beside the golden one as
+// NAME-ACTUAL.png, and the report names it.
+inline std::string compareWithGolden(const fs::path& dumped, const std::string& name,
+                                     const fs::path& folder = kGoldenFolder) {
+  const fs::path golden = folder / (name + ".png");
+  const fs::path actual = folder / (name + "-ACTUAL.png");
+  std::error_code ignored;
+  fs::remove(actual, ignored);
   if (std::getenv("VELQUARIN_UPDATE_GOLDEN")) {
     fs::create_directories(golden.parent_path());
     fs::copy_file(dumped, golden, fs::copy_options::overwrite_existing);
     return "";
   }
   if (!fs::exists(golden)) return "no golden picture " + golden.string();
+  auto leaveActual = [&](const std::string& difference) {
+    fs::copy_file(dumped, actual, fs::copy_options::overwrite_existing);
+    return difference + "\n  the picture shown is " + actual.string();
+  };
   const Picture want = readPng(golden);
   const Picture got = readPng(dumped);
   if (want.width_px != got.width_px || want.height_px != got.height_px) {
-    return "size " + std::to_string(got.width_px) + "x" + std::to_string(got.height_px) + ", golden " +
-           std::to_string(want.width_px) + "x" + std::to_string(want.height_px);
+    return leaveActual("size " + std::to_string(got.width_px) + "x" + std::to_string(got.height_px) + ", golden " +
+                       std::to_string(want.width_px) + "x" + std::to_string(want.height_px));
   }
   std::ostringstream report;
   int differing = 0;
@@ -310,8 +323,8 @@ inline std::string compareWithGolden(const fs::path& dumped, const std::string& 
     }
   }
   if (differing == 0) return "";
-  return std::to_string(differing) + " pixels differ from " + golden.string() + ":\n" + report.str() +
-         (differing > 40 ? "  ...\n" : "");
+  return leaveActual(std::to_string(differing) + " pixels differ from " + golden.string() + ":\n" + report.str() +
+                     (differing > 40 ? "  ..." : ""));
 }
 
 // Expects `text` (UTF-8) at (row, col) of the snapshot, all of it in `colour`.

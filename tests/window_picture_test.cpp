@@ -1,4 +1,4 @@
-#include "platform/window_picture.h"
+#include "services/picture.h"
 
 #include <gtest/gtest.h>
 

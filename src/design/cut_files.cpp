@@ -42,7 +42,8 @@ Box boxOf(const Path& path) {
 
 // A space around the outline on the SVG page, so the hairline is not cut off.
 constexpr double kSvgMarginMm = 5.0;
-constexpr double kSvgLineWidthMm = 0.1;
+// 0.001 in: what laser drivers that vector-cut only hairlines take as one.
+constexpr double kSvgLineWidthMm = 0.0254;
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

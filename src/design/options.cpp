@@ -91,7 +91,7 @@ struct Parser {
                 ->group(tmpl);
 
     const std::string cut = "The rib and the cut files";
-    addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default 0)");
+    addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
     addText("--rib-depth", "D", "Make the rib a closed outline, D deep below the cut line (length, default none)");
     addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output)");
     addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output)");

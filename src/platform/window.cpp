@@ -23,7 +23,7 @@
 
 #include "platform/presenters.h"
 #include "platform/sdl_keys.h"
-#include "platform/window_picture.h"
+#include "services/picture.h"
 #include "services/font.h"
 #include "services/graphics.h"
 

@@ -1,4 +1,5 @@
-// Snapshots of the display: a PNG of what the screen shows and a UTF-8 text of
+// Snapshots of the display: a PNG of what the window shows (painted by the one
+// renderer, without the text cursor) and a UTF-8 text of
 // its character rows. Mode 0 text comes straight from the cells; in mode 12 a
 // cell is read back from its pixels by matching it against the font's glyphs.
 #include "services/snapshot.h"
@@ -15,6 +16,7 @@
 #include "services/font.h"
 #include "services/graphics.h"
 #include "services/palette_png.h"
+#include "services/picture.h"
 #include "services/run.h"
 
 namespace {
@@ -56,8 +58,6 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
 }
 
-int pictureHeight(const Display& shown) { return shown.mode == 12 ? kHeightPx : kMode0HeightPx; }
-
 }  // namespace
 
 void startSnapshots(SnapshotWriter writer) {
@@ -76,7 +76,7 @@ void snapshotDisplay() {
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
   const Display& shown = display();
-  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight(shown), defaultPalette);
+  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight_px(shown), defaultPalette);
   const std::string text = displayText(shown);
   // Paint and encode, then write: the pair goes in whole or not at all.
   velquarin::Status written = velquarin::Done{};
@@ -108,21 +108,7 @@ std::string displayText(const Display& shown) {
 }
 
 std::vector<uint8_t> displayColours(const Display& shown) {
-  if (shown.mode == 12) return std::vector<uint8_t>(shown.pixels.begin(), shown.pixels.end());
-  // Mode 0: each 8 x 16 cell in its background with the glyph in its foreground
-  // (blinking foregrounds 16 to 31 show steadily).
-  std::vector<uint8_t> colours(static_cast<std::size_t>(kWidthPx) * kMode0HeightPx);
-  const Font& shapes = font();
-  uint8_t* out = colours.data();
-  for (int y = 0; y < kMode0HeightPx; ++y) {
-    const int row = y / kCellHeightPx;
-    for (int col = 0; col < kTextCols; ++col) {
-      const TextCell& cell = shown.cells[row * kTextCols + col];
-      const uint8_t glyphRow = shapes.glyphs[cell.code][y % kCellHeightPx];
-      const auto ink = static_cast<uint8_t>(cell.foreground & 15);
-      const auto paper = static_cast<uint8_t>(cell.background & 15);
-      for (int x = 0; x < kCellWidthPx; ++x) *out++ = (glyphRow & (0x80 >> x)) ? ink : paper;
-    }
-  }
-  return colours;
+  Picture picture;
+  paintPicture(shown, font(), picture, TextCursor::Left);
+  return std::move(picture.colours);
 }

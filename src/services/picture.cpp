@@ -1,4 +1,4 @@
-#include "platform/window_picture.h"
+#include "services/picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,7 @@ static_assert(kCellWidthPx == 8);
 // colour numbers themselves, or their 0xAARRGGBB).
 template <typename Pixel>
 void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 16>& colours, int y_px,
-              Pixel* out) {
+              Pixel* out, TextCursor cursor) {
   const bool graphics = shown.mode == 12;
   if (graphics) {
     const uint8_t* in = &shown.pixels[static_cast<std::size_t>(y_px) * kWidthPx];
@@ -40,6 +40,7 @@ void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 
     out -= kWidthPx;
   }
 
+  if (cursor == TextCursor::Left) return;
   const CursorRows rows = cursorRows(shown.cursorShape);
   if (shown.cursorRow < 1 || shown.cursorRow > (graphics ? kMode12Rows : kMode0Rows)) return;
   if (shown.cursorCol < 1 || shown.cursorCol > kTextCols) return;
@@ -63,18 +64,18 @@ constexpr std::array<uint8_t, 16> kColourNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9
 
 int pictureHeight_px(const Display& shown) { return shown.mode == 12 ? kHeightPx : kMode0HeightPx; }
 
-void paintPicture(const Display& shown, const Font& glyphs, Picture& picture) {
+void paintPicture(const Display& shown, const Font& glyphs, Picture& picture, TextCursor cursor) {
   picture.width_px = kWidthPx;
   picture.height_px = pictureHeight_px(shown);
   picture.colours.resize(static_cast<std::size_t>(kWidthPx) * picture.height_px);
   for (int y = 0; y < picture.height_px; ++y) {
-    paintRow(shown, glyphs, kColourNumbers, y, &picture.colours[static_cast<std::size_t>(y) * kWidthPx]);
+    paintRow(shown, glyphs, kColourNumbers, y, &picture.colours[static_cast<std::size_t>(y) * kWidthPx], cursor);
   }
 }
 
 void paintArgbRow(const Display& shown, const Font& glyphs, const std::array<uint32_t, 16>& argb, int y_px,
                   uint32_t* out) {
-  paintRow(shown, glyphs, argb, y_px, out);
+  paintRow(shown, glyphs, argb, y_px, out, TextCursor::Shown);
 }
 
 namespace {

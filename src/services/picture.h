@@ -1,5 +1,6 @@
-// What the window shows, as pure functions: the picture of a display in colour
-// numbers (text cursor included) and where it goes in the window.
+// The one renderer of the display, as pure functions: the picture the window
+// shows and the snapshots keep, in colour numbers or straight in 0xAARRGGBB,
+// and where it goes in the window.
 #pragma once
 
 #include <array>
@@ -18,10 +19,13 @@ struct Picture {
   std::vector<uint8_t> colours = std::vector<uint8_t>(kWidthPx * kHeightPx, 0);
 };
 
+// Whether the text cursor is painted: the window shows it, a snapshot leaves it out.
+enum class TextCursor { Shown, Left };
+
 // The display as it is to be seen. The text cursor is laid over the picture
 // only: in mode 0 in the cell's foreground colour, in mode 12 by exclusive-or
 // of the current colour into the cell's pixels.
-void paintPicture(const Display& shown, const Font& glyphs, Picture& picture);
+void paintPicture(const Display& shown, const Font& glyphs, Picture& picture, TextCursor cursor = TextCursor::Shown);
 
 // 400 in mode 0, 480 in mode 12.
 int pictureHeight_px(const Display& shown);
