@@ -7,7 +7,6 @@
 // bytes come and finished when the connection is closed.
 #include "platform/printer_device.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <linux/major.h>
@@ -24,6 +23,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/cups_library.h"
 #include "services/fatal_error.h"
 
 namespace {
@@ -59,6 +59,16 @@ struct CupsJob {
   std::string name;  // empty for the default destination
 };
 CupsJob job;
+// libcups, loaded when the first CUPS job is opened.
+const velquarin::CupsLibrary* cups = nullptr;
+
+DeviceFailure loadCups() {
+  if (cups != nullptr) return std::nullopt;
+  const auto loaded = velquarin::cupsLibrary();
+  if (!loaded) return FatalCode::DeviceUnavailable;
+  cups = *loaded;
+  return std::nullopt;
+}
 
 bool isLinePrinter(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
@@ -168,9 +178,9 @@ DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
 }
 
 void freeJob() {
-  if (job.info) cupsFreeDestInfo(job.info);
-  if (job.dest) cupsFreeDests(1, job.dest);
-  if (job.http) httpClose(job.http);
+  if (job.info) cups->freeDestInfo(job.info);
+  if (job.dest) cups->freeDests(1, job.dest);
+  if (job.http) cups->httpClose(job.http);
   job = CupsJob{};
 }
 
@@ -180,7 +190,7 @@ int giveUpWaiting(http_t* http, void*) {
   job.timedOut = true;
   // The requests libcups still makes in the same call give up at once: the
   // limit is for the whole lookup, open or finish, not for each request.
-  httpSetTimeout(http, 0.001, giveUpWaiting, nullptr);
+  cups->httpSetTimeout(http, 0.001, giveUpWaiting, nullptr);
   return 0;
 }
 
@@ -188,9 +198,10 @@ int giveUpWaiting(http_t* http, void*) {
 // bytes and the finish included, waits at most the wait limit.
 bool connectToScheduler() {
   const int limitMs = static_cast<int>(waitLimit.count());
-  job.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, limitMs, nullptr);
+  job.http =
+      cups->httpConnect2(cups->server(), cups->ippPort(), nullptr, AF_UNSPEC, cups->encryption(), 1, limitMs, nullptr);
   if (!job.http) return false;
-  httpSetTimeout(job.http, static_cast<double>(waitLimit.count()) / 1000.0, giveUpWaiting, nullptr);
+  cups->httpSetTimeout(job.http, static_cast<double>(waitLimit.count()) / 1000.0, giveUpWaiting, nullptr);
   return true;
 }
 
@@ -199,16 +210,16 @@ bool connectToScheduler() {
 // own that wait a minute each.
 cups_dest_t* findDest(const std::string& name) {
   cups_dest_t* all = nullptr;
-  const int count = cupsGetDests2(job.http, &all);
-  cups_dest_t* found = cupsGetDest(name.empty() ? nullptr : name.c_str(), nullptr, count, all);
+  const int count = cups->getDests2(job.http, &all);
+  cups_dest_t* found = cups->getDest(name.empty() ? nullptr : name.c_str(), nullptr, count, all);
   cups_dest_t* copy = nullptr;
-  if (found) cupsCopyDest(found, 0, &copy);
-  cupsFreeDests(count, all);
+  if (found) cups->copyDest(found, 0, &copy);
+  cups->freeDests(count, all);
   return copy;
 }
 
 bool destIsOutOfPaper(const cups_dest_t* dest) {
-  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+  const char* reasons = cups->getOption("printer-state-reasons", dest->num_options, dest->options);
   return reasons && stateReasonsSayMediaEmpty(reasons);
 }
 
@@ -216,7 +227,7 @@ bool destIsOutOfPaper(const cups_dest_t* dest) {
 // says so, and one that ran out of paper; anything else is an I/O error.
 FatalCode cupsFailure() {
   if (job.timedOut) return FatalCode::DeviceTimeout;
-  const ipp_status_t status = cupsLastError();
+  const ipp_status_t status = cups->lastError();
   cups_dest_t* now = findDest(job.name);
   FatalCode code = FatalCode::DeviceIoError;
   if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -224,7 +235,7 @@ FatalCode cupsFailure() {
   } else if (destIsOutOfPaper(now)) {
     code = FatalCode::OutOfPaper;
   }
-  if (now) cupsFreeDests(1, now);
+  if (now) cups->freeDests(1, now);
   if (job.timedOut) code = FatalCode::DeviceTimeout;
   return code;
 }
@@ -232,6 +243,7 @@ FatalCode cupsFailure() {
 // Opens a job on the named destination (empty: the default one).
 DeviceFailure openCupsJob(const std::string& name) {
   job = CupsJob{};
+  if (DeviceFailure failure = loadCups()) return failure;
   if (!connectToScheduler()) return FatalCode::DeviceUnavailable;
   cups_dest_t* dest = findDest(name);
   if (!dest) {
@@ -245,14 +257,14 @@ DeviceFailure openCupsJob(const std::string& name) {
     freeJob();
     return FatalCode::OutOfPaper;
   }
-  job.info = cupsCopyDestInfo(job.http, dest);
+  job.info = cups->copyDestInfo(job.http, dest);
   bool started =
-      job.info && cupsCreateDestJob(job.http, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) == IPP_STATUS_OK;
-  started = started && cupsStartDestDocument(job.http, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT, 0,
+      job.info && cups->createDestJob(job.http, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) == IPP_STATUS_OK;
+  started = started && cups->startDestDocument(job.http, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT, 0,
                                              nullptr, 1) == HTTP_STATUS_CONTINUE;
   if (!started) {
     const FatalCode code = cupsFailure();
-    if (job.jobId > 0 && !job.timedOut) cupsCancelDestJob(job.http, dest, job.jobId);
+    if (job.jobId > 0 && !job.timedOut) cups->cancelDestJob(job.http, dest, job.jobId);
     freeJob();
     return code;
   }
@@ -261,7 +273,7 @@ DeviceFailure openCupsJob(const std::string& name) {
 }
 
 DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
-  if (cupsWriteRequestData(job.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+  if (cups->writeRequestData(job.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
       HTTP_STATUS_CONTINUE) {
     // The job's stream is broken (the scheduler went away, or takes nothing
     // more): nothing is left to finish, and which of the bytes got through is
@@ -276,11 +288,11 @@ DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
 
 std::string finishCupsJob() {
   std::string problem;
-  if (cupsFinishDestDocument(job.http, job.dest, job.info) != IPP_STATUS_OK || job.timedOut) {
+  if (cups->finishDestDocument(job.http, job.dest, job.info) != IPP_STATUS_OK || job.timedOut) {
     problem = "the print job could not be finished: ";
     problem += job.timedOut ? "the print scheduler did not answer within " +
                                   std::to_string(waitLimit.count() / 1000) + " s"
-                            : std::string(cupsLastErrorString());
+                            : std::string(cups->lastErrorString());
   }
   freeJob();
   return problem;
