@@ -2,7 +2,7 @@
 // linked: libcups and the score of libraries it pulls in cost every start-up,
 // and only a run that prints through CUPS needs them. The functions the
 // program calls, under their libcups names without the "cups" prefix (the
-// pwg ones keep theirs).
+// pwg, ipp and http ones keep theirs).
 #pragma once
 
 #include <cups/cups.h>  // the types and constants; no function of it is linked
@@ -27,6 +27,15 @@ struct CupsLibrary {
   decltype(&::cupsLastErrorString) lastErrorString = nullptr;
   decltype(&::cupsAddOption) addOption = nullptr;
   decltype(&::cupsFreeOptions) freeOptions = nullptr;
+  decltype(&::cupsGetDests2) getDests2 = nullptr;
+  decltype(&::cupsGetDest) getDest = nullptr;
+  decltype(&::cupsCopyDest) copyDest = nullptr;
+  decltype(&::cupsServer) server = nullptr;
+  decltype(&::cupsEncryption) encryption = nullptr;
+  decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
   decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
   decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
 };
