@@ -26,6 +26,7 @@ struct Document {
   std::unique_ptr<poppler::page> page(int index) const { return std::unique_ptr<poppler::page>(document->create_page(index)); }
 };
 
+// poppler reads the bytes where they lie: they must outlive the document.
 inline Document load(const std::string& bytes) {
   return {std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())))};
 }
@@ -129,12 +130,26 @@ inline std::optional<Bar> findBar(const Picture& picture, double least_length_mm
         continue;
       }
       if (first_line >= 0 && (line - first_line) / picture.px_per_mm >= 1.5) {
-        const int middle = (first_line + line) / 2;
-        double length_px = 0.0;
-        for (int i = run_start - 3; i < run_end + 3; ++i) length_px += ink(middle, i);
-        const int centre = (run_start + run_end) / 2;
-        double thickness_px = 0.0;
-        for (int l = first_line - 3; l < line + 3; ++l) thickness_px += ink(l, centre);
+        // The median over the middle half of the bar in each direction, so
+        // that a grid line running along one row or column does not count.
+        const auto median = [](std::vector<double> values) {
+          std::sort(values.begin(), values.end());
+          return values[values.size() / 2];
+        };
+        std::vector<double> lengths;
+        for (int l = first_line + (line - first_line) / 4; l < line - (line - first_line) / 4; ++l) {
+          double sum = 0.0;
+          for (int i = run_start - 3; i < run_end + 3; ++i) sum += ink(l, i);
+          lengths.push_back(sum);
+        }
+        std::vector<double> thicknesses;
+        for (int i = run_start + (run_end - run_start) / 4; i < run_end - (run_end - run_start) / 4; i += 7) {
+          double sum = 0.0;
+          for (int l = first_line - 3; l < line + 3; ++l) sum += ink(l, i);
+          thicknesses.push_back(sum);
+        }
+        const double length_px = median(lengths);
+        const double thickness_px = median(thicknesses);
         return Bar{length_px / picture.px_per_mm, thickness_px / picture.px_per_mm, upright};
       }
       first_line = -1;

@@ -623,6 +623,99 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
   EXPECT_EQ(readFile(queueOutput("empty")), "");
 }
 
+namespace {
+
+// The test scheduler stopped (SIGSTOP) while this lives: it keeps its socket
+// and takes connections, but answers nothing, as a hung cupsd does.
+class StoppedScheduler {
+ public:
+  explicit StoppedScheduler(const fs::path& dir) {
+    // cupsd.pid names the time limit wrapped around cupsd; cupsd is its child.
+    const std::string wrapper = readFile(dir / "cupsd.pid");
+    const std::string id = wrapper.substr(0, wrapper.find('\n'));
+    std::istringstream children(readFile("/proc/" + id + "/task/" + id + "/children"));
+    children >> pid_;
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  ~StoppedScheduler() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+  }
+  StoppedScheduler(const StoppedScheduler&) = delete;
+  StoppedScheduler& operator=(const StoppedScheduler&) = delete;
+  bool stopped() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+}  // namespace
+
+// A scheduler that hangs is held to the device's wait limit: before the first
+// byte it is "Device timeout", and finishing the job at the end gives up after
+// the limit and names the job as unfinished on standard error; it never holds
+// the program for its own minutes-long waits.
+TEST_F(CupsPrinterTest, AnUnresponsiveSchedulerIsADeviceTimeout) {
+  auto beginRunWithAShortLimit = [] {
+    beginRun(1s);
+    consoleFlags() = ConsoleFlags{false, false};
+    setEndingPause(EndingPause::None);
+  };
+  beginRunWithAShortLimit();
+  // Well beyond the limit, well below libcups's own waits of a minute and more.
+  constexpr auto kHangBound = 20s;
+  {
+    choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
+    StoppedScheduler stopped(schedulerDir());
+    ASSERT_TRUE(stopped.stopped());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), FatalCode::DeviceTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
+  }
+
+  beginRunWithAShortLimit();
+  choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
+  const std::string line = "sent before the scheduler hung" + kCrLf;
+  printer::printString("sent before the scheduler hung", PrintEnd::NewLine);
+  {
+    StoppedScheduler stopped(schedulerDir());
+    ASSERT_TRUE(stopped.stopped());
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    closePrinter();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
+    EXPECT_EQ(said, "velquarin: the print job could not be finished: the print scheduler did not answer within 1 s\n");
+  }
+  // Woken again, the scheduler still has what was sent, and prints it.
+  EXPECT_EQ(waitForOutput("capture", line.size()), line);
+}
+
+// SIGTERM, or SIGHUP as when the terminal closes, while the list waits in an
+// open CUPS job: the program ends as a window close ends it, through the
+// ending steps, so the job is finished and the list comes out; exit status 0.
+TEST_F(CupsPrinterTest, TermOrHangUpStillFinishesTheJob) {
+  const std::string list = readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt");
+  for (int number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    std::ofstream(queueOutput("capture"), std::ios::trunc);
+    const fs::path dump = dir_ / ("dump-" + std::to_string(number));
+    ProcessRun run;
+    run.args = {"--headless", "--printer", "cups:capture", "--dump", dump.string()};
+    run.input = Input::OpenPipe;
+    run.output = Output::File;
+    RunningProcess program(run);
+    program.type(kPrintAt48And12);
+    // Snapshot 5 is the plot screen's question again, the list sent before it.
+    for (int i = 0; i < 600 && !fs::exists(dump / "0005.txt"); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(dump / "0005.txt"));
+    program.sendSignal(number);
+    const Outcome o = program.finish();
+    EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+    EXPECT_EQ(o.out, "") << "a normal ending, no report";
+    EXPECT_EQ(waitForOutput("capture", list.size()), list);
+  }
+}
+
 TEST_F(CupsPrinterTest, TheProgramWithoutPrinterOptionPrintsOnTheDefaultDestination) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0, which comes first";
   writeFile(dir_ / "keys", kPrintAt48And12 + "1\n2\n");

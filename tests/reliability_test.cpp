@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -580,6 +581,32 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
     startKeyboard(KeySource::None, {}, nullptr);
   }
   beginRun();
+}
+
+// Ctrl-C at the main menu and the end of standard input right after it: the
+// break arrived first, so it wins every time, never "Input past end of file".
+// (The break is taken by the thread that reads the keys, so it is seen before
+// the end of input can be.)
+TEST(Breaks, ABreakJustBeforeTheEndOfInputWinsEveryTime) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    Scratch scratch;
+    ProcessRun run;
+    run.args = {"--headless", "--dump", (scratch / "dump").string()};
+    run.input = Input::OpenPipe;
+    run.output = Output::File;
+    run.environment = {"NO87="};
+    RunningProcess program(run);
+    for (int i = 0; i < 400 && !fs::exists(scratch / "dump" / "0001.txt"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(scratch / "dump" / "0001.txt"));
+    program.sendSignal(SIGINT);
+    program.closeInput();
+    const Outcome o = program.finish();
+    EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+    ASSERT_EQ(o.out, "*Break*") << describe(o);
+  }
 }
 
 // A stack too small for the nest: the program ends with the "Out of memory"

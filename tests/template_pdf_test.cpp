@@ -5,6 +5,8 @@
 // that shows it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -13,7 +15,12 @@
 #include "design/parabola.h"
 #include "design/sheet_layout.h"
 #include "design/template_pdf.h"
+#include "design/full_size_template.h"
+#include "design/numbers.h"
+#include "design/options.h"
+#include "design/outlines.h"
 #include "pdf_support.h"
+#include "process_support.h"
 
 namespace {
 
@@ -25,52 +32,48 @@ constexpr double kPositionToleranceMm = 0.1;
 
 struct DesignCase {
   const char* name;
+  std::vector<std::string> args;  // of velquarin design, besides --pdf and --json
+  // Worked out by hand from the arguments:
   double focal_mm;
   double half_width_mm;
   CurveSpan span;
-  LabelUnit unit;
-  Paper paper;
+  MeasureSystem system;
+  double thickness_mm = 0.0;
 };
 
-const LabelUnit kMm{"mm", 1.0, 1, MeasureSystem::Metric};
-const LabelUnit kCm{"cm", 10.0, 2, MeasureSystem::Metric};
-const LabelUnit kM{"m", 1000.0, 4, MeasureSystem::Metric};
-const LabelUnit kIn{"in", 25.4, 3, MeasureSystem::Imperial};
-const LabelUnit kFt{"ft", 304.8, 4, MeasureSystem::Imperial};
-
-const Paper kA4{"A4", 210.0, 297.0};
-const Paper kA3{"A3", 297.0, 420.0};
-const Paper kLetter{"Letter", 215.9, 279.4};
-const Paper kLegal{"Legal", 215.9, 355.6};
-const Paper kTabloid{"Tabloid", 279.4, 431.8};
-const Paper kRoll{"610x914mm", 610.0, 914.0};
-
-TemplateSpec specFor(const DesignCase& c) {
-  TemplateSpec spec;
-  spec.parabola = {c.focal_mm, c.half_width_mm};
-  spec.span = c.span;
-  spec.unit = c.unit;
-  const double from_mm = c.span == CurveSpan::Whole ? -c.half_width_mm : 0.0;
-  spec.cut_lines.push_back(parabolaPath(spec.parabola, from_mm, c.half_width_mm, 8));
-  spec.title_lines = {"Velquarin design", "focal length  " + std::to_string(c.focal_mm)};
-  return spec;
-}
-
+// The program run as a user runs it: the PDF it writes and the pages its JSON
+// report gives; and the sheets the template code lays out for the same
+// options, to know where each sheet's window onto the drawing lies.
 struct Rendered {
-  TemplateSpec spec;
-  TemplatePlan plan;
   std::string pdf;
+  nlohmann::json pages;
+  TemplatePlan plan;
 };
 
 Rendered renderCase(const DesignCase& c) {
+  session::Scratch scratch;
+  const std::string file = (scratch / "template.pdf").string();
+  std::vector<std::string> args{"design"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.insert(args.end(), {"--pdf", file, "--json"});
+  session::ProcessRun process;
+  process.args = args;
+  const session::Outcome outcome = session::runProcess(process);
   Rendered out;
-  out.spec = specFor(c);
-  auto plan = planTemplate(out.spec, SheetSettings{c.paper, 10.0, 10.0}, kDefaultMaxSheets);
-  EXPECT_TRUE(plan.ok()) << c.name << ": " << (plan.ok() ? "" : plan.error());
+  EXPECT_EQ(outcome.status, 0) << session::describe(outcome);
+  EXPECT_EQ(outcome.err, "");
+  out.pdf = session::readFile(file);
+  out.pages = nlohmann::json::parse(outcome.out, nullptr, false)["pages"];
+
+  const auto parsed = parseDesignOptions({args.begin() + 1, args.end()});
+  EXPECT_TRUE(parsed.ok());
+  const auto numbers = designNumbers(parsed->options);
+  const auto paper = templatePaper(parsed->options);
+  EXPECT_TRUE(numbers.ok() && paper.ok());
+  const auto plan = planTemplate(templateSpec(parsed->options, *numbers), sheetSettings(parsed->options, *paper),
+                                 kDefaultMaxSheets);
+  EXPECT_TRUE(plan.ok());
   out.plan = *plan;
-  auto pdf = renderTemplatePdf(out.spec, out.plan);
-  EXPECT_TRUE(pdf.ok()) << c.name;
-  out.pdf = *pdf;
   return out;
 }
 
@@ -84,13 +87,27 @@ bool inside(const RectMm& sheet_rect, const PointMm& at, double grow_mm) {
 }
 
 const DesignCase kDesigns[] = {
-    {"small trough on A4", 100.0, 150.0, CurveSpan::Whole, kMm, kA4},
-    {"small trough, half, on A4", 100.0, 150.0, CurveSpan::Half, kMm, kA4},
-    {"90 degree rim in inches on Letter", 304.8, 609.6, CurveSpan::Whole, kIn, kLetter},
-    {"shallow dish in cm on A3", 900.0, 400.0, CurveSpan::Whole, kCm, kA3},
-    {"deep curve in feet on Legal, half", 60.0, 300.0, CurveSpan::Half, kFt, kLegal},
-    {"long-focus trough in m on Tabloid", 1500.0, 700.0, CurveSpan::Whole, kM, kTabloid},
-    {"large trough on a roll", 500.0, 1000.0, CurveSpan::Whole, kMm, kRoll},
+    {"small trough on A4", {"--width", "300", "--focal", "100", "--paper", "a4"}, 100.0, 150.0, CurveSpan::Whole,
+     MeasureSystem::Metric},
+    {"small trough, half, on A4", {"--width", "300", "--focal", "100", "--paper", "A4", "--half"}, 100.0, 150.0,
+     CurveSpan::Half, MeasureSystem::Metric},
+    {"90 degree rim in inches on Letter", {"--width", "48in", "--rim-angle", "90", "--unit", "in", "--paper", "letter"},
+     304.8, 609.6, CurveSpan::Whole, MeasureSystem::Imperial},
+    {"shallow dish in cm on A3", {"--dish", "--width", "80", "--focal", "90", "--unit", "cm", "--paper", "a3"}, 900.0,
+     400.0, CurveSpan::Whole, MeasureSystem::Metric},
+    {"deep curve in feet on Legal, half",
+     {"--width", "600mm", "--depth", "375mm", "--unit", "ft", "--paper", "legal", "--half"}, 60.0, 300.0,
+     CurveSpan::Half, MeasureSystem::Imperial},
+    {"long-focus trough in m on Tabloid", {"--width", "1.4", "--focal", "1.5", "--unit", "m", "--paper", "tabloid"},
+     1500.0, 700.0, CurveSpan::Whole, MeasureSystem::Metric},
+    {"large trough on a roll", {"--width", "2m", "--focal", "500", "--paper", "610x914mm"}, 500.0, 1000.0,
+     CurveSpan::Whole, MeasureSystem::Metric},
+    {"cut line 3 mm behind the mirror on A4",
+     {"--width", "400", "--focal", "150", "--thickness", "3", "--paper", "a4"}, 150.0, 200.0, CurveSpan::Whole,
+     MeasureSystem::Metric, 3.0},
+    {"half rib on Letter",
+     {"--width", "400", "--focal", "150", "--thickness", "3", "--rib-depth", "40", "--half", "--paper", "letter"},
+     150.0, 200.0, CurveSpan::Half, MeasureSystem::Metric, 3.0},
 };
 
 class TemplatePdf : public testing::TestWithParam<DesignCase> {};
@@ -103,16 +120,21 @@ TEST_P(TemplatePdf, EveryPageIsThePaperWithItsNameAndATrueCalibrationBar) {
     ASSERT_TRUE(document.document);
     const SheetGrid& grid = rendered.plan.drawing.grid;
     ASSERT_EQ(document.pages(), grid.count());
-    const double bar_mm = c.unit.system == MeasureSystem::Metric ? 100.0 : 101.6;
+    EXPECT_EQ(rendered.pages["count"], document.pages());
+    EXPECT_EQ(rendered.pages["rows"], grid.rows);
+    EXPECT_EQ(rendered.pages["columns"], grid.columns);
+    const Paper& paper = rendered.plan.drawing.settings.paper;
+    EXPECT_EQ(rendered.pages["paper"], paper.name);
+    const double bar_mm = c.system == MeasureSystem::Metric ? 100.0 : 101.6;
     const std::string caption = std::string("must measure ") +
-                                (c.unit.system == MeasureSystem::Metric ? "100 mm" : "4 in") +
+                                (c.system == MeasureSystem::Metric ? "100 mm" : "4 in") +
                                 ": print at 100 % / actual size, no fit to page";
     for (int index = 0; index < document.pages(); ++index) {
       const auto page = document.page(index);
       const pdf::SizeMm size = pdf::pageSize(*page);
       const bool portrait = grid.orientation == SheetOrientation::Portrait;
-      EXPECT_NEAR(size.width_mm, portrait ? c.paper.width_mm : c.paper.height_mm, 0.01);
-      EXPECT_NEAR(size.height_mm, portrait ? c.paper.height_mm : c.paper.width_mm, 0.01);
+      EXPECT_NEAR(size.width_mm, portrait ? paper.width_mm : paper.height_mm, 0.01);
+      EXPECT_NEAR(size.height_mm, portrait ? paper.height_mm : paper.width_mm, 0.01);
       const std::string text = pdf::pageText(*page);
       EXPECT_NE(text.find(sheetLabel(index / grid.columns, index % grid.columns)), std::string::npos) << text;
       EXPECT_NE(text.find(caption), std::string::npos) << text;
@@ -126,16 +148,18 @@ TEST_P(TemplatePdf, EveryPageIsThePaperWithItsNameAndATrueCalibrationBar) {
   }
 }
 
-// Points along the curve, each looked for on every sheet that shows it (so
-// the shared strips are checked on both sides), away from the marks and
-// words printed near the curve.
-TEST_P(TemplatePdf, TheCurveLiesOnTheParabolaOnEverySheet) {
+// Points along the line to cut (the parabola, or its offset by the
+// thickness), each looked for on every sheet that shows it, so the shared
+// strips are checked on both sides; away from the marks and words printed
+// near the line. With a thickness the dashed parabola runs 3 mm off, out of
+// the reach of the search.
+TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
   {
     const DesignCase& c = GetParam();
     const Rendered rendered = renderCase(c);
     const pdf::Document document = pdf::load(rendered.pdf);
     const SheetTiling& tiling = rendered.plan.drawing;
-    const Parabola& parabola = rendered.spec.parabola;
+    const Parabola parabola{c.focal_mm, c.half_width_mm};
     const double a_mm = parabola.half_width_mm;
     const double from_mm = c.span == CurveSpan::Whole ? -a_mm : 0.0;
     int measured = 0;
@@ -143,19 +167,20 @@ TEST_P(TemplatePdf, TheCurveLiesOnTheParabolaOnEverySheet) {
       const int row = index / tiling.grid.columns;
       const int column = index % tiling.grid.columns;
       const RectMm window = sheetWindow(tiling, row, column);
-      const SheetFurniture furniture = placeFurniture(tiling, row, column, c.unit.system == MeasureSystem::Metric ? 100.0 : 101.6);
+      const SheetFurniture furniture = placeFurniture(tiling, row, column, c.system == MeasureSystem::Metric ? 100.0 : 101.6);
       const auto marks = registrationMarks(tiling, row, column);
       const auto page = document.page(index);
       std::optional<pdf::Picture> picture;
       for (int i = 0; i <= 400; ++i) {
         const double x_mm = from_mm + (a_mm - from_mm) * i / 400.0;
-        const PointMm on_curve{x_mm, heightAtMm(parabola, x_mm)};
+        // The line to cut along: the parabola, or its offset by the thickness.
+        const PointMm on_curve = offsetPointMm(parabola, c.thickness_mm, x_mm);
         const double inset_mm = 3.0;
         if (on_curve.x_mm < window.left_mm + inset_mm || on_curve.x_mm > window.right_mm - inset_mm ||
             on_curve.y_mm < window.bottom_mm + inset_mm || on_curve.y_mm > window.top_mm - inset_mm) {
           continue;
         }
-        if (std::abs(x_mm) < 1.5 || std::abs(std::abs(x_mm) - a_mm) < 5.0) continue;  // the axis, the rim marks
+        if (std::abs(x_mm) < 1.5 || std::abs(std::abs(x_mm) - a_mm) < 5.0) continue;  // the axis, the rims
         bool clear = true;
         for (const PointMm& mark : marks) clear = clear && !near(mark, on_curve, 5.0);
         const PointMm on_sheet{10.0 + on_curve.x_mm - window.left_mm, 10.0 + window.top_mm - on_curve.y_mm};
@@ -174,8 +199,8 @@ TEST_P(TemplatePdf, TheCurveLiesOnTheParabolaOnEverySheet) {
         ++measured;
         // The stroke across the scan is 0.3 mm wide across the curve.
         // Where a grid line runs along the scan its ink adds to the stroke's.
-        const double pitch_mm = c.unit.system == MeasureSystem::Metric ? 10.0 : 12.7;
-        const double along_mm = upright ? x_mm : on_curve.y_mm;
+        const double pitch_mm = c.system == MeasureSystem::Metric ? 10.0 : 12.7;
+        const double along_mm = upright ? on_curve.x_mm : on_curve.y_mm;
         if (std::abs(along_mm / pitch_mm - std::round(along_mm / pitch_mm)) * pitch_mm < 0.5) continue;
         const double across = upright ? 1.0 / std::sqrt(1.0 + slope * slope) : std::abs(slope) / std::sqrt(1.0 + slope * slope);
         EXPECT_NEAR(crossing->width_mm * across, 0.3, 0.08) << sheetLabel(row, column) << " x = " << x_mm;

@@ -1,4 +1,6 @@
 // The program's entry: picks the front door the arguments ask for.
+#include <malloc.h>
+
 #include <iostream>
 #include <new>
 #include <string>
@@ -10,6 +12,9 @@
 #include "platform/cups_template_printer.h"
 
 int main(int argc, char** argv) {
+  // One malloc arena for both threads: a second one, for the screens' thread,
+  // grows a page at a time with a system call for each.
+  mallopt(M_ARENA_MAX, 1);
   // Before anything is opened: a closed 0, 1 or 2 must not be taken by a file
   // or connection of the program's own.
   velquarin::ensureStandardDescriptors();

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -31,6 +33,7 @@
 #include "screens/frame.h"
 #include "screens/screens.h"
 #include "services/display.h"
+#include "services/font.h"
 #include "services/fatal_error.h"
 #include "services/keyboard.h"
 #include "services/run.h"
@@ -72,24 +75,21 @@ void setArithmetic() {
 #endif
 }
 
-// One run of the screens on the current thread; returns the exit status.
-int session(const ProgramOptions& options, std::deque<Key> scriptKeys,
+// The renderer named by VELQUARIN_RENDERER; the software one when unset.
+std::optional<WindowRenderer> rendererFromEnvironment() {
+  const char* named = std::getenv("VELQUARIN_RENDERER");
+  if (named == nullptr || std::string_view(named) == "software") return WindowRenderer::Software;
+  if (std::string_view(named) == "accelerated") return WindowRenderer::Accelerated;
+  return std::nullopt;
+}
+
+// One run of the screens on the current thread, shown by `presenter`; returns
+// the exit status.
+int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
             std::optional<velquarin::DumpFolder> dumpFolder, KeyWaitObserver observer) {
   beginRun();
   currentRun().keyboard.observer = observer;
-
-  std::unique_ptr<Presenter> presenter;
-  if (options.presentation == Presentation::Headless) {
-    presenter = makeHeadlessPresenter();
-    setEndingPause(EndingPause::None);
-  } else {
-    auto window = openWindowPresenter();
-    if (!window) {
-      failLine("cannot open a window: " + window.error() + " (use --headless to run without one)");
-      return 1;
-    }
-    presenter = std::move(*window);
-  }
+  if (options.presentation == Presentation::Headless) setEndingPause(EndingPause::None);
 
   if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
 
@@ -106,7 +106,7 @@ int session(const ProgramOptions& options, std::deque<Key> scriptKeys,
     source = KeySource::Window;
   }
   consoleFlags() = flags;
-  startKeyboard(source, std::move(scriptKeys), presenter.get());
+  startKeyboard(source, std::move(scriptKeys), presenter);
   choosePrinter(options.printer);
 
   int status = runScreens();
@@ -171,13 +171,17 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
     } else if (name == "--headless" && takesNoValue()) {
       options.presentation = Presentation::Headless;
     } else if (name == "--keys" || name == "--dump" || name == "--font" || name == "--printer" ||
-               name == "--nest-stack-mib") {
+               name == "--nest-stack-mib" || name == "--scale") {
       auto given = value();
       if (!given || given->empty()) return UsageError{"option " + name + " needs a value"};
       if (name == "--keys") options.keysFile = *given;
       if (name == "--dump") options.dumpDir = *given;
       if (name == "--font") options.fontFile = *given;
       if (name == "--printer") options.printer = *parsePrinter(*given);
+      if (name == "--scale") {
+        if (*given != "sharp" && *given != "integer") return UsageError{"--scale takes sharp or integer"};
+        options.window.scale = *given == "integer" ? WindowScale::Integer : WindowScale::Sharp;
+      }
       if (name == "--nest-stack-mib") {
         std::size_t mib = 0;
         auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), mib);
@@ -227,6 +231,9 @@ std::string usageText() {
          "                       (default: /dev/lp0 if present, else the CUPS default)\n"
          "  --font PATH          the 8x16 PSF console font (default: " VELQUARIN_DEFAULT_FONT ")\n"
          "  --nest-stack-mib N   stack for the nest of open screens, in MiB (default 16384)\n"
+         "  --scale MODE         how the picture fills the window: 'sharp' (the default:\n"
+         "                       whole pixels, then smoothly to the largest 4:3 area) or\n"
+         "                       'integer' (whole multiples only, black around them)\n"
          "  --version            show the name and the version\n"
          "  --help               show this text\n";
 }
@@ -284,10 +291,33 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
 
   const std::size_t stackBytes =
       options.screenStackBytes ? std::max(options.screenStackBytes, kMinScreenStackBytes) : defaultScreenStackBytes();
+  // The window opens here on the main thread, before the screens' thread
+  // starts: SDL's set-up then runs in a process of one thread, where the C
+  // library takes no locks (it reads the X input method's Compose file a
+  // character at a time).
+  std::unique_ptr<Presenter> presenter;
+  if (options.presentation == Presentation::Headless) {
+    presenter = makeHeadlessPresenter();
+  } else {
+    WindowSettings settings = options.window;
+    const std::optional<WindowRenderer> renderer = rendererFromEnvironment();
+    if (!renderer) {
+      failLine("VELQUARIN_RENDERER must be software or accelerated");
+      return 2;
+    }
+    settings.renderer = *renderer;
+    auto window = openWindowPresenter(settings, font());
+    if (!window) {
+      failLine("cannot open a window: " + window.error() + " (use --headless to run without one)");
+      return 1;
+    }
+    presenter = std::move(*window);
+  }
+
   int status = 1;
   auto body = [&] {
     try {
-      status = session(options, std::move(scriptKeys), std::move(dumpFolder), observer);
+      status = session(options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
     } catch (const std::bad_alloc&) {
       failLine("out of memory");
       status = 1;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/presenters.h"
 #include "services/keyboard.h"
 #include "services/printer.h"
 
@@ -19,6 +20,7 @@ struct ProgramOptions {
   std::optional<std::filesystem::path> dumpDir;
   std::optional<std::filesystem::path> fontFile;  // default: the configured console font
   PrinterTarget printer;
+  WindowSettings window;  // the renderer comes from VELQUARIN_RENDERER, read by runProgram
   std::size_t screenStackBytes = 0;  // 0: the default, large enough for a million open screens
   bool showHelp = false;
   bool showVersion = false;

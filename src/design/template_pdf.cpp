@@ -164,8 +164,12 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
   markPoint(cr, focus, kMarkMm, 0.2);
   showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(spec));
+  // The vertex's name sits just inside the curve, clear of it and of the cut
+  // line and rib, which lie outside.
   const PointMm vertex = view.toSheet({0.0, 0.0});
-  showText(cr, vertex.x_mm + 2.0, vertex.y_mm + 1.5 + kTextSizeMm, kTextSizeMm, "vertex");
+  const double name_end_mm = 2.0 + textWidthMm(cr, kTextSizeMm, "vertex");
+  const double name_base_mm = std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5);
+  showText(cr, vertex.x_mm + 1.5, vertex.y_mm - name_base_mm, kTextSizeMm, "vertex");
   const std::string rim_caption = "rim: " + lengthText(spec.unit, a_mm) + " from the axis, " +
                                   lengthText(spec.unit, depth_mm) + " above the vertex";
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};

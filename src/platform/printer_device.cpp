@@ -7,7 +7,6 @@
 // bytes come and finished when the connection is closed.
 #include "platform/printer_device.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <linux/major.h>
@@ -24,6 +23,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/cups_library.h"
 #include "services/fatal_error.h"
 
 namespace {
@@ -51,12 +51,24 @@ int descriptor = -1;
 DescriptorKind descriptorKind = DescriptorKind::Plain;
 
 struct CupsJob {
+  http_t* http = nullptr;  // the job's own connection to the scheduler
+  bool timedOut = false;   // the scheduler let the wait limit pass without an answer
   cups_dest_t* dest = nullptr;
   cups_dinfo_t* info = nullptr;
   int jobId = 0;
   std::string name;  // empty for the default destination
 };
 CupsJob job;
+// libcups, loaded when the first CUPS job is opened.
+const velquarin::CupsLibrary* cups = nullptr;
+
+DeviceFailure loadCups() {
+  if (cups != nullptr) return std::nullopt;
+  const auto loaded = velquarin::cupsLibrary();
+  if (!loaded) return FatalCode::DeviceUnavailable;
+  cups = *loaded;
+  return std::nullopt;
+}
 
 bool isLinePrinter(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
@@ -166,24 +178,56 @@ DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
 }
 
 void freeJob() {
-  if (job.info) cupsFreeDestInfo(job.info);
-  if (job.dest) cupsFreeDests(1, job.dest);
+  if (job.info) cups->freeDestInfo(job.info);
+  if (job.dest) cups->freeDests(1, job.dest);
+  if (job.http) cups->httpClose(job.http);
   job = CupsJob{};
 }
 
+// Called by libcups when the scheduler has said nothing for the wait limit:
+// the request is given up (a scheduler that hangs must not hold the program).
+int giveUpWaiting(http_t* http, void*) {
+  job.timedOut = true;
+  // The requests libcups still makes in the same call give up at once: the
+  // limit is for the whole lookup, open or finish, not for each request.
+  cups->httpSetTimeout(http, 0.001, giveUpWaiting, nullptr);
+  return 0;
+}
+
+// A connection of the job's own, so that every request on it, the document's
+// bytes and the finish included, waits at most the wait limit.
+bool connectToScheduler() {
+  const int limitMs = static_cast<int>(waitLimit.count());
+  job.http =
+      cups->httpConnect2(cups->server(), cups->ippPort(), nullptr, AF_UNSPEC, cups->encryption(), 1, limitMs, nullptr);
+  if (!job.http) return false;
+  cups->httpSetTimeout(job.http, static_cast<double>(waitLimit.count()) / 1000.0, giveUpWaiting, nullptr);
+  return true;
+}
+
+// The destination by name (empty: the default one), asked on the job's
+// connection only: libcups's own lookup by name falls back to requests of its
+// own that wait a minute each.
 cups_dest_t* findDest(const std::string& name) {
-  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+  cups_dest_t* all = nullptr;
+  const int count = cups->getDests2(job.http, &all);
+  cups_dest_t* found = cups->getDest(name.empty() ? nullptr : name.c_str(), nullptr, count, all);
+  cups_dest_t* copy = nullptr;
+  if (found) cups->copyDest(found, 0, &copy);
+  cups->freeDests(count, all);
+  return copy;
 }
 
 bool destIsOutOfPaper(const cups_dest_t* dest) {
-  const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+  const char* reasons = cups->getOption("printer-state-reasons", dest->num_options, dest->options);
   return reasons && stateReasonsSayMediaEmpty(reasons);
 }
 
 // Opening the job failed: the destination is asked again, so one that has gone
 // says so, and one that ran out of paper; anything else is an I/O error.
 FatalCode cupsFailure() {
-  const ipp_status_t status = cupsLastError();
+  if (job.timedOut) return FatalCode::DeviceTimeout;
+  const ipp_status_t status = cups->lastError();
   cups_dest_t* now = findDest(job.name);
   FatalCode code = FatalCode::DeviceIoError;
   if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -191,26 +235,36 @@ FatalCode cupsFailure() {
   } else if (destIsOutOfPaper(now)) {
     code = FatalCode::OutOfPaper;
   }
-  if (now) cupsFreeDests(1, now);
+  if (now) cups->freeDests(1, now);
+  if (job.timedOut) code = FatalCode::DeviceTimeout;
   return code;
 }
 
-// Opens a job on the destination; dest is taken over.
-DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
+// Opens a job on the named destination (empty: the default one).
+DeviceFailure openCupsJob(const std::string& name) {
+  job = CupsJob{};
+  if (DeviceFailure failure = loadCups()) return failure;
+  if (!connectToScheduler()) return FatalCode::DeviceUnavailable;
+  cups_dest_t* dest = findDest(name);
+  if (!dest) {
+    const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceUnavailable;
+    freeJob();
+    return code;
+  }
   job.dest = dest;
   job.name = name;
   if (destIsOutOfPaper(dest)) {
     freeJob();
     return FatalCode::OutOfPaper;
   }
-  job.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  bool started = job.info && cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) ==
-                                 IPP_STATUS_OK;
-  started = started && cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT,
-                                             0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+  job.info = cups->copyDestInfo(job.http, dest);
+  bool started =
+      job.info && cups->createDestJob(job.http, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) == IPP_STATUS_OK;
+  started = started && cups->startDestDocument(job.http, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT, 0,
+                                             nullptr, 1) == HTTP_STATUS_CONTINUE;
   if (!started) {
     const FatalCode code = cupsFailure();
-    if (job.jobId > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job.jobId);
+    if (job.jobId > 0 && !job.timedOut) cups->cancelDestJob(job.http, dest, job.jobId);
     freeJob();
     return code;
   }
@@ -219,22 +273,26 @@ DeviceFailure openCupsJob(cups_dest_t* dest, const std::string& name) {
 }
 
 DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
-  if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+  if (cups->writeRequestData(job.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
       HTTP_STATUS_CONTINUE) {
-    // The job's stream is broken (the scheduler went away): nothing is left to
-    // finish, and which of the bytes got through is not known.
+    // The job's stream is broken (the scheduler went away, or takes nothing
+    // more): nothing is left to finish, and which of the bytes got through is
+    // not known.
+    const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceIoError;
     freeJob();
     connection = Connection::None;
-    return {0, FatalCode::DeviceIoError};
+    return {0, code};
   }
   return {bytes.size(), std::nullopt};
 }
 
 std::string finishCupsJob() {
   std::string problem;
-  if (cupsFinishDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info) != IPP_STATUS_OK) {
+  if (cups->finishDestDocument(job.http, job.dest, job.info) != IPP_STATUS_OK || job.timedOut) {
     problem = "the print job could not be finished: ";
-    problem += cupsLastErrorString();
+    problem += job.timedOut ? "the print scheduler did not answer within " +
+                                  std::to_string(waitLimit.count() / 1000) + " s"
+                            : std::string(cups->lastErrorString());
   }
   freeJob();
   return problem;
@@ -275,11 +333,7 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
   velquarin::ignoreWriteSignals();
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
-    case PrinterKind::Cups: {
-      cups_dest_t* dest = findDest(target.name);
-      if (!dest) return FatalCode::DeviceUnavailable;
-      return openCupsJob(dest, target.name);
-    }
+    case PrinterKind::Cups: return openCupsJob(target.name);
     case PrinterKind::Default: {
       // A device node without a port behind it counts as no port: CUPS stands in.
       struct stat info {};
@@ -287,9 +341,7 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
         DeviceFailure failure = openPath(kDefaultDevice);
         if (failure != FatalCode::DeviceUnavailable) return failure;
       }
-      cups_dest_t* dest = findDest("");
-      if (!dest) return FatalCode::DeviceUnavailable;
-      return openCupsJob(dest, "");
+      return openCupsJob("");
     }
   }
   return FatalCode::DeviceUnavailable;

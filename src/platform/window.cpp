@@ -19,10 +19,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/presenters.h"
 #include "platform/sdl_keys.h"
+#include "platform/window_module.h"
 #include "services/picture.h"
 #include "services/font.h"
 #include "services/graphics.h"
@@ -75,6 +77,7 @@ class QuietStandardError {
 
 class WindowPresenter final : public Presenter {
  public:
+  WindowPresenter(const WindowSettings& settings, const Font& glyphs) : settings_(settings), glyphs_(glyphs) {}
   ~WindowPresenter() override;
   bool open(std::string& error);
 
@@ -90,6 +93,8 @@ class WindowPresenter final : public Presenter {
   void handle(const SDL_Event& event);
   void openAudio();
 
+  const WindowSettings settings_;
+  const Font& glyphs_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   // One texture for each mode (0, 12), holding the last display's
@@ -152,6 +157,9 @@ bool WindowPresenter::open(std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     factor = std::max(1, std::min(usable.w / kWidthPx, (usable.h - kDecorationAllowance_px) / kHeightPx));
   }
+  // The software renderer draws into the window's surface in plain memory,
+  // not into a texture of a graphics driver (which would load it after all).
+  if (settings_.renderer == WindowRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("VELQUARIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kWidthPx * factor, kHeightPx * factor,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -160,13 +168,20 @@ bool WindowPresenter::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (settings_.renderer == WindowRenderer::Accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     error = std::string("no way to draw in it: ") + SDL_GetError();
     return false;
   }
   SDL_StartTextInput();
+  // The window is opened on the program's main thread and drawn from the
+  // screens' thread: an OpenGL context is let go here, and SDL makes it
+  // current again on the thread that draws next.
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr && std::strncmp(info.name, "opengl", 6) == 0) {
+    SDL_GL_MakeCurrent(window_, nullptr);
+  }
   // Nothing is drawn yet: the program presents its first screen straight away.
   return true;
 }
@@ -229,7 +244,7 @@ bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layou
     const int end = std::min(first + bandRows, rows.end_px);
     uint32_t* line = band_.data();
     for (int y = first; y < end; ++y) {
-      paintArgbRow(*shown_, font(), argb_, y, line);
+      paintArgbRow(*shown_, glyphs_, argb_, y, line);
       // Widened in place from the right, so no pixel is overwritten before it is read.
       if (colFactor > 1) {
         for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
@@ -381,9 +396,12 @@ void WindowPresenter::beep() {
 
 }  // namespace
 
-velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter() {
-  auto presenter = std::make_unique<WindowPresenter>();
-  std::string error;
-  if (!presenter->open(error)) return velquarin::Failure{error};
-  return std::unique_ptr<Presenter>(std::move(presenter));
+// The module's entry point, the one symbol it shows.
+extern "C" __attribute__((visibility("default"))) Presenter* velquarinOpenWindow(const WindowSettings& settings,
+                                                                               const Font& glyphs,
+                                                                               std::string& error) {
+  static_assert(std::is_same_v<decltype(&velquarinOpenWindow), OpenWindowEntry>);
+  auto presenter = std::make_unique<WindowPresenter>(settings, glyphs);
+  if (!presenter->open(error)) return nullptr;
+  return presenter.release();
 }

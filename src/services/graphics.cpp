@@ -10,13 +10,6 @@
 #include "services/display.h"
 #include "services/fatal_error.h"
 
-const std::array<Rgb, 16> defaultPalette = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-}};
-
 namespace {
 
 constexpr uint16_t kPlotPointOp = 1;

@@ -19,7 +19,13 @@ struct Rgb {
   uint8_t g = 0;
   uint8_t b = 0;
 };
-extern const std::array<Rgb, 16> defaultPalette;
+// The 16 colours of the display, by colour number.
+inline constexpr std::array<Rgb, 16> defaultPalette = {{
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
 
 // Inline below: the curves plot every sample with it.
 inline void plotPoint(float x, float y, int16_t colour);

@@ -1,0 +1,54 @@
+// Finds and loads the window module: beside the program (the build folder),
+// then where the installed program keeps it (VELQUARIN_MODULE_SUBDIR, relative
+// to the program's own folder), then by the system's library search (the
+// tests and benchmarks, whose run path names the build folder).
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/window_module.h"
+
+namespace {
+
+std::filesystem::path programFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+void* loadModule(std::string& error) {
+  std::vector<std::string> candidates;
+  if (const std::filesystem::path folder = programFolder(); !folder.empty()) {
+    candidates.push_back((folder / VELQUARIN_WINDOW_MODULE_FILE).string());
+    candidates.push_back((folder / VELQUARIN_MODULE_SUBDIR / VELQUARIN_WINDOW_MODULE_FILE).lexically_normal().string());
+  }
+  candidates.push_back(VELQUARIN_WINDOW_MODULE_FILE);
+  std::string firstFailure;
+  for (const std::string& candidate : candidates) {
+    // A path that is not there is the next place to look; one that is there but
+    // will not load (SDL2 missing, a broken file) is the reason to give.
+    if (candidate.find('/') != std::string::npos && ::access(candidate.c_str(), F_OK) != 0) continue;
+    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    if (firstFailure.empty()) firstFailure = ::dlerror();
+  }
+  error = firstFailure.empty() ? "the window module " VELQUARIN_WINDOW_MODULE_FILE " is not installed" : firstFailure;
+  return nullptr;
+}
+
+}  // namespace
+
+velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSettings& settings, const Font& glyphs) {
+  // Loaded once and kept: SDL2 stays mapped for the rest of the process.
+  static void* module = nullptr;
+  std::string error;
+  if (module == nullptr) module = loadModule(error);
+  if (module == nullptr) return velquarin::Failure{error};
+  auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(module, VELQUARIN_WINDOW_ENTRY));
+  if (open == nullptr) return velquarin::Failure{"the window module has no entry " VELQUARIN_WINDOW_ENTRY};
+  std::unique_ptr<Presenter> presenter(open(settings, glyphs, error));
+  if (!presenter) return velquarin::Failure{error};
+  return presenter;
+}

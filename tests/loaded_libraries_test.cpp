@@ -1,0 +1,79 @@
+// What the real program maps, read from the dynamic loader's own account
+// (LD_DEBUG=files): SDL2 comes only with a window and libcups only with a
+// CUPS job, so a headless run and the design command load neither.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process_support.h"
+
+namespace {
+
+using namespace session;
+
+struct Loaded {
+  Outcome outcome;
+  std::string log;  // every line the loader wrote
+};
+
+Loaded runLogged(const Scratch& scratch, std::vector<std::string> args, std::vector<std::string> environment = {}) {
+  ProcessRun run;
+  run.args = std::move(args);
+  run.output = Output::Pipe;
+  run.environment = std::move(environment);
+  run.environment.push_back("LD_DEBUG=files");
+  run.environment.push_back("LD_DEBUG_OUTPUT=" + (scratch / "ld").string());
+  Loaded loaded{runProcess(run), ""};
+  for (const auto& entry : fs::directory_iterator(scratch.dir())) {
+    if (entry.path().filename().string().rfind("ld.", 0) == 0) {
+      loaded.log += readFile(entry.path());
+      fs::remove(entry.path());
+    }
+  }
+  return loaded;
+}
+
+bool mentions(const std::string& log, const std::string& library) { return log.find(library) != std::string::npos; }
+
+TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCups) {
+  const Scratch scratch;
+  writeFile(scratch / "empty.keys", "");
+  // The whole printed list to a file: a printer that is no CUPS job.
+  writeFile(scratch / "print.keys", "2\n48\n12\n1\n1\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } runs[] = {
+      {"headless to the first key wait", {"--headless", "--keys", (scratch / "empty.keys").string()}},
+      {"headless, printing to a file",
+       {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", (scratch / "list.txt").string(),
+        "--dump", (scratch / "dump").string()}},
+      {"the design command's usage", {"design", "--help"}},
+  };
+  for (const auto& r : runs) {
+    const Loaded loaded = runLogged(scratch, r.args);
+    EXPECT_EQ(loaded.outcome.status, 0) << r.what << ": " << describe(loaded.outcome);
+    ASSERT_TRUE(mentions(loaded.log, "libc.so.6")) << r.what << ": the loader wrote no account";
+    EXPECT_FALSE(mentions(loaded.log, "libSDL2")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libvelquarin_window")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libcups")) << r.what;
+  }
+  EXPECT_TRUE(fs::exists(scratch / "list.txt"));
+}
+
+// The first CUPS job loads libcups; a server that is not there is then
+// "Device unavailable" as before.
+TEST(LoadedLibraries, ACupsJobLoadsLibcupsWhenItOpens) {
+  const Scratch scratch;
+  writeFile(scratch / "print.keys", "2\n48\n12\n1\n");
+  const Loaded loaded =
+      runLogged(scratch, {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", "cups:nowhere"},
+                {"CUPS_SERVER=" + (scratch / "no-server.sock").string()});
+  EXPECT_EQ(loaded.outcome.status, 0) << describe(loaded.outcome);
+  EXPECT_NE(loaded.outcome.out.find("Device unavailable"), std::string::npos) << loaded.outcome.out;
+  EXPECT_TRUE(mentions(loaded.log, "libcups.so.2"));
+  EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
+}
+
+}  // namespace
