@@ -78,6 +78,11 @@ TABLE = [
             ("  in the process: options to point table", "BM_DesignCsvInProcess"),
         ],
     }),
+    ("outputs", "Full-size outputs: 3 m trough, 90 degree rim, A4", {
+        "floor": ("floor: a program that writes as many bytes to 3 files", "BM_TemplateFloorWriteFiles"),
+        "row": ("--pdf --svg --dxf together (60 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
+        "in_process": [("  in the process: options to the PDF", "BM_TemplatePdfInProcess")],
+    }),
 ]
 
 # The parts of a benchmark's JSON entry that are not its counters.
@@ -273,11 +278,29 @@ def design(r, spec):
             row(label, fmt(value), "-")
 
 
+def outputs(r, spec):
+    label, key = spec["floor"]
+    floor = r.time(key)
+    row(label, fmt(floor), "1.00 x")
+    label, key, limit_ns, target = spec["row"]
+    value = r.time(key)
+    if value is None:
+        row(label, "-", "", r.missing(key))
+    else:
+        row(label, fmt(value), ratio(value, floor), judge(value < limit_ns, target))
+    for label, key in spec["in_process"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+        else:
+            row(label, fmt(value), "-")
+
+
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "echo": echo,
-            "design": design}
+            "design": design, "outputs": outputs}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "echo": ("time", "x floor", True),
-           "design": ("time", "x floor", True)}
+           "design": ("time", "x floor", True), "outputs": ("time", "x floor", True)}
 
 
 def machine():
