@@ -30,7 +30,7 @@ struct CupsLibrary {
   decltype(&::cupsGetDests2) getDests2 = nullptr;
   decltype(&::cupsGetDest) getDest = nullptr;
   decltype(&::cupsCopyDest) copyDest = nullptr;
-  // To tell a missing server from a missing printer.
+  // To tell a missing server from a missing printer, with a time limit.
   decltype(&::cupsServer) server = nullptr;
   decltype(&::cupsEncryption) encryption = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
