@@ -146,13 +146,16 @@ TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
 // Standard output that cannot take the usage: one line on standard error and
 // status 1, as a GNU tool does, never a silent success.
 TEST(CommandLine, UsageThatCannotBeWrittenIsAnError) {
-  for (Output output : {Output::DevFull, Output::ClosedPipe}) {
-    ProcessRun run;
-    run.args = {"--help"};
-    run.output = output;
-    const Outcome o = runProcess(run);
-    EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
-    expectOneLine(o, "cannot write the usage: ");
+  for (const char* option : {"--help", "--version"}) {
+    for (Output output : {Output::DevFull, Output::ClosedPipe}) {
+      SCOPED_TRACE(option);
+      ProcessRun run;
+      run.args = {option};
+      run.output = output;
+      const Outcome o = runProcess(run);
+      EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
+      expectOneLine(o, std::string("cannot write the ") + (option == std::string("--help") ? "usage: " : "version: "));
+    }
   }
 }
 
