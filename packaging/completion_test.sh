@@ -29,6 +29,7 @@ check() {
 check + design velquarin ""
 check + --headless velquarin --he
 check + --nest-stack-mib velquarin --nest
+check + integer velquarin --scale i
 check - --json velquarin --
 check + tour.keys velquarin --keys t
 check + tour.keys velquarin --keys = t

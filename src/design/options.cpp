@@ -108,48 +108,76 @@ struct Parser {
 };
 
 Failure badValue(const std::string& name, const std::string& value, const std::string& why) {
-  return Failure{name + " " + value + ": " + why};
+  return Failure{name + (value.empty() ? "" : " " + value) + ": " + why};
 }
 
 enum class Allowed { Positive, ZeroOrMore };
 
-// A length option, if given: read with its unit and checked for sign.
-Result<std::optional<double>> lengthOption(const Parser& parser, const std::string& name, Unit unit, Allowed allowed) {
-  if (!parser.given(name)) return std::optional<double>{};
-  const std::string& text = parser.value(name);
-  Result<double> length_mm = parseLengthMm(text, unit);
-  if (!length_mm) return badValue(name, text, length_mm.error());
-  if (allowed == Allowed::Positive && !(*length_mm > 0.0)) return badValue(name, text, "must be more than zero");
-  if (allowed == Allowed::ZeroOrMore && *length_mm < 0.0) return badValue(name, text, "must not be negative");
-  return std::optional<double>{*length_mm};
-}
+// Reads the options given into their types, one at a time. The first one
+// refused is kept (its message names it and its value), so the caller reads
+// on and asks once at the end.
+class OptionReader {
+ public:
+  OptionReader(const Parser& parser, Unit unit) : parser_(parser), unit_(unit) {}
 
-// A whole-number option, if given, inside [least, most].
-Result<std::optional<long long>> countOption(const Parser& parser, const std::string& name, long long least,
-                                             long long most) {
-  if (!parser.given(name)) return std::optional<long long>{};
-  const std::string& text = parser.value(name);
-  Result<long long> count = parseCount(text);
-  if (!count) return badValue(name, text, count.error());
-  if (*count < least) return badValue(name, text, "must be at least " + std::to_string(least));
-  if (*count > most) return badValue(name, text, "must be at most " + std::to_string(most));
-  return std::optional<long long>{*count};
-}
+  // A length, read with its unit and checked for sign.
+  std::optional<double> length(const std::string& name, Allowed allowed) {
+    if (!parser_.given(name)) return std::nullopt;
+    const std::string& text = parser_.value(name);
+    Result<double> length_mm = parseLengthMm(text, unit_);
+    if (!length_mm) return refuse(name, length_mm.error());
+    if (allowed == Allowed::Positive && !(*length_mm > 0.0)) return refuse(name, "must be more than zero");
+    if (allowed == Allowed::ZeroOrMore && *length_mm < 0.0) return refuse(name, "must not be negative");
+    return *length_mm;
+  }
 
-Result<std::optional<std::string>> fileOption(const Parser& parser, const std::string& name) {
-  if (!parser.given(name)) return std::optional<std::string>{};
-  const std::string& text = parser.value(name);
-  if (text.empty()) return Failure{name + ": needs a file name (or - for standard output)"};
-  return std::optional<std::string>{text};
-}
+  // A plain number (degrees, milliradians, a ratio); `what` names its kind in the message.
+  std::optional<double> number(const std::string& name, const std::string& what) {
+    if (!parser_.given(name)) return std::nullopt;
+    Result<double> value = parseNumber(parser_.value(name));
+    if (!value) return refuse(name, value.error() + what);
+    return *value;
+  }
 
-// Reads a checked length option into `target`, or returns its failure.
-#define VELQUARIN_READ(target, expression)      \
-  do {                                          \
-    auto read_ = (expression);                  \
-    if (!read_) return read_.failure();         \
-    target = *read_;                            \
-  } while (false)
+  // A whole number inside [least, most].
+  std::optional<long long> count(const std::string& name, long long least, long long most) {
+    if (!parser_.given(name)) return std::nullopt;
+    Result<long long> value = parseCount(parser_.value(name));
+    if (!value) return refuse(name, value.error());
+    if (*value < least) return refuse(name, "must be at least " + std::to_string(least));
+    if (*value > most) return refuse(name, "must be at most " + std::to_string(most));
+    return *value;
+  }
+
+  std::optional<std::string> file(const std::string& name) {
+    if (!parser_.given(name)) return std::nullopt;
+    if (parser_.value(name).empty()) {
+      keep(Failure{name + ": needs a file name (or - for standard output)"});
+      return std::nullopt;
+    }
+    return parser_.value(name);
+  }
+
+  // Refuses the option `name` as given, and reads as not given.
+  std::nullopt_t refuse(const std::string& name, const std::string& why) {
+    return refuse(name, parser_.value(name), why);
+  }
+  std::nullopt_t refuse(const std::string& name, const std::string& value, const std::string& why) {
+    keep(badValue(name, value, why));
+    return std::nullopt;
+  }
+
+  const std::optional<Failure>& failure() const { return failure_; }
+
+ private:
+  void keep(Failure failure) {
+    if (!failure_) failure_ = std::move(failure);
+  }
+
+  const Parser& parser_;
+  Unit unit_;
+  std::optional<Failure> failure_;
+};
 
 Result<DesignOptions> readOptions(const Parser& parser) {
   DesignOptions options;
@@ -158,74 +186,57 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.shape = raw.dish ? Shape::Dish : Shape::Trough;
   options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
   options.extent = raw.half ? Extent::Half : Extent::Full;
-
+  // The unit first: bare numbers in every other option are in it.
   if (parser.app->count("--unit") > 0) {
     Result<Unit> unit = parseUnit(raw.unit);
     if (!unit) return badValue("--unit", raw.unit, unit.error());
     options.unit = *unit;
   }
-  const Unit unit = options.unit;
+  OptionReader read(parser, options.unit);
 
   Dimensions& dimensions = options.dimensions;
-  VELQUARIN_READ(dimensions.width_mm, lengthOption(parser, "--width", unit, Allowed::Positive));
-  VELQUARIN_READ(dimensions.focal_mm, lengthOption(parser, "--focal", unit, Allowed::Positive));
-  VELQUARIN_READ(dimensions.depth_mm, lengthOption(parser, "--depth", unit, Allowed::Positive));
-  if (parser.given("--rim-angle")) {
-    const std::string& text = parser.value("--rim-angle");
-    Result<double> degrees = parseNumber(text);
-    if (!degrees) return badValue("--rim-angle", text, degrees.error() + " (degrees)");
-    if (!(*degrees > 0.0 && *degrees < 180.0)) {
-      return badValue("--rim-angle", text, "must be over 0 and under 180 degrees");
+  dimensions.width_mm = read.length("--width", Allowed::Positive);
+  dimensions.focal_mm = read.length("--focal", Allowed::Positive);
+  dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
+  if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
+    dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
+  }
+  dimensions.f_ratio = read.number("--f-ratio", "");
+  if (dimensions.f_ratio && !(*dimensions.f_ratio > 0.0)) {
+    dimensions.f_ratio = read.refuse("--f-ratio", "must be more than zero");
+  }
+
+  options.length_mm = read.length("--length", Allowed::Positive);
+  if (const std::optional<double> error_mrad = read.number("--error", " (milliradians)")) {
+    // The acceptance half-angle θ = 4.65 mrad + error must stay well below a right angle.
+    if (*error_mrad < 0.0) {
+      read.refuse("--error", "must not be negative");
+    } else if (!(*error_mrad < 1000.0)) {
+      read.refuse("--error", "must be under 1000 milliradians");
+    } else {
+      options.error_mrad = *error_mrad;
     }
-    dimensions.rim_angle_deg = *degrees;
   }
-  if (parser.given("--f-ratio")) {
-    const std::string& text = parser.value("--f-ratio");
-    Result<double> ratio = parseNumber(text);
-    if (!ratio) return badValue("--f-ratio", text, ratio.error());
-    if (!(*ratio > 0.0)) return badValue("--f-ratio", text, "must be more than zero");
-    dimensions.f_ratio = *ratio;
-  }
-
-  VELQUARIN_READ(options.length_mm, lengthOption(parser, "--length", unit, Allowed::Positive));
-  if (parser.given("--error")) {
-    const std::string& text = parser.value("--error");
-    Result<double> error = parseNumber(text);
-    if (!error) return badValue("--error", text, error.error() + " (milliradians)");
-    if (*error < 0.0) return badValue("--error", text, "must not be negative");
-    // The acceptance angle θ = 4.65 mrad + error must stay below a right angle.
-    if (!(*error < 1000.0)) return badValue("--error", text, "must be under 1000 milliradians");
-    options.error_mrad = *error;
-  }
-  std::optional<long long> petals;
-  VELQUARIN_READ(petals, countOption(parser, "--petals", 3, 100000));
-  if (petals) {
-    if (options.shape != Shape::Dish) {
-      return badValue("--petals", parser.value("--petals"), "petals are for a dish (add --dish)");
+  if (const std::optional<long long> petals = read.count("--petals", 3, 100000)) {
+    if (options.shape == Shape::Dish) {
+      options.petals = static_cast<int>(*petals);
+    } else {
+      read.refuse("--petals", "petals are for a dish (add --dish)");
     }
-    options.petals = static_cast<int>(*petals);
   }
 
-  VELQUARIN_READ(options.csv_file, fileOption(parser, "--csv"));
-  options.step_mm = isImperial(unit) ? 12.7 : 10.0;
-  std::optional<double> step_mm;
-  VELQUARIN_READ(step_mm, lengthOption(parser, "--step", unit, Allowed::Positive));
-  if (step_mm) options.step_mm = *step_mm;
+  options.csv_file = read.file("--csv");
+  options.step_mm = read.length("--step", Allowed::Positive).value_or(isImperial(options.unit) ? 12.7 : 10.0);
 
-  VELQUARIN_READ(options.pdf_file, fileOption(parser, "--pdf"));
+  options.pdf_file = read.file("--pdf");
   if (parser.given("--paper")) {
     options.paper = parser.value("--paper");
-    if (options.paper.empty()) return Failure{"--paper: needs a paper size"};
+    if (options.paper.empty()) read.refuse("--paper", "needs a paper size");
   }
-  std::optional<double> margin_mm;
-  VELQUARIN_READ(margin_mm, lengthOption(parser, "--margin", unit, Allowed::ZeroOrMore));
-  if (margin_mm) options.margin_mm = *margin_mm;
-  std::optional<double> overlap_mm;
-  VELQUARIN_READ(overlap_mm, lengthOption(parser, "--overlap", unit, Allowed::ZeroOrMore));
-  if (overlap_mm) options.overlap_mm = *overlap_mm;
-  std::optional<long long> max_sheets;
-  VELQUARIN_READ(max_sheets, countOption(parser, "--max-sheets", 1, std::numeric_limits<int>::max()));
-  if (max_sheets) options.max_sheets = *max_sheets;
+  options.margin_mm = read.length("--margin", Allowed::ZeroOrMore).value_or(options.margin_mm);
+  options.overlap_mm = read.length("--overlap", Allowed::ZeroOrMore).value_or(options.overlap_mm);
+  options.max_sheets = read.count("--max-sheets", 1, std::numeric_limits<int>::max()).value_or(options.max_sheets);
   if (parser.print->count() > 0) {
     const std::string& text = raw.print;
     constexpr std::string_view kPrefix = "cups:";
@@ -234,17 +245,15 @@ Result<DesignOptions> readOptions(const Parser& parser) {
     } else if (text.starts_with(kPrefix) && text.size() > kPrefix.size()) {
       options.print_destination = text.substr(kPrefix.size());
     } else {
-      return badValue("--print", text, "name a printer as cups:NAME, or give --print alone for the default one");
+      read.refuse("--print", text, "name a printer as cups:NAME, or give --print alone for the default one");
     }
   }
 
-  VELQUARIN_READ(options.thickness_mm, lengthOption(parser, "--thickness", unit, Allowed::Positive));
-  VELQUARIN_READ(options.rib_depth_mm, lengthOption(parser, "--rib-depth", unit, Allowed::Positive));
-  VELQUARIN_READ(options.svg_file, fileOption(parser, "--svg"));
-  VELQUARIN_READ(options.dxf_file, fileOption(parser, "--dxf"));
-  std::optional<double> kerf_mm;
-  VELQUARIN_READ(kerf_mm, lengthOption(parser, "--kerf", unit, Allowed::ZeroOrMore));
-  if (kerf_mm) options.kerf_mm = *kerf_mm;
+  options.thickness_mm = read.length("--thickness", Allowed::Positive);
+  options.rib_depth_mm = read.length("--rib-depth", Allowed::Positive);
+  options.svg_file = read.file("--svg");
+  options.dxf_file = read.file("--dxf");
+  options.kerf_mm = read.length("--kerf", Allowed::ZeroOrMore).value_or(options.kerf_mm);
   if (parser.given("--pattern")) {
     const std::string& text = parser.value("--pattern");
     if (text == "outline") {
@@ -252,14 +261,14 @@ Result<DesignOptions> readOptions(const Parser& parser) {
     } else if (text == "petals") {
       options.pattern = CutPattern::Petals;
     } else {
-      return badValue("--pattern", text, "use outline or petals");
+      read.refuse("--pattern", "use outline or petals");
     }
   }
-  VELQUARIN_READ(options.hole_mm, lengthOption(parser, "--hole", unit, Allowed::Positive));
+  options.hole_mm = read.length("--hole", Allowed::Positive);
+
+  if (read.failure()) return *read.failure();
   return options;
 }
-
-#undef VELQUARIN_READ
 
 }  // namespace
 
