@@ -30,12 +30,7 @@ struct CupsLibrary {
   decltype(&::cupsGetDests2) getDests2 = nullptr;
   decltype(&::cupsGetDest) getDest = nullptr;
   decltype(&::cupsCopyDest) copyDest = nullptr;
-  decltype(&::cupsServer) server = nullptr;
-  decltype(&::cupsEncryption) encryption = nullptr;
-  decltype(&::ippPort) ippPort = nullptr;
-  decltype(&::httpConnect2) httpConnect2 = nullptr;
   decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
-  decltype(&::httpClose) httpClose = nullptr;
   decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
   decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
   // To tell a missing server from a missing printer.
