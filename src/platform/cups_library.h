@@ -30,15 +30,15 @@ struct CupsLibrary {
   decltype(&::cupsGetDests2) getDests2 = nullptr;
   decltype(&::cupsGetDest) getDest = nullptr;
   decltype(&::cupsCopyDest) copyDest = nullptr;
-  decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
-  decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
-  decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
-  // To tell a missing server from a missing printer.
+  // To tell a missing server from a missing printer, with a time limit.
   decltype(&::cupsServer) server = nullptr;
   decltype(&::cupsEncryption) encryption = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
   decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
   decltype(&::httpClose) httpClose = nullptr;
+  decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
+  decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
 };
 
 // The library, loaded at the first call and kept for the rest of the process;
