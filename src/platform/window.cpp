@@ -29,6 +29,8 @@
 #include "services/font.h"
 #include "services/graphics.h"
 
+namespace velquarin {
+
 namespace {
 
 constexpr int kMinWindowWidth_px = 320;
@@ -405,3 +407,5 @@ extern "C" __attribute__((visibility("default"))) Presenter* velquarinOpenWindow
   if (!presenter->open(error)) return nullptr;
   return presenter.release();
 }
+
+}  // namespace velquarin
