@@ -283,9 +283,9 @@ TEST_F(TemplatePrint, AFailureIsOneLineAndNonZero) {
   EXPECT_EQ(missing.err, "velquarin design: --print: there is no CUPS printer named 'nowhere'\n");
   const session::Outcome no_server =
       runDesign({"--width", "400", "--focal", "150", "--print"}, {"CUPS_SERVER=" + (dir() / "no-such.sock").string()});
-  EXPECT_NE(no_server.status, 0) << session::describe(no_server);
-  EXPECT_EQ(no_server.err.rfind("velquarin design: --print: ", 0), 0u) << no_server.err;
-  EXPECT_EQ(std::count(no_server.err.begin(), no_server.err.end(), '\n'), 1) << no_server.err;
+  EXPECT_EQ(no_server.status, 1) << session::describe(no_server);
+  EXPECT_EQ(no_server.err,
+            "velquarin design: --print: cannot reach the CUPS server at " + (dir() / "no-such.sock").string() + "\n");
 }
 
 }  // namespace

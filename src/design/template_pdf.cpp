@@ -223,17 +223,21 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, int row, int column, 
   const double shift_mm = std::max(0.0, furniture.label_baseline.x_mm + label_width_mm + 2.0 - map.left_mm);
   const double cell_width_mm = map.widthMm() / tiling.grid.columns;
   const double cell_height_mm = (map.bottom_mm - map.top_mm) / tiling.grid.rows;
-  cairo_set_line_width(cr, std::min(0.1, cell_width_mm / 4.0));
-  for (int r = 0; r < tiling.grid.rows; ++r) {
-    for (int c = 0; c < tiling.grid.columns; ++c) {
-      cairo_rectangle(cr, map.left_mm + shift_mm + c * cell_width_mm, map.top_mm + r * cell_height_mm, cell_width_mm,
-                      cell_height_mm);
-      if (r == row && c == column) {
-        cairo_fill_preserve(cr);
-      }
-      cairo_stroke(cr);
-    }
+  // The grid as lines, and this sheet's cell filled.
+  const double map_left_mm = map.left_mm + shift_mm;
+  cairo_set_line_width(cr, std::min(0.1, std::min(cell_width_mm, cell_height_mm) / 4.0));
+  for (int r = 0; r <= tiling.grid.rows; ++r) {
+    cairo_move_to(cr, map_left_mm, map.top_mm + r * cell_height_mm);
+    cairo_rel_line_to(cr, map.widthMm(), 0.0);
   }
+  for (int c = 0; c <= tiling.grid.columns; ++c) {
+    cairo_move_to(cr, map_left_mm + c * cell_width_mm, map.top_mm);
+    cairo_rel_line_to(cr, 0.0, map.bottom_mm - map.top_mm);
+  }
+  cairo_stroke(cr);
+  cairo_rectangle(cr, map_left_mm + column * cell_width_mm, map.top_mm + row * cell_height_mm, cell_width_mm,
+                  cell_height_mm);
+  cairo_fill(cr);
 
   if (!title_lines.empty() && furniture.title.widthMm() > 0.0) {
     RectMm title = furniture.title;

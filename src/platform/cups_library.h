@@ -38,6 +38,12 @@ struct CupsLibrary {
   decltype(&::httpClose) httpClose = nullptr;
   decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
   decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
+  // To tell a missing server from a missing printer.
+  decltype(&::cupsServer) server = nullptr;
+  decltype(&::cupsEncryption) encryption = nullptr;
+  decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
 };
 
 // The library, loaded at the first call and kept for the rest of the process;

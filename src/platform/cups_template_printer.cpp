@@ -3,7 +3,6 @@
 // printer fits the page to the sheet: the template must come out full size.
 #include "platform/cups_template_printer.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -40,6 +39,13 @@ Status CupsTemplatePrinter::printPdf(const std::string& destination, std::string
       cups.getNamedDest(CUPS_HTTP_DEFAULT, destination.empty() ? nullptr : destination.c_str(), nullptr),
       [](cups_dest_t* d) { cupsLibrary().value()->freeDests(1, d); });
   if (!dest) {
+    // CUPS says the same whether the printer is missing or the server is.
+    if (http_t* http = cups.httpConnect2(cups.server(), cups.ippPort(), nullptr, AF_UNSPEC, cups.encryption(), 1, 5000,
+                                         nullptr)) {
+      cups.httpClose(http);
+    } else {
+      return Failure{"--print: cannot reach the CUPS server at " + std::string(cups.server())};
+    }
     return Failure{destination.empty() ? "--print: there is no default CUPS printer (name one with --print cups:NAME)"
                                        : "--print: there is no CUPS printer named '" + destination + "'"};
   }
