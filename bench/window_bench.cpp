@@ -68,7 +68,9 @@ void observeEcho(KeyWaitPoint point) {
 }
 
 // Types the keys into the program's window through the X server, as a user's
-// keyboard would. True when xdotool ran to its end.
+// keyboard would. True when xdotool ran to its end without a complaint; the
+// last keys end the program, and when its window is gone before xdotool has
+// finished with it, xdotool says so, though every key arrived.
 bool typeIntoWindow(const std::vector<std::string>& keys) {
   std::vector<std::string> argv = {"/usr/bin/xdotool", "search", "--sync", "--name", "^VELQUARIN$",
                                    "windowfocus", "--sync", "%1", "key", "--delay", "5"};
@@ -127,8 +129,12 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
     const int status = runProgram(options, observeEcho);
     ended.store(true);
     typist.join();
-    if (status != 0 || !typed.load() || gTaken.size() < firstMeasured + measured) {
-      state.SkipWithError(status != 0 ? "the program found no window" : "the keys did not all reach the window");
+    // What counts is whether the keys arrived, not how xdotool ended.
+    if (status != 0 || gTaken.size() < firstMeasured + measured) {
+      const std::string why = status != 0 ? "the program found no window"
+                              : "the keys did not all reach the window (typed " + std::string(typed.load() ? "to the end" : "not to the end") +
+                                    ", " + std::to_string(gTaken.size()) + " of " + std::to_string(keys.size()) + " taken)";
+      state.SkipWithError(why.c_str());
       return;
     }
     for (std::size_t i = firstMeasured; i < firstMeasured + measured; ++i) {

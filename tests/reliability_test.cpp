@@ -668,7 +668,7 @@ NestFigures deepNest(const std::string& cycle, const std::string& ending, long s
 
 void printFigures(const char* chain, long screens, const NestFigures& f) {
   std::printf("deep nest: %ld screens (%s): peak memory %.1f MiB, %.1f MiB for 2 screens, %.0f bytes per open screen\n",
-              screens, chain, f.peakKib / 1024.0, f.baseKib / 1024.0, f.bytesPerScreen);
+              screens, chain, static_cast<double>(f.peakKib) / 1024.0, static_cast<double>(f.baseKib) / 1024.0, f.bytesPerScreen);
   std::fflush(stdout);
 }
 

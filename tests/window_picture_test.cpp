@@ -167,36 +167,54 @@ TEST(WindowChangedRows, OnlyTheRowsThatCanLookDifferent) {
   }
 }
 
-TEST(WindowLayout, WholeFactorsAndMode0RowStretch) {
-  struct Case {
-    int window_w, window_h, picture_h;
-    PictureLayout expected;
-  };
-  const std::vector<Case> cases = {
-      {1280, 960, 480, {0, 0, 1280, 960, false, 0, 0}},
-      {1280, 1024, 480, {0, 32, 1280, 960, false, 0, 0}},
-      {2000, 1000, 480, {360, 20, 1280, 960, false, 0, 0}},
-      {1279, 959, 480, {319, 239, 640, 480, false, 0, 0}},
-      // Mode 0: 400 rows up by a whole factor to at least the area's height, then down smoothly.
-      {640, 480, 400, {0, 0, 640, 480, true, 640, 800}},
-      {1280, 960, 400, {0, 0, 1280, 960, true, 1280, 1200}},
-      {1920, 1440, 400, {0, 0, 1920, 1440, true, 1920, 1600}},
-      {3200, 2400, 400, {0, 0, 3200, 2400, true, 3200, 2400}},
-      // Smaller than 640 x 480: the largest 4:3 area, smoothly.
-      {500, 300, 480, {50, 0, 400, 300, true, 0, 0}},
-      {400, 400, 400, {0, 50, 400, 300, true, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    const PictureLayout got = layoutPicture(c.window_w, c.window_h, c.picture_h);
-    SCOPED_TRACE(testing::Message() << c.window_w << "x" << c.window_h << " picture " << c.picture_h);
-    EXPECT_EQ(got.x_px, c.expected.x_px);
-    EXPECT_EQ(got.y_px, c.expected.y_px);
-    EXPECT_EQ(got.width_px, c.expected.width_px);
-    EXPECT_EQ(got.height_px, c.expected.height_px);
-    EXPECT_EQ(got.smooth, c.expected.smooth);
-    EXPECT_EQ(got.stretchWidth_px, c.expected.stretchWidth_px);
-    EXPECT_EQ(got.stretchHeight_px, c.expected.stretchHeight_px);
+void expectLayouts(WindowScale scale, const std::vector<std::pair<std::array<int, 3>, PictureLayout>>& cases) {
+  for (const auto& [window, expected] : cases) {
+    const PictureLayout got = layoutPicture(window[0], window[1], window[2], scale);
+    SCOPED_TRACE(testing::Message() << window[0] << "x" << window[1] << " picture " << window[2]);
+    EXPECT_EQ(got.x_px, expected.x_px);
+    EXPECT_EQ(got.y_px, expected.y_px);
+    EXPECT_EQ(got.width_px, expected.width_px);
+    EXPECT_EQ(got.height_px, expected.height_px);
+    EXPECT_EQ(got.smooth, expected.smooth);
+    EXPECT_EQ(got.stretchWidth_px, expected.stretchWidth_px);
+    EXPECT_EQ(got.stretchHeight_px, expected.stretchHeight_px);
   }
+}
+
+TEST(WindowLayout, IntegerScaleWholeFactorsAndMode0RowStretch) {
+  expectLayouts(WindowScale::Integer, {
+      {{1280, 960, 480}, {0, 0, 1280, 960, false, 0, 0}},
+      {{1280, 1024, 480}, {0, 32, 1280, 960, false, 0, 0}},
+      {{2000, 1000, 480}, {360, 20, 1280, 960, false, 0, 0}},
+      {{1279, 959, 480}, {319, 239, 640, 480, false, 0, 0}},
+      {{1000, 900, 480}, {180, 210, 640, 480, false, 0, 0}},
+      // Mode 0: 400 rows up by a whole factor to at least the area's height, then down smoothly.
+      {{640, 480, 400}, {0, 0, 640, 480, true, 640, 800}},
+      {{1280, 960, 400}, {0, 0, 1280, 960, true, 1280, 1200}},
+      {{1920, 1440, 400}, {0, 0, 1920, 1440, true, 1920, 1600}},
+      {{3200, 2400, 400}, {0, 0, 3200, 2400, true, 3200, 2400}},
+      // Smaller than 640 x 480: the largest 4:3 area, smoothly.
+      {{500, 300, 480}, {50, 0, 400, 300, true, 0, 0}},
+      {{400, 400, 400}, {0, 50, 400, 300, true, 0, 0}},
+  });
+}
+
+// The largest 4:3 area, black bars on one axis only: whole multiples as
+// before, anything between them by the whole factor and then smoothly.
+TEST(WindowLayout, SharpScaleFillsTheLargest4By3Area) {
+  expectLayouts(WindowScale::Sharp, {
+      {{1280, 960, 480}, {0, 0, 1280, 960, false, 0, 0}},
+      {{1280, 1024, 480}, {0, 32, 1280, 960, false, 0, 0}},
+      {{1000, 900, 480}, {0, 75, 1000, 750, true, 0, 0}},
+      {{1280, 700, 480}, {173, 0, 933, 699, true, 0, 0}},
+      {{1920, 1080, 480}, {240, 0, 1440, 1080, true, 1280, 960}},
+      {{2000, 1000, 480}, {333, 0, 1333, 999, true, 1280, 960}},
+      {{500, 300, 480}, {50, 0, 400, 300, true, 0, 0}},
+      {{1280, 960, 400}, {0, 0, 1280, 960, true, 1280, 1200}},
+      {{1000, 900, 400}, {0, 75, 1000, 750, true, 640, 800}},
+      {{1920, 1080, 400}, {240, 0, 1440, 1080, true, 1280, 1200}},
+      {{400, 400, 400}, {0, 50, 400, 300, true, 0, 0}},
+  });
 }
 
 }  // namespace

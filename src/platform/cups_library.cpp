@@ -50,11 +50,6 @@ Result<CupsLibrary> load() {
   find(library, "httpClose", cups.httpClose, missing);
   find(library, "pwgMediaForSize", cups.pwgMediaForSize, missing);
   find(library, "pwgFormatSizeName", cups.pwgFormatSizeName, missing);
-  find(library, "cupsServer", cups.server, missing);
-  find(library, "cupsEncryption", cups.encryption, missing);
-  find(library, "ippPort", cups.ippPort, missing);
-  find(library, "httpConnect2", cups.httpConnect2, missing);
-  find(library, "httpClose", cups.httpClose, missing);
   if (!missing.empty()) {
     ::dlclose(library);
     return Failure{std::string(kLibraryFile) + " has no " + missing};

@@ -30,6 +30,7 @@ struct CupsLibrary {
   decltype(&::cupsGetDests2) getDests2 = nullptr;
   decltype(&::cupsGetDest) getDest = nullptr;
   decltype(&::cupsCopyDest) copyDest = nullptr;
+  // To tell a missing server from a missing printer, with a time limit.
   decltype(&::cupsServer) server = nullptr;
   decltype(&::cupsEncryption) encryption = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
@@ -38,12 +39,6 @@ struct CupsLibrary {
   decltype(&::httpClose) httpClose = nullptr;
   decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
   decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
-  // To tell a missing server from a missing printer.
-  decltype(&::cupsServer) server = nullptr;
-  decltype(&::cupsEncryption) encryption = nullptr;
-  decltype(&::ippPort) ippPort = nullptr;
-  decltype(&::httpConnect2) httpConnect2 = nullptr;
-  decltype(&::httpClose) httpClose = nullptr;
 };
 
 // The library, loaded at the first call and kept for the rest of the process;

@@ -5,15 +5,11 @@
 
 #include "result.h"
 #include "services/font.h"
+#include "services/picture.h"
 #include "services/presenter.h"
 
 std::unique_ptr<Presenter> makeHeadlessPresenter();
 
-// How the 4:3 picture fills a window whose size is no whole multiple of it:
-// Sharp scales it up by the largest whole factor (each pixel repeated) and
-// then smoothly to the largest 4:3 area that fits; Integer keeps the largest
-// whole multiple, with black around it.
-enum class WindowScale { Sharp, Integer };
 // Software: SDL's own renderer on the processor, no graphics driver loaded;
 // Accelerated: the first of SDL's accelerated renderers that works.
 enum class WindowRenderer { Software, Accelerated };

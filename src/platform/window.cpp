@@ -269,7 +269,7 @@ void WindowPresenter::draw(RowSpan repaint) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (hasPicture_) {
-    const PictureLayout layout = layoutPicture(width_px, height_px, pictureHeight_px(*shown_));
+    const PictureLayout layout = layoutPicture(width_px, height_px, pictureHeight_px(*shown_), settings_.scale);
     if (!texturesCurrent_) repaint = {0, pictureHeight_px(*shown_)};
     SDL_Texture* texture = textureFor(layout, repaint);
     texturesCurrent_ = texture != nullptr && paintRows(texture, layout, repaint);

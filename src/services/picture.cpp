@@ -132,26 +132,33 @@ RowSpan changedRows(const Display& before, const Display& after) {
   return changed;
 }
 
-PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px) {
+PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px, WindowScale scale) {
   PictureLayout layout;
   const int factor = std::min(windowWidth_px / kWidthPx, windowHeight_px / kHeightPx);
-  if (factor >= 1) {
+  if (scale == WindowScale::Integer && factor >= 1) {
     layout.width_px = kWidthPx * factor;
     layout.height_px = kHeightPx * factor;
-    if (pictureHeight_px != kHeightPx) {
+  } else {
+    // The largest 4:3 area that fits.
+    layout.width_px = std::max(std::min(windowWidth_px, windowHeight_px * 4 / 3), 0);
+    layout.height_px = layout.width_px * 3 / 4;
+  }
+  const int colFactor = std::max(factor, 1);
+  if (pictureHeight_px != kHeightPx) {
+    if (layout.height_px >= kHeightPx) {
       // The smallest whole factor that reaches the area's height, so the smooth
       // step only ever shrinks and every source row stays as thick as the next.
       const int rowFactor = (layout.height_px + pictureHeight_px - 1) / pictureHeight_px;
-      layout.stretchWidth_px = layout.width_px;
+      layout.stretchWidth_px = kWidthPx * colFactor;
       layout.stretchHeight_px = pictureHeight_px * rowFactor;
-      layout.smooth = true;
     }
-  } else {
-    // Smaller than 640 x 480: the largest 4:3 area that fits.
-    layout.width_px = std::min(windowWidth_px, windowHeight_px * 4 / 3);
-    layout.height_px = layout.width_px * 3 / 4;
-    layout.width_px = std::max(layout.width_px, 0);
-    layout.height_px = std::max(layout.height_px, 0);
+    layout.smooth = true;
+  } else if (layout.width_px != kWidthPx * colFactor) {
+    // Pixels repeated by the whole factor, then smoothly the rest of the way.
+    if (colFactor > 1) {
+      layout.stretchWidth_px = kWidthPx * colFactor;
+      layout.stretchHeight_px = kHeightPx * colFactor;
+    }
     layout.smooth = true;
   }
   layout.x_px = (windowWidth_px - layout.width_px) / 2;

@@ -49,12 +49,19 @@ struct CursorRows {
 };
 CursorRows cursorRows(CursorShape shape);
 
-// Where the picture goes in a window of the given size. Both modes fill the
-// same 4:3 area, the largest whole multiple of 640 x 480 that fits, centred,
-// with black around it (scaled smoothly to fit when the window is smaller).
-// Mode 0's 400 rows stretch to the 480 of that area as the monitors of the
-// time showed them: first by whole factors, nearest-neighbour, to
-// stretchWidth_px x stretchHeight_px, then down smoothly into the area.
+// How the 4:3 picture fills a window whose size is no whole multiple of it.
+// Sharp: the largest 4:3 area that fits, the picture scaled up by the largest
+// whole factor (each pixel repeated) and then smoothly into the area, with
+// black bars on one axis only. Integer: the largest whole multiple of
+// 640 x 480 that fits, with black around it (scaled smoothly to fit when the
+// window is smaller than 640 x 480).
+enum class WindowScale { Sharp, Integer };
+
+// Where the picture goes in a window of the given size, centred. Both modes
+// fill the same 4:3 area. Mode 0's 400 rows stretch to the 480 of that area
+// as the monitors of the time showed them: first by whole factors,
+// nearest-neighbour, to stretchWidth_px x stretchHeight_px (at least the
+// area's height), then down smoothly into the area.
 struct PictureLayout {
   int x_px = 0;
   int y_px = 0;
@@ -64,7 +71,7 @@ struct PictureLayout {
   int stretchWidth_px = 0;  // 0: the picture goes straight into the area
   int stretchHeight_px = 0;
 };
-PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px);
+PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px, WindowScale scale);
 
 // 0xAARRGGBB for each colour number.
 std::array<uint32_t, 16> argbColours(const std::array<Rgb, 16>& palette);
