@@ -308,13 +308,15 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  // The options first: `--width= --focal 2` leaves "2" over, but the fault
+  // is the width that took "--focal" as its value.
+  Result<DesignOptions> options = readOptions(parser);
+  if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
     if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
     return Failure{first + ": not an option (options start with --)"};
   }
-  Result<DesignOptions> options = readOptions(parser);
-  if (!options) return options.failure();
   return ParsedDesign{DesignAction::Run, std::move(*options)};
 }
 
