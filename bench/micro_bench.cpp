@@ -163,7 +163,7 @@ void BM_PaintPicture(benchmark::State& state) {
   setScreenMode(static_cast<int16_t>(state.range(0)));
   for (int16_t row = 1; row < display().rows; ++row) {
     locate(row, 1);
-    printString(std::string(79, 'A' + row % 26), PrintEnd::KeepLine);
+    printString(std::string(79, static_cast<char>('A' + row % 26)), PrintEnd::KeepLine);
   }
   display().cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
   const auto argb = argbColours(defaultPalette);

@@ -88,6 +88,8 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option"}},
       {"--width 1m --focal 30cm stray", {"stray: not an option"}},
       {"--width", {"--width: needs a value"}},
+      {"--width= --focal 2", {"--width --focal: not a length"}},
+      {"--width 1m --focal 30cm -- 2", {"--: no such option"}},
       {"--width 1e200m --focal 1e-200mm", {"--width and --focal give a design too extreme"}},
       {"--width 1e200m --rim-angle 179.9999", {"--width and --rim-angle give a design too extreme"}},
   };

@@ -80,7 +80,7 @@ TEST(Graphics, PaletteAndDrawnColour) {
     EXPECT_EQ(defaultPalette[i].b, expected[i][2]) << i;
   }
   for (int16_t colour = 0; colour <= 15; ++colour) EXPECT_EQ(drawnColour(colour), colour);
-  for (int16_t colour : {16, 17, 100, 255}) EXPECT_EQ(drawnColour(colour), 15) << colour;
+  for (int16_t colour : {int16_t{16}, int16_t{17}, int16_t{100}, int16_t{255}}) EXPECT_EQ(drawnColour(colour), 15) << colour;
 }
 
 TEST_F(GraphicsTest, PlotPointRoundsAndSkipsOffScreen) {
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CutAtRightEdge", 630, 10, 650, 10, horizontalRun(630, 639, 10)},
         LineCase{"AcrossTheWholeScreen", -100, 479, 900, 479, horizontalRun(0, 639, 479)},
         LineCase{"CutToTheCornerFromTwoSides", -10, 10, 10, -10, {{0, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Graphics, LineCutAtTheLeftEdge) {
   const auto pixels = linePixels({-6, 300}, {320, 100});

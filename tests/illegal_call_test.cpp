@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         IllegalCall{"LineInTextMode", 0, [] { drawLine(1, 1, 5, 5); }},
         IllegalCall{"CircleInTextMode", 0, [] { drawCircle(10, 10, 2, 15); }},
         IllegalCall{"NegativeRadius", 12, [] { drawCircle(10, 10, -1, 15); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 std::string rowText(int row) {
   std::string text;

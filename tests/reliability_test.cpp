@@ -20,6 +20,7 @@
 
 #include "keyboard_fakes.h"
 #include "platform/dump_folder.h"
+#include "platform/window_failure.h"
 #include "process_support.h"
 #include "session_support.h"
 #include "screens/frame.h"
@@ -146,13 +147,16 @@ TEST(CommandLine, WrongOptionsAndKeyScriptsAreUsageErrors) {
 // Standard output that cannot take the usage: one line on standard error and
 // status 1, as a GNU tool does, never a silent success.
 TEST(CommandLine, UsageThatCannotBeWrittenIsAnError) {
-  for (Output output : {Output::DevFull, Output::ClosedPipe}) {
-    ProcessRun run;
-    run.args = {"--help"};
-    run.output = output;
-    const Outcome o = runProcess(run);
-    EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
-    expectOneLine(o, "cannot write the usage: ");
+  for (const char* option : {"--help", "--version"}) {
+    for (Output output : {Output::DevFull, Output::ClosedPipe}) {
+      SCOPED_TRACE(option);
+      ProcessRun run;
+      run.args = {option};
+      run.output = output;
+      const Outcome o = runProcess(run);
+      EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
+      expectOneLine(o, std::string("cannot write the ") + (option == std::string("--help") ? "usage: " : "version: "));
+    }
   }
 }
 
@@ -611,6 +615,57 @@ TEST(Breaks, ABreakJustBeforeTheEndOfInputWinsEveryTime) {
   }
 }
 
+// Why no window opened, in the user's terms: the display named in the
+// environment that does not answer, not the name of SDL's driver.
+TEST(WindowFaults, TheReasonNamesTheDisplayThatDoesNotAnswer) {
+  using velquarin::DisplayEnvironment;
+  struct Case {
+    DisplayEnvironment names;
+    const char* sdlError;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{":99", "", ""}, "x11 not available", "no X server answers at :99 (DISPLAY)"},
+      {{"", "wayland-7", ""}, "wayland not available", "no Wayland compositor answers at wayland-7 (WAYLAND_DISPLAY)"},
+      {{":1", "wayland-0", ""}, "",
+       "no X server answers at :1 (DISPLAY), and no Wayland compositor answers at wayland-0 (WAYLAND_DISPLAY)"},
+      {{"", "", ""}, "", "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {{":0", "", ""}, "Couldn't find matching GLX visual", "Couldn't find matching GLX visual"},
+      {{":0", "", "kmsdrm"}, "kmsdrm not available", "SDL's video driver kmsdrm (SDL_VIDEODRIVER): kmsdrm not available"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(velquarin::windowFailureReason(c.names, c.sdlError), c.reason) << c.sdlError;
+}
+
+// The same from the real program: one line on standard error, the display's
+// name in it, nothing of the libraries' own, and status 1.
+TEST(WindowFaults, NoDisplayThereIsOneLineNamingIt) {
+  int number = 150;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+         fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+    ++number;
+  }
+  const std::string display = ":" + std::to_string(number);
+  struct Case {
+    std::vector<std::string> set;
+    std::vector<std::string> unset;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"DISPLAY=" + display}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, "no X server answers at " + display},
+      {{"WAYLAND_DISPLAY=velquarin-no-compositor"}, {"DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+       "no Wayland compositor answers at velquarin-no-compositor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ProcessRun run;
+    run.environment = c.set;
+    run.unsetEnvironment = c.unset;
+    const Outcome o = runProcess(run);
+    EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
+    expectOneLine(o, "cannot open a window: " + c.said);
+  }
+}
+
 // A stack too small for the nest: the program ends with the "Out of memory"
 // report instead of crashing, whether the stack is too small for even the first
 // screen or runs out deep in a nest of entry screens and main menus.
@@ -670,7 +725,7 @@ NestFigures deepNest(const std::string& cycle, const std::string& ending, long s
 
 void printFigures(const char* chain, long screens, const NestFigures& f) {
   std::printf("deep nest: %ld screens (%s): peak memory %.1f MiB, %.1f MiB for 2 screens, %.0f bytes per open screen\n",
-              screens, chain, f.peakKib / 1024.0, f.baseKib / 1024.0, f.bytesPerScreen);
+              screens, chain, static_cast<double>(f.peakKib) / 1024.0, static_cast<double>(f.baseKib) / 1024.0, f.bytesPerScreen);
   std::fflush(stdout);
 }
 

@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"EmptyNewLineOnlyEndsLine", 10, 0, PrintEnd::NewLine, 5, 11, 6, 1},
         Placement{"EmptyNewLineAfterLineFullEndsOnce", 80, 0, PrintEnd::NewLine, 5, 81, 6, 1},
         Placement{"EmptyKeepLineKeepsLineFull", 80, 0, PrintEnd::KeepLine, 5, 81, 5, 81}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TextScreenTest, Mode0NewLineOnRow24ScrollsRows1To24Only) {
-  for (int row = 1; row <= 25; ++row) {
+  for (int16_t row = 1; row <= 25; ++row) {
     locate(row, 1);
     printString("row " + std::to_string(row), PrintEnd::KeepLine);
   }
@@ -123,7 +123,7 @@ TEST_F(TextScreenTest, Mode0NewLineOnRow24ScrollsRows1To24Only) {
 }
 
 TEST_F(TextScreenTest, Mode0NewLineOnLastRowScrollsAboveIt) {
-  for (int row = 1; row <= 24; ++row) {
+  for (int16_t row = 1; row <= 24; ++row) {
     locate(row, 1);
     printString("row " + std::to_string(row), PrintEnd::KeepLine);
   }
@@ -181,7 +181,7 @@ TEST_F(TextScreenTest, Mode12TextRepaintsWholeCell) {
 }
 
 TEST_F(TextScreenTest, TeletypeLineEndOnLastRowScrollsWholeScreen) {
-  for (int row = 1; row <= 25; ++row) {
+  for (int16_t row = 1; row <= 25; ++row) {
     locate(row, 1);
     printString("row " + std::to_string(row), PrintEnd::KeepLine);
   }

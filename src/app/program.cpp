@@ -204,15 +204,13 @@ int screensCommand(const std::vector<std::string>& args) {
     return 2;
   }
   const auto& options = std::get<ProgramOptions>(parsed);
-  if (options.showHelp) {
-    if (auto written = velquarin::writeWhole(STDOUT_FILENO, usageText()); !written) {
-      failLine("cannot write the usage: " + written.error());
+  // A usage or version that cannot be written is an error, as for any GNU tool.
+  if (options.showHelp || options.showVersion) {
+    const bool usage = options.showHelp;
+    if (auto written = velquarin::writeWhole(STDOUT_FILENO, usage ? usageText() : versionText()); !written) {
+      failLine(std::string("cannot write the ") + (usage ? "usage: " : "version: ") + written.error());
       return 1;
     }
-    return 0;
-  }
-  if (options.showVersion) {
-    std::cout << versionText();
     return 0;
   }
   return runProgram(options);

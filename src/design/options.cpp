@@ -12,8 +12,8 @@ namespace velquarin::design {
 namespace {
 
 constexpr const char* kLengthNote =
-    "Lengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
-    "a bare number is in --unit. Angles are in degrees.\n";
+    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
+    "a bare number is in --unit. Angles are in degrees.";
 
 // Every option as CLI11 hands it over: text, read into its type afterwards
 // so that each message can name the option and the value as given.
@@ -25,6 +25,18 @@ struct RawOptions {
   bool json = false;
   bool half = false;
   std::string print;
+};
+
+// CLI11's layout with one blank line between groups rather than two.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_group(std::string group, bool is_positional, std::vector<const CLI::Option*> opts) const override {
+    // CLI11 puts a line end between groups itself.
+    std::string text = "\n" + group + ":\n";
+    for (const CLI::Option* option : opts) text += make_option(option, is_positional);
+    if (text.ends_with('\n')) text.pop_back();
+    return text;
+  }
 };
 
 struct Parser {
@@ -46,7 +58,9 @@ struct Parser {
     app->allow_extras();
     app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
     app->footer(kLengthNote);
-    app->get_formatter()->column_width(30);
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(30);
+    app->formatter(formatter);
 
     const std::string shapes = "Shape and unit";
     app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
@@ -56,11 +70,11 @@ struct Parser {
         ->option_text("U")
         ->group(shapes);
     const std::string parabola = "The parabola (give exactly two)";
-    addText("--width", "W", "Aperture width, rim to rim (length)");
-    addText("--focal", "F", "Focal length, vertex to focus (length)");
-    addText("--depth", "H", "Depth, vertex to the rim plane (length)");
-    addText("--rim-angle", "DEG", "Rim angle at the focus, between the axis and the rim (degrees, over 0 and under 180)");
-    addText("--f-ratio", "R", "Focal length over aperture width, F/W (a number over 0)");
+    addText("--width", "W", "Aperture width, rim to rim (length; no default)");
+    addText("--focal", "F", "Focal length, vertex to focus (length; no default)");
+    addText("--depth", "H", "Depth, vertex to the rim plane (length; no default)");
+    addText("--rim-angle", "DEG", "Rim angle at the focus, between the axis and the rim (degrees, over 0 and under 180; no default)");
+    addText("--f-ratio", "R", "Focal length over aperture width, F/W (a number over 0; no default)");
     for (const char* name : {"--width", "--focal", "--depth", "--rim-angle", "--f-ratio"}) options[name]->group(parabola);
 
     const std::string design = "The design";
@@ -70,13 +84,13 @@ struct Parser {
     for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
-    app->add_flag("--json", raw.json, "The report as one JSON object instead of text")->group(report);
+    app->add_flag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
     addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
     addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
     for (const char* name : {"--csv", "--step"}) options[name]->group(report);
 
     const std::string tmpl = "The full-size template";
-    addText("--pdf", "FILE", "The template at full size, tiled over sheets of paper (- for standard output)");
+    addText("--pdf", "FILE", "The template at full size, tiled over sheets of paper (- for standard output; default none)");
     addText("--paper", "SIZE", "a4, a3, letter, legal, tabloid or WxH with units, e.g. 610x914mm (default the system's, else a4)");
     addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
     addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
@@ -85,7 +99,7 @@ struct Parser {
     addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
     options["--max-sheets"]->group(tmpl);
     print = app->add_option("--print", raw.print,
-                            "Send the template to a CUPS printer at actual size: the default one, or cups:NAME")
+                            "Send the template to a CUPS printer at actual size: the default one, or cups:NAME (default: no printing)")
                 ->option_text("[cups:NAME]")
                 ->expected(0, 1)
                 ->group(tmpl);
@@ -93,8 +107,8 @@ struct Parser {
     const std::string cut = "The rib and the cut files";
     addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
     addText("--rib-depth", "D", "Make the rib a closed outline, D deep below the cut line (length, default none)");
-    addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output)");
-    addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output)");
+    addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output; default none)");
+    addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output; default none)");
     addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
     addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
     addText("--hole", "R", "Dish: a round hole of radius R at the centre (length, default none)");
@@ -294,13 +308,15 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  // The options first: `--width= --focal 2` leaves "2" over, but the fault
+  // is the width that took "--focal" as its value.
+  Result<DesignOptions> options = readOptions(parser);
+  if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
     if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
     return Failure{first + ": not an option (options start with --)"};
   }
-  Result<DesignOptions> options = readOptions(parser);
-  if (!options) return options.failure();
   return ParsedDesign{DesignAction::Run, std::move(*options)};
 }
 

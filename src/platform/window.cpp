@@ -24,6 +24,7 @@
 
 #include "platform/presenters.h"
 #include "platform/sdl_keys.h"
+#include "platform/window_failure.h"
 #include "platform/window_module.h"
 #include "services/picture.h"
 #include "services/font.h"
@@ -51,8 +52,9 @@ bool textEventFollows() {
 }
 
 // The sound libraries SDL tries write their complaints about a machine without
-// a sound card straight to standard error; there the beep is simply silent, so
-// standard error points to /dev/null while the audio device is looked for.
+// a sound card straight to standard error, and libwayland its own about a
+// compositor it cannot reach; the program says what matters in its own line,
+// so standard error points to /dev/null while SDL looks for them.
 class QuietStandardError {
  public:
   QuietStandardError() {
@@ -131,23 +133,36 @@ bool WindowPresenter::open(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A program that waits at a prompt for hours should not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
-    error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  auto variable = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    return std::string(value ? value : "");
+  };
+  const velquarin::DisplayEnvironment names{variable("DISPLAY"), variable("WAYLAND_DISPLAY"),
+                                            variable("SDL_VIDEODRIVER")};
+  const bool asked = !names.driverAsked.empty();
+  if (!asked && names.x11.empty() && names.wayland.empty()) {
+    error = velquarin::windowFailureReason(names, "");
     return false;
   }
   // Try only the display that is there, so a missing one is reported plainly.
-  if (!asked && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (!asked && !SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  if (!asked && names.wayland.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!asked && names.x11.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  int initialised = 0;
+  {
+    // libwayland writes its own lines to standard error when it cannot
+    // connect; the program's one line says what is wrong.
+    QuietStandardError quiet;
+    initialised = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (initialised != 0) {
+    error = velquarin::windowFailureReason(names, SDL_GetError());
     return false;
   }
   // With no display at all SDL falls back to drivers that show nothing; a
   // window nobody can see would wait for keys forever.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
-    error = "no display to show it on (is DISPLAY set?)";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == names.driverAsked)) {
+    error = velquarin::windowFailureReason(names, "");
     return false;
   }
 

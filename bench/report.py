@@ -1,0 +1,378 @@
+#!/usr/bin/python3
+"""The benchmark report: reads the Google Benchmark JSON of each benchmark run
+(build-bench/results/NN.json) and the benchmarks that could not run
+(results/failed: "name|||reason" lines), and prints one table, each figure next
+to its floor and the target it is judged by.
+
+Every benchmark name the table uses is in TABLE below, and only there.
+
+    bench/report.py RESULTS_FOLDER
+"""
+
+import datetime
+import glob
+import json
+import os
+import platform
+import subprocess
+import sys
+
+# The layout of the report, section by section. A row names its benchmark by
+# the start of its name (a benchmark's full name may go on with /manual_time
+# and the like).
+TABLE = [
+    ("micro", "Micro: one call", {
+        "floors": [
+            ("floor: memset of the 640 x 480 surface", "memset", "BM_FloorMemsetSurface"),
+            ("floor: memmove + memset of a mode-12 scroll", "memmove", "BM_FloorMemmoveScroll"),
+        ],
+        "rows": [
+            ("numberText (x memset)", "BM_NumberText", "memset"),
+            ("pictureText (x memset)", "BM_PictureText", "memset"),
+            ("plotPoint (x memset)", "BM_PlotPoint", "memset"),
+            ("drawLine corner to corner (x memset)", "BM_DrawLineDiagonal", "memset"),
+            ("drawLine cut at the edges (x memset)", "BM_DrawLineClipped", "memset"),
+            ("drawCircle r = 3 (x memset)", "BM_DrawCircle/3", "memset"),
+            ("drawCircle r = 200 (x memset)", "BM_DrawCircle/200", "memset"),
+            ("80-character row printed in mode 12 (x memset)", "BM_PrintRowMode12", "memset"),
+            ("clearScreen in mode 12 (x memset)", "BM_ClearScreenMode12", "memset"),
+            ("window picture of the display, mode 0 (x memset)", "BM_PaintPicture/0", "memset"),
+            ("window picture of the display, mode 12 (x memset)", "BM_PaintPicture/12", "memset"),
+            ("mode-12 scroll (x memmove)", "BM_ScrollMode12", "memmove"),
+        ],
+    }),
+    ("screens", "Whole screens, headless: opening key -> key wait", {
+        "floor": ("floor: clear and fill the surface once", "BM_FloorClearAndFill"),
+        "rows": [
+            ("plot screen, W = 166, p = 1", "BM_ScreenPlot", 1e6),
+            ("quick-study screen", "BM_ScreenQuickStudy", None),
+            ("point list, W = 166, p = 1", "BM_ScreenPointList", None),
+            ("parabola entry screen", "BM_ScreenParabolaEntry", None),
+            ("main menu (mode 0)", "BM_ScreenMainMenu", None),
+        ],
+    }),
+    ("sessions", "Sessions, headless", {
+        "changes": "BM_SessionScreenChanges",
+        "ordinary": "BM_SessionPeakMemory/1/",
+        "long": "BM_SessionPeakMemory/100/",
+    }),
+    ("startup", "Start-up: exec -> first key wait -> exit (median)", {
+        "headless": "BM_StartupHeadless",
+        "in_process": "BM_StartupInProcess",
+        "design_help": "BM_StartupDesignHelp",
+        "windows": [
+            ("window (Xvfb), software renderer (the default)", "BM_WindowStartup/0/"),
+            ("window (Xvfb), VELQUARIN_RENDERER=accelerated", "BM_WindowStartup/1/"),
+        ],
+    }),
+    ("snapshot", "Snapshot (--dump): the PNG and the text of one screen", {
+        "floor": ("floor: 640 x 480 RGB written raw to a new file", "BM_SnapshotFloorRawWrite"),
+        "rows": [
+            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12"),
+            ("main menu (mode 0)", "BM_Snapshot/0"),
+        ],
+    }),
+    ("echo", "Key echo in the window (Xvfb): key taken -> presented", {
+        "floor": "BM_WindowPresentFloor",
+        "rows": [
+            ("text mode (main menu), software", "BM_WindowKeyEchoText/0/"),
+            ("graphics mode (entry screen), software", "BM_WindowKeyEchoGraphics/0/"),
+            ("text mode (main menu), accelerated", "BM_WindowKeyEchoText/1/"),
+            ("graphics mode (entry screen), accelerated", "BM_WindowKeyEchoGraphics/1/"),
+        ],
+    }),
+    ("design", "Design command, run to standard output", {
+        "rows": [
+            ("the whole report (trough, text)", "BM_DesignFloorWriteReport", "BM_DesignCommandReport"),
+            ("a 1,000-row point table (--csv -)", "BM_DesignFloorWriteCsv", "BM_DesignCommandCsv"),
+        ],
+        "in_process": [
+            ("  in the process: options to report text", "BM_DesignReportInProcess"),
+            ("  in the process: options to point table", "BM_DesignCsvInProcess"),
+        ],
+    }),
+    ("outputs", "Full-size outputs: 3 m trough, 90 degree rim, A4", {
+        "floor": ("floor: a program that writes as many bytes to 3 files", "BM_TemplateFloorWriteFiles"),
+        "row": ("--pdf --svg --dxf together (60 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
+        "in_process": [("  in the process: options to the PDF", "BM_TemplatePdfInProcess")],
+    }),
+]
+
+# The parts of a benchmark's JSON entry that are not its counters.
+STANDARD_KEYS = {
+    "name", "real_time", "time_unit", "error_message", "family_index", "per_family_instance_index",
+    "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations", "cpu_time",
+    "error_occurred", "aggregate_name", "aggregate_unit", "label",
+}
+TIME_SCALE_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+class Results:
+    """The measured runs by name: time in ns and counters, or the reason there is none."""
+
+    def __init__(self, folder):
+        self.times = {}
+        self.counters = {}
+        self.errors = {}
+        for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            with open(path) as f:
+                for run in json.load(f).get("benchmarks", []):
+                    name = run["name"]
+                    if run.get("error_occurred") or "error_message" in run:
+                        self.errors[name] = run.get("error_message", "")
+                        continue
+                    self.times[name] = run["real_time"] * TIME_SCALE_NS[run.get("time_unit", "ns")]
+                    self.counters[name] = {k: v for k, v in run.items() if k not in STANDARD_KEYS}
+        failed = os.path.join(folder, "failed")
+        if os.path.exists(failed):
+            with open(failed) as f:
+                for line in f:
+                    name, _, _, reason = line.rstrip("\n").split("|", 3)
+                    self.errors[name] = reason
+
+    def _find(self, key):
+        for names in (self.times, self.errors):
+            for name in sorted(names):
+                if name.startswith(key):
+                    return name
+        return None
+
+    def time(self, key):
+        return self.times.get(self._find(key))
+
+    def counter(self, key, counter):
+        values = self.counters.get(self._find(key))
+        if values is None or counter not in values:
+            return None
+        return float(values[counter])
+
+    def missing(self, key):
+        return self.errors.get(self._find(key), "not measured")
+
+
+def fmt(ns):
+    if ns is None:
+        return "-"
+    if ns < 0:
+        return "-" + fmt(-ns)
+    if ns < 1e3:
+        return "%.1f ns" % ns
+    if ns < 1e6:
+        return "%.2f us" % (ns / 1e3)
+    if ns < 1e9:
+        return "%.2f ms" % (ns / 1e6)
+    return "%.2f s" % (ns / 1e9)
+
+
+def ns_of_us(us):
+    return None if us is None else us * 1e3
+
+
+def ratio(a, b):
+    return "-" if a is None or not b else "%.2f x" % (a / b)
+
+
+def judge(ok, text):
+    return ("met: " if ok else "MISSED: ") + text
+
+
+def row(label, value, rate="", verdict=""):
+    print("  %-50s %12s %10s  %s" % (label, value, rate, verdict))
+
+
+def header(title, first, second="x floor", target=True):
+    if target:
+        print("%-52s %12s %10s  %s" % (title, first, second, "target"))
+    else:
+        print("%-52s %12s %10s" % (title, first, second))
+
+
+def micro(r, spec):
+    floors = {}
+    for label, name, key in spec["floors"]:
+        floors[name] = r.time(key)
+        row(label, fmt(floors[name]), "1.00 x")
+    for label, key, floor in spec["rows"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+        else:
+            row(label, fmt(value), ratio(value, floors[floor]))
+
+
+def screens(r, spec):
+    label, key = spec["floor"]
+    fill = r.time(key)
+    row(label, fmt(fill), "1.00 x")
+    for label, key, limit_ns in spec["rows"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        verdict = judge(fill is not None and value <= 20 * fill, "<= 20 x floor")
+        if limit_ns is not None:
+            verdict += ", " + judge(value < limit_ns, "< " + fmt(limit_ns))
+        row(label, fmt(value), ratio(value, fill), verdict)
+
+
+def sessions(r, spec):
+    key = spec["changes"]
+    value = r.counter(key, "screens_per_s")
+    if value is None:
+        row("screen changes per second", "-", "", r.missing(key))
+    else:
+        row("screen changes per second (%d screens, in-process)" % r.counter(key, "screens"), "%.0f /s" % value)
+    for which, label, target in (("ordinary", "peak memory, ordinary session", True),
+                                 ("long", "peak memory, long session", False)):
+        key = spec[which]
+        value = r.counter(key, "peak_MiB")
+        if value is None:
+            row(label, "-", "", r.missing(key))
+        else:
+            row("%s (%d screens)" % (label, r.counter(key, "screens")), "%.1f MiB" % value, "",
+                judge(value < 16, "< 16 MiB") if target else "")
+
+
+def startup(r, spec):
+    key = spec["headless"]
+    value, bare = r.counter(key, "median_ms"), r.counter(key, "bare_ms")
+    if value is None:
+        row("headless, to the main menu", "-", "", r.missing(key))
+    else:
+        row("floor: exec of a program that does nothing", fmt(bare * 1e6), "1.00 x")
+        row("headless, to the main menu", fmt(value * 1e6), ratio(value, bare), judge(value <= 4 * bare, "<= 4 x floor"))
+    value = r.counter(spec["in_process"], "median_ms")
+    if value is not None:
+        row("  of which in the program (runProgram -> key wait)", fmt(value * 1e6))
+    key = spec["design_help"]
+    value, bare = r.counter(key, "median_ms"), r.counter(key, "bare_ms")
+    if value is None:
+        row("velquarin design --help", "-", "", r.missing(key))
+    else:
+        row("velquarin design --help (its floor: %s)" % fmt(bare * 1e6), fmt(value * 1e6), ratio(value, bare),
+            judge(value <= 4 * bare, "<= 4 x floor"))
+    for i, (label, key) in enumerate(spec["windows"]):
+        value, bare = r.counter(key, "program_ms"), r.counter(key, "bare_ms")
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        peak, bare_peak = r.counter(key, "program_peak_MiB"), r.counter(key, "bare_peak_MiB")
+        if i == 0:
+            row("floor: bare SDL2 window, one present (Xvfb)", fmt(bare * 1e6), "1.00 x", "peak %.1f MiB" % bare_peak)
+        row(label, fmt(value * 1e6), ratio(value, bare),
+            judge(value <= bare, "<= 1.0 x bare SDL2") + ", " +
+            judge(peak <= bare_peak, "peak %.1f MiB <= floor's" % peak))
+
+
+def snapshot(r, spec):
+    label, key = spec["floor"]
+    floor = r.time(key)
+    row(label, fmt(floor), "1.00 x")
+    for label, key in spec["rows"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        row("%s, %.1f KB" % (label, r.counter(key, "png_bytes") / 1000), fmt(value), ratio(value, floor),
+            judge(value <= 2.5e6, "<= 2.5 ms") + ", " + judge(floor is not None and value <= 3 * floor, "<= 3 x floor"))
+
+
+def echo(r, spec):
+    floor = r.counter(spec["floor"], "median_us")
+    label = "floor: bare SDL2 present of a 640 x 480 frame"
+    if floor is None:
+        row(label, "-", "", r.missing(spec["floor"]))
+    else:
+        row(label, fmt(floor * 1e3), "1.00 x")
+    for label, key in spec["rows"]:
+        value = r.counter(key, "median_us")
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        row("%s: median of %d keys" % (label, r.counter(key, "keys")), fmt(value * 1e3), ratio(value, floor),
+            judge(value < 2000, "< 2 ms"))
+        p99 = r.counter(key, "p99_us")
+        row("  99th percentile", fmt(ns_of_us(p99)), ratio(p99, floor), judge(p99 is not None and p99 < 4000, "< 4 ms"))
+        row("  slowest", fmt(ns_of_us(r.counter(key, "max_us"))), ratio(r.counter(key, "max_us"), floor))
+        row("  of which before the present (line input, echo)", fmt(ns_of_us(r.counter(key, "before_present_median_us"))))
+        if floor is not None:
+            row("  beyond the bare present floor", fmt((value - floor) * 1e3), "", judge(value - floor < 2000, "< 2 ms"))
+
+
+def design(r, spec):
+    for label, floor_key, key in spec["rows"]:
+        floor, value = r.time(floor_key), r.time(key)
+        row("floor: a program that writes the same bytes", fmt(floor), "1.00 x")
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        row(label, fmt(value), ratio(value, floor), judge(floor is not None and value <= 5 * floor, "<= 5 x floor"))
+    for label, key in spec["in_process"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+        else:
+            row(label, fmt(value), "-")
+
+
+def outputs(r, spec):
+    label, key = spec["floor"]
+    floor = r.time(key)
+    row(label, fmt(floor), "1.00 x")
+    label, key, limit_ns, target = spec["row"]
+    value = r.time(key)
+    if value is None:
+        row(label, "-", "", r.missing(key))
+    else:
+        row(label, fmt(value), ratio(value, floor), judge(value < limit_ns, target))
+    for label, key in spec["in_process"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+        else:
+            row(label, fmt(value), "-")
+
+
+SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
+            "echo": echo,
+            "design": design, "outputs": outputs}
+HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
+           "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
+           "design": ("time", "x floor", True), "outputs": ("time", "x floor", True)}
+
+
+def machine():
+    cpu = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(": ", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        total_kib = next(int(line.split()[1]) for line in f if line.startswith("MemTotal"))
+    try:
+        with open("/etc/debian_version") as f:
+            debian = f.read().strip()
+    except OSError:
+        debian = "?"
+    compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    return "%s, %d cores, %.0f GiB; Linux %s, Debian %s; %s; RelWithDebInfo (-O2)" % (
+        cpu, os.cpu_count(), total_kib / 1048576, platform.release(), debian, compiler)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: bench/report.py RESULTS_FOLDER")
+    results = Results(sys.argv[1])
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    print("Velquarin benchmarks, %s\nmachine: %s\n" % (now, machine()))
+    for i, (kind, title, spec) in enumerate(TABLE):
+        if i:
+            print()
+        first, second, target = HEADERS[kind]
+        header(title, first, second, target)
+        SECTIONS[kind](results, spec)
+
+
+if __name__ == "__main__":
+    main()
