@@ -15,6 +15,8 @@
 #include "platform/psf_font.h"
 #include "services/font.h"
 
+using namespace velquarin;
+
 extern char** environ;
 
 void loadProgramFont() {

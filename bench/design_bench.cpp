@@ -15,6 +15,8 @@
 #include "design/point_table.h"
 #include "design/report.h"
 
+using namespace velquarin;
+
 namespace {
 
 using namespace velquarin::design;

@@ -14,6 +14,8 @@
 #include "services/number_printing.h"
 #include "services/text_screen.h"
 
+using namespace velquarin;
+
 namespace {
 
 constexpr std::size_t kSurfaceBytes = kWidthPx * kHeightPx;
@@ -152,7 +154,6 @@ void BM_PrintRowMode12(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintRowMode12);
-
 
 // What the window does with the display before SDL takes over when the whole
 // picture changed (a new screen): every row painted in ARGB, text cursor

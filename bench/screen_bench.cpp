@@ -16,6 +16,8 @@
 #include "services/keyboard.h"
 #include "services/standard_output.h"
 
+using namespace velquarin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

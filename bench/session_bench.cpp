@@ -7,6 +7,8 @@
 #include "bench_support.h"
 #include "app/program.h"
 
+using namespace velquarin;
+
 namespace {
 
 void BM_SessionScreenChanges(benchmark::State& state) {

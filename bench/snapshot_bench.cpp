@@ -21,6 +21,8 @@
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 
+using namespace velquarin;
+
 namespace {
 
 struct ScreenDrawn {};

@@ -9,6 +9,8 @@
 #include "app/program.h"
 #include "services/keyboard.h"
 
+using namespace velquarin;
+
 namespace {
 
 std::string childFailure(const ChildRun& run) {
@@ -81,7 +83,6 @@ BENCHMARK(BM_SessionPeakMemory)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point gFirstWaitAt;

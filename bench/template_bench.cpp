@@ -14,6 +14,8 @@
 #include "design/numbers.h"
 #include "design/options.h"
 
+using namespace velquarin;
+
 namespace {
 
 using namespace velquarin::design;

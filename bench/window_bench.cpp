@@ -18,6 +18,8 @@
 #include "app/program.h"
 #include "services/keyboard.h"
 
+using namespace velquarin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -203,7 +205,6 @@ void BM_WindowKeyEchoGraphics(benchmark::State& state) {
   measureEcho(state, {"2", "Return"}, {"1", "Return", "3", "Return", "2", "Return"});
 }
 BENCHMARK(BM_WindowKeyEchoGraphics)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-
 
 // The floor for a present: a bare SDL2 window of the program's size and kind
 // showing a new 640 x 480 frame, written into a streaming texture and drawn

@@ -2,6 +2,8 @@
 
 #include "services/code_page.h"
 
+using namespace velquarin;
+
 TEST(CodePage, ArrowAndAsciiRoundTrip) {
   EXPECT_EQ(cp437ToUtf8(24), "\u2191");
   for (int code = 32; code <= 126; ++code) {

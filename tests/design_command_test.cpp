@@ -12,6 +12,8 @@
 #include "design/point_table.h"
 #include "process_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 namespace fs = std::filesystem;

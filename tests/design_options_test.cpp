@@ -8,6 +8,8 @@
 
 #include "design/options.h"
 
+using namespace velquarin;
+
 namespace velquarin::design {
 namespace {
 

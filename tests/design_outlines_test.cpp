@@ -10,6 +10,8 @@
 
 #include "design/outlines.h"
 
+using namespace velquarin;
+
 namespace {
 
 using velquarin::design::CutPiece;

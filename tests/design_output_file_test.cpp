@@ -11,6 +11,8 @@
 #include "design/output_file.h"
 #include "process_support.h"
 
+using namespace velquarin;
+
 namespace velquarin::design {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "design/units.h"
 
+using namespace velquarin;
+
 namespace velquarin::design {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "app/run.h"
 #include "services/fatal_error.h"
 
+using namespace velquarin;
+
 namespace fs = std::filesystem;
 using namespace session;
 

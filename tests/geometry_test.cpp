@@ -9,6 +9,8 @@
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
 
+using namespace velquarin;
+
 namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.

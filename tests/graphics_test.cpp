@@ -15,6 +15,8 @@
 #include "services/display.h"
 #include "services/text_screen.h"
 
+using namespace velquarin;
+
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;

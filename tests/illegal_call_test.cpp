@@ -13,6 +13,8 @@
 #include "services/text_screen.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 struct IllegalCall {

@@ -5,6 +5,8 @@
 
 #include "platform/key_script.h"
 
+using namespace velquarin;
+
 namespace {
 
 std::vector<Key> keysOf(std::string_view script) {

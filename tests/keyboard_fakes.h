@@ -16,6 +16,8 @@
 #include "services/display.h"
 #include "services/keyboard.h"
 
+using namespace velquarin;
+
 // What the display showed at one present: the cursor and its shape.
 struct ShownCursor {
   int row = 0;

@@ -12,6 +12,8 @@
 #include "services/keyboard.h"
 #include "keyboard_fakes.h"
 
+using namespace velquarin;
+
 namespace {
 
 class Keyboard : public ::testing::Test {

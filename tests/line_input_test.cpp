@@ -9,6 +9,8 @@
 
 #include "services/line_input.h"
 
+using namespace velquarin;
+
 namespace {
 
 const char* name(Reading r) {

@@ -9,6 +9,8 @@
 #include "services/number_printing.h"
 #include "services/text_screen.h"
 
+using namespace velquarin;
+
 namespace {
 
 float quotient(Real numerator, Real denominator) { return toSingle(numerator / denominator); }

@@ -9,6 +9,8 @@
 
 #include "services/graphics.h"
 
+using namespace velquarin;
+
 namespace {
 
 using velquarin::encodePalettePng;

@@ -34,6 +34,8 @@
 #include "services/text_screen.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace session;

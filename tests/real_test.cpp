@@ -10,6 +10,8 @@
 #include "app/run.h"
 #include "services/fatal_error.h"
 
+using namespace velquarin;
+
 namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.

@@ -35,6 +35,8 @@
 #include "services/text_screen.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace fs = std::filesystem;
 using namespace session;
 

@@ -10,6 +10,8 @@
 #include "geometry/parabola.h"
 #include "session_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 using session::Session;

@@ -12,6 +12,8 @@
 #include "services/display.h"
 #include "session_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 using session::Session;

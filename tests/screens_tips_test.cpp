@@ -10,6 +10,8 @@
 #include "services/text_screen.h"
 #include "session_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 using session::Session;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace velquarin;
+
 namespace {
 
 SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod = KMOD_NONE,

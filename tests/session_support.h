@@ -30,6 +30,8 @@
 #include "process_support.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace session {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include "design/paper.h"
 #include "design/sheet_layout.h"
 
+using namespace velquarin;
+
 namespace {
 
 using namespace velquarin::design;

@@ -17,6 +17,8 @@
 #include "services/text_screen.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -22,6 +22,8 @@
 #include "pdf_support.h"
 #include "process_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 using namespace velquarin::design;

@@ -9,6 +9,8 @@
 #include "platform/psf_font.h"
 #include "services/font.h"
 
+using namespace velquarin;
+
 // Makes the configured console font the one text is painted with. The file is
 // read on the first call only; later calls put the same glyphs back.
 inline void loadTestFont() {

@@ -9,6 +9,8 @@
 #include "services/font.h"
 #include "test_support.h"
 
+using namespace velquarin;
+
 namespace {
 
 class TextScreenTest : public ::testing::Test {

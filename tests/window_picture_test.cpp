@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+using namespace velquarin;
+
 namespace {
 
 uint8_t at(const Picture& picture, int x_px, int y_px) {

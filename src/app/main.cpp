@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       velquarin::CupsTemplatePrinter printer;
       return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer);
     }
-    return screensCommand(args);
+    return velquarin::screensCommand(args);
   } catch (const std::bad_alloc&) {
     std::cerr << "velquarin: out of memory\n";
     return 1;

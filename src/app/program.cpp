@@ -40,6 +40,8 @@
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 
+namespace velquarin {
+
 namespace {
 
 // Enough for well over a million open screens; only the pages used are taken.
@@ -328,3 +330,5 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
   }
   return status;
 }
+
+}  // namespace velquarin

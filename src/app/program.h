@@ -12,6 +12,8 @@
 #include "services/keyboard.h"
 #include "services/printer.h"
 
+namespace velquarin {
+
 enum class Presentation { Window, Headless };
 
 struct ProgramOptions {
@@ -46,3 +48,4 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer = nullptr
 // the ending; returns the exit status of the ending the program took.
 int runScreens();
 
+}  // namespace velquarin

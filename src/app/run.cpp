@@ -4,6 +4,8 @@
 #include "screens/frame.h"
 #include "services/run.h"
 
+namespace velquarin {
+
 void beginRun(std::chrono::milliseconds printerWaitLimit) {
   newRun();
   installFrameEnding();
@@ -11,3 +13,5 @@ void beginRun(std::chrono::milliseconds printerWaitLimit) {
   run.signals = &systemConsoleSignals();
   run.printer.connection = makePrinterConnection(printerWaitLimit);
 }
+
+}  // namespace velquarin

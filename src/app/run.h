@@ -8,4 +8,8 @@
 #include "platform/printer_device.h"
 #include "services/keyboard.h"
 
+namespace velquarin {
+
 void beginRun(std::chrono::milliseconds printerWaitLimit = kPrinterWaitLimit);
+
+}  // namespace velquarin

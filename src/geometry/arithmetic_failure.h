@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace velquarin {
+
 enum class ArithmeticFailure { Overflow, DivisionByZero };
 
 // Reports the failure and does not return (the program ends).
@@ -12,3 +14,5 @@ void setArithmeticFailureHandler(ArithmeticFailureHandler handler);
 
 // Calls the handler; aborts if there is none or it came back.
 [[noreturn]] void failArithmetic(ArithmeticFailure failure, uint16_t operation);
+
+}  // namespace velquarin

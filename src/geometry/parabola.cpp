@@ -5,6 +5,8 @@
 #include "geometry/real.h"
 #include "geometry/arithmetic_failure.h"
 
+namespace velquarin {
+
 namespace {
 
 // The single nearest 1.5708 (used in place of pi/2) and the single nearest 57.29578.
@@ -55,3 +57,5 @@ ConvergenceAngle convergenceAngle(float w, float p, float yl) {
   }
   return result;
 }
+
+}  // namespace velquarin

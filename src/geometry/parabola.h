@@ -6,6 +6,8 @@
 
 #include "geometry/real.h"
 
+namespace velquarin {
+
 // The sampling step: the single nearest 0.1 (0x3DCCCCCD).
 inline constexpr float kSampleStep = 0.1f;
 
@@ -48,3 +50,5 @@ struct ConvergenceAngle {
 ConvergenceAngle convergenceAngle(float w, float p, float yl);
 
 #include "geometry/parabola_trace.inl"
+
+}  // namespace velquarin

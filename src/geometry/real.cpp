@@ -8,6 +8,8 @@
 
 #include "geometry/arithmetic_failure.h"
 
+namespace velquarin {
+
 namespace {
 
 #ifdef __SIZEOF_FLOAT128__
@@ -91,3 +93,5 @@ Real wholePart(Real value) { return std::trunc(value); }
 Real arcTanExtended(Real value) { return correctArcTan(value); }
 
 float arcTan(Real value) { return toSingle(correctArcTan(value)); }
+
+}  // namespace velquarin

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace velquarin {
+
 #if LDBL_MANT_DIG == 64
 using Real = long double;
 #else
@@ -66,3 +68,5 @@ Real wholePart(Real value);
 float arcTan(Real value);
 // The arc tangent rounded correctly to Real, before the rounding to a single.
 Real arcTanExtended(Real value);
+
+}  // namespace velquarin

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace velquarin {
+
 namespace {
 
 bool isRedirected(int fd) {
@@ -47,9 +49,6 @@ void restoreBreakChecking() {
 }
 
 int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_relaxed); }
-
-
-namespace velquarin {
 
 namespace {
 
@@ -111,9 +110,6 @@ void takeProgramSignals() {
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-
-}  // namespace velquarin
-
 ConsoleSignals& systemConsoleSignals() {
   class SystemConsoleSignals final : public ConsoleSignals {
    public:
@@ -125,3 +121,5 @@ ConsoleSignals& systemConsoleSignals() {
   static SystemConsoleSignals signals;
   return signals;
 }
+
+}  // namespace velquarin

@@ -13,6 +13,8 @@
 
 #include "services/console.h"
 
+namespace velquarin {
+
 // Standard input or output counts as redirected when it is a regular file, a
 // pipe or a socket.
 bool standardInputIsConsole();
@@ -23,8 +25,6 @@ void takeOverBreakChecking();
 void restoreBreakChecking();
 // How many SIGINTs arrived since the last call.
 int takePendingBreaks();
-
-namespace velquarin {
 
 // Opens any of descriptors 0, 1 and 2 that is closed on /dev/null, so that
 // nothing opened later (a window's connection, the printer) lands on one of
@@ -45,7 +45,7 @@ void holdProgramSignals();
 // ... and taken by the calling thread: the one that runs the screens.
 void takeProgramSignals();
 
-}  // namespace velquarin
-
 // Break checking and the end requests, for the run.
 ConsoleSignals& systemConsoleSignals();
+
+}  // namespace velquarin

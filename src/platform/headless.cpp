@@ -2,6 +2,8 @@
 // no sound. Keys come from the key script or standard input instead.
 #include "platform/presenters.h"
 
+namespace velquarin {
+
 namespace {
 
 class HeadlessPresenter final : public Presenter {
@@ -14,3 +16,5 @@ class HeadlessPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> makeHeadlessPresenter() { return std::make_unique<HeadlessPresenter>(); }
+
+}  // namespace velquarin

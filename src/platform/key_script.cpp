@@ -19,6 +19,8 @@
 
 #include "services/code_page.h"
 
+namespace velquarin {
+
 namespace {
 
 std::string upperCase(std::string_view text) {
@@ -203,8 +205,6 @@ std::variant<std::deque<Key>, KeyScriptError> parseKeyScript(std::string_view ut
   }
   return keys;
 }
-
-namespace velquarin {
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "services/picture.h"
 #include "services/presenter.h"
 
+namespace velquarin {
+
 std::unique_ptr<Presenter> makeHeadlessPresenter();
 
 // Software: SDL's own renderer on the processor, no graphics driver loaded;
@@ -22,3 +24,5 @@ struct WindowSettings {
 // it) is loaded now, so a run that opens no window never loads either.
 // `glyphs` must outlive the presenter.
 velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSettings& settings, const Font& glyphs);
+
+}  // namespace velquarin

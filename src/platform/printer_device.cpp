@@ -26,6 +26,8 @@
 #include "platform/cups_library.h"
 #include "services/fatal_error.h"
 
+namespace velquarin {
+
 namespace {
 
 // Nothing when the operation went through, else the failure to report.
@@ -407,3 +409,5 @@ class SystemPrinterConnection final : public PrinterConnection {
 std::unique_ptr<PrinterConnection> makePrinterConnection(std::chrono::milliseconds waitLimit) {
   return std::make_unique<SystemPrinterConnection>(waitLimit);
 }
+
+}  // namespace velquarin

@@ -15,6 +15,8 @@
 #include "services/printer.h"
 #include "services/types.h"
 
+namespace velquarin {
+
 // How long a busy device may go without taking a byte before "Device timeout".
 inline constexpr std::chrono::milliseconds kPrinterWaitLimit{30000};
 
@@ -52,3 +54,5 @@ FatalCode codeForLinePrinterStatus(int statusByte);
 // True when a CUPS destination's "printer-state-reasons" say it has no paper
 // (media-empty, media-empty-error, media-empty-warning; not -report).
 bool stateReasonsSayMediaEmpty(std::string_view reasons);
+
+}  // namespace velquarin

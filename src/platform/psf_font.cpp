@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace velquarin {
+
 namespace {
 
 constexpr std::size_t kGlyphCount = 256;
@@ -106,3 +108,5 @@ std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& 
   }
   return glyphsFrom(bytes, glyphOffset);
 }
+
+}  // namespace velquarin

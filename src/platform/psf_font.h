@@ -7,4 +7,8 @@
 
 #include "services/font.h"
 
+namespace velquarin {
+
 std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& error);
+
+}  // namespace velquarin

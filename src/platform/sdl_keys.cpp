@@ -5,6 +5,8 @@
 
 #include "services/code_page.h"
 
+namespace velquarin {
+
 namespace {
 
 bool ctrlHeld(Uint16 mod) {
@@ -270,3 +272,5 @@ std::vector<Key> readText(const KeyReader& reader, std::string_view utf8) {
 }
 
 void resetKeyReader(KeyReader& reader) { reader = KeyReader{}; }
+
+}  // namespace velquarin

@@ -16,6 +16,8 @@
 
 #include "services/keyboard.h"
 
+namespace velquarin {
+
 // The key a key-down gives on its own, or nothing when the key is a modifier,
 // has no meaning here, or is a printable character that arrives as text.
 // The Alt-keypad codes are not composed here (see KeyReader). A keypad digit
@@ -49,3 +51,5 @@ std::optional<Key> readKeyUp(KeyReader& reader, const SDL_Keysym& keysym);
 std::vector<Key> readText(const KeyReader& reader, std::string_view utf8);
 // The window lost the keyboard: a half-typed Alt code is dropped.
 void resetKeyReader(KeyReader& reader);
+
+}  // namespace velquarin

@@ -30,6 +30,8 @@
 #include "services/font.h"
 #include "services/graphics.h"
 
+namespace velquarin {
+
 namespace {
 
 constexpr int kMinWindowWidth_px = 320;
@@ -420,3 +422,5 @@ extern "C" __attribute__((visibility("default"))) Presenter* velquarinOpenWindow
   if (!presenter->open(error)) return nullptr;
   return presenter.release();
 }
+
+}  // namespace velquarin

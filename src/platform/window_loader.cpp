@@ -11,6 +11,8 @@
 
 #include "platform/window_module.h"
 
+namespace velquarin {
+
 namespace {
 
 std::filesystem::path programFolder() {
@@ -52,3 +54,5 @@ velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSe
   if (!presenter) return velquarin::Failure{error};
   return presenter;
 }
+
+}  // namespace velquarin

@@ -7,9 +7,13 @@
 
 #include "platform/presenters.h"
 
+namespace velquarin {
+
 #define VELQUARIN_WINDOW_MODULE_FILE "libvelquarin_window.so"
 #define VELQUARIN_WINDOW_ENTRY "velquarinOpenWindow"
 
 // Opens the window; null with the reason in `error`. The presenter is the
 // caller's to delete.
 using OpenWindowEntry = Presenter* (*)(const WindowSettings& settings, const Font& glyphs, std::string& error);
+
+}  // namespace velquarin

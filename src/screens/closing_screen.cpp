@@ -4,6 +4,8 @@
 #include "services/line_input.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 void printLine(std::string_view text) { printString(text, PrintEnd::NewLine); }
 }  // namespace
@@ -49,3 +51,5 @@ void closingScreen() {
     endProgram();
   }
 }
+
+}  // namespace velquarin

@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace velquarin {
+
 namespace {
 
 EndingState& ending() { return currentRun().ending; }
@@ -145,3 +147,5 @@ void checkNestRoom() {
 }
 
 void setEndingPause(EndingPause pause) { ending().pause = pause; }
+
+}  // namespace velquarin

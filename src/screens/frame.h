@@ -4,6 +4,8 @@
 
 #include "services/ending.h"
 
+namespace velquarin {
+
 // Installs the ending steps (closeDown) for the services' ending requests.
 void installFrameEnding();
 void startProgram();
@@ -14,3 +16,5 @@ void checkNestRoom();
 
 // Whether the ending may pause before its key wait (not when headless).
 void setEndingPause(EndingPause pause);
+
+}  // namespace velquarin

@@ -10,6 +10,8 @@
 #include "services/line_input.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
@@ -141,3 +143,5 @@ void parabolaEntry() {
   spec.focalLength = askFocalLength();
   parabolaPlot(spec);
 }
+
+}  // namespace velquarin

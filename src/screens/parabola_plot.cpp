@@ -12,6 +12,8 @@
 #include "services/number_printing.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
@@ -131,3 +133,5 @@ void parabolaPlot(const ConcentratorSpec& spec) {
     }
   }
 }
+
+}  // namespace velquarin

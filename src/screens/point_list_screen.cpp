@@ -8,6 +8,8 @@
 #include "services/number_printing.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 constexpr int16_t kListRows = 28;
@@ -82,3 +84,5 @@ void pointListScreen(const ConcentratorSpec& spec) {
       break;
   }
 }
+
+}  // namespace velquarin

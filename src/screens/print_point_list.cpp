@@ -8,6 +8,8 @@
 #include "services/printer.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 void printLine(std::string_view text) { printer::printString(text, PrintEnd::NewLine); }
 }  // namespace
@@ -41,3 +43,5 @@ void printPointList(const ConcentratorSpec& spec) {
     closingScreen();
   }
 }
+
+}  // namespace velquarin

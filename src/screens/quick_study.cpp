@@ -8,6 +8,8 @@
 #include "services/line_input.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 void quickStudy() {
   checkNestRoom();
   clearScreen();
@@ -65,3 +67,5 @@ void quickStudy() {
     printString("Do again! 1 or 2", PrintEnd::NewLine);
   }
 }
+
+}  // namespace velquarin

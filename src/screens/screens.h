@@ -3,6 +3,8 @@
 
 #include "services/types.h"
 
+namespace velquarin {
+
 void mainMenu();
 void closingScreen();
 void quickStudy();
@@ -11,3 +13,5 @@ void parabolaPlot(const ConcentratorSpec& spec);
 void pointListScreen(const ConcentratorSpec& spec);
 void printPointList(const ConcentratorSpec& spec);
 void tipsScreen(const ConcentratorSpec& spec);
+
+}  // namespace velquarin

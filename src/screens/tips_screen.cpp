@@ -5,6 +5,8 @@
 #include "services/line_input.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
@@ -56,3 +58,5 @@ void tipsScreen(const ConcentratorSpec& spec) {
   // Printed in every case, also when nothing was opened.
   printString(" ", PrintEnd::NewLine);
 }
+
+}  // namespace velquarin

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace velquarin {
+
 namespace {
 // Codes 1 to 31 and 127 are the display's symbols, not control characters;
 // code 0 shows as a blank.
@@ -67,3 +69,5 @@ std::string cp437ToUtf8(uint8_t code) {
   }
   return out;
 }
+
+}  // namespace velquarin

@@ -3,6 +3,8 @@
 // implements it; the run holds the one in use.
 #pragma once
 
+namespace velquarin {
+
 class ConsoleSignals {
  public:
   virtual ~ConsoleSignals() = default;
@@ -14,3 +16,5 @@ class ConsoleSignals {
   // True once the system asked the program to end.
   virtual bool endRequested() = 0;
 };
+
+}  // namespace velquarin

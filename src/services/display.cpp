@@ -1,3 +1,7 @@
 #include "services/display.h"
 
+namespace velquarin {
+
 void resetDisplay() { display() = Display{}; }
+
+}  // namespace velquarin

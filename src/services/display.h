@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace velquarin {
+
 inline constexpr int kTextCols = 80;
 inline constexpr int kMode0Rows = 25;
 inline constexpr int kMode12Rows = 30;
@@ -45,3 +47,5 @@ inline Display& display() {
 
 // Back to the state at program start: mode 0, colour 7 on 0, blank, cursor home.
 void resetDisplay();
+
+}  // namespace velquarin

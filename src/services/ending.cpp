@@ -4,6 +4,8 @@
 
 #include "services/run.h"
 
+namespace velquarin {
+
 namespace {
 EndingSteps endingSteps = nullptr;
 }  // namespace
@@ -17,3 +19,5 @@ void requestEnding(Ending how) {
 }
 
 bool programEnding() { return currentRun().ending.begun; }
+
+}  // namespace velquarin

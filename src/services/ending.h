@@ -8,6 +8,8 @@
 
 #include "services/display.h"
 
+namespace velquarin {
+
 enum class Ending { Normal, Abnormal };
 
 // Thrown once the ending steps are done.
@@ -40,3 +42,5 @@ void installEndingSteps(EndingSteps steps);
 [[noreturn]] void requestEnding(Ending how);
 // True from the moment the ending steps begin.
 bool programEnding();
+
+}  // namespace velquarin

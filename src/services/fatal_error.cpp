@@ -10,6 +10,8 @@
 #include "services/run.h"
 #include "services/standard_output.h"
 
+namespace velquarin {
+
 namespace {
 constexpr std::string_view kModuleName = "FOCALIX8";
 
@@ -65,3 +67,5 @@ void breakProgram() {
   writeStandardOutput("*Break*");
   requestEnding(Ending::Abnormal);
 }
+
+}  // namespace velquarin

@@ -7,6 +7,8 @@
 
 #include "services/types.h"
 
+namespace velquarin {
+
 [[noreturn]] void fatalError(FatalCode code, FailureLocation where);
 [[noreturn]] void breakProgram();
 
@@ -20,3 +22,5 @@ std::optional<FatalCode> lastFatalCode();
 
 // Makes the arithmetic's failures fatal errors: "Overflow", "Division by zero".
 void reportArithmeticFailures();
+
+}  // namespace velquarin

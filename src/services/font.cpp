@@ -1,5 +1,7 @@
 #include "services/font.h"
 
+namespace velquarin {
+
 namespace {
 Font theFont;
 }
@@ -7,3 +9,5 @@ Font theFont;
 const Font& font() { return theFont; }
 
 void setFont(const Font& loaded) { theFont = loaded; }
+
+}  // namespace velquarin

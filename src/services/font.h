@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace velquarin {
+
 struct Font {
   // glyphs[code][row]: bit 7 is the leftmost pixel of the row.
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
@@ -24,3 +26,5 @@ inline constexpr auto kGlyphRowMasks = [] {
   }
   return masks;
 }();
+
+}  // namespace velquarin

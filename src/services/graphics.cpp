@@ -10,6 +10,8 @@
 #include "services/display.h"
 #include "services/fatal_error.h"
 
+namespace velquarin {
+
 namespace {
 
 constexpr uint16_t kPlotPointOp = 1;
@@ -166,3 +168,5 @@ void drawCircle(float cx, float cy, float radius, int16_t colour) {
   const uint8_t drawn = drawnColour(colour);
   for (PixelPos p : circlePoints({roundCoordinate(cx), roundCoordinate(cy)}, r)) setPixel(d, p, drawn);
 }
+
+}  // namespace velquarin

@@ -14,6 +14,8 @@
 
 #include "services/display.h"
 
+namespace velquarin {
+
 struct Rgb {
   uint8_t r = 0;
   uint8_t g = 0;
@@ -76,3 +78,5 @@ inline void plotPoint(float x, float y, int16_t colour) {
   if (x_px < 0 || x_px >= kWidthPx || y_px < 0 || y_px >= kHeightPx) return;
   d.pixels[y_px * kWidthPx + x_px] = drawnColour(colour);
 }
+
+}  // namespace velquarin

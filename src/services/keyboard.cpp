@@ -18,6 +18,8 @@
 #include "services/presenter.h"
 #include "services/run.h"
 
+namespace velquarin {
+
 namespace {
 
 KeyboardState& keys() { return currentRun().keyboard; }
@@ -174,3 +176,5 @@ void beep() {
 void queueBreakKey(Key key) { queueKey(key); }
 
 void setKeyWaitObserver(KeyWaitObserver observer) { keys().observer = observer; }
+
+}  // namespace velquarin

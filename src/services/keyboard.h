@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+namespace velquarin {
+
 // Keys that are not a character code. Character keys, Enter (13), Backspace (8),
 // Tab (9), Esc (27), Ctrl letters (1..26), Ctrl-Enter (10), Ctrl-Backspace (127)
 // and Alt-keypad codes travel as their code instead.
@@ -79,3 +81,5 @@ void beep();
 void queueBreakKey(Key key);
 // For this run.
 void setKeyWaitObserver(KeyWaitObserver observer);
+
+}  // namespace velquarin

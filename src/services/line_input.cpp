@@ -24,6 +24,8 @@
 #include "services/snapshot.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -583,3 +585,5 @@ int16_t inputInteger(std::string_view prompt) {
 float inputSingle(std::string_view prompt) {
   return askNumber(prompt, NumberKind::Single, kInputSingleOperation).single;
 }
+
+}  // namespace velquarin

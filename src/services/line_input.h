@@ -9,6 +9,8 @@
 
 #include "services/keyboard.h"
 
+namespace velquarin {
+
 int16_t inputInteger(std::string_view prompt);
 float inputSingle(std::string_view prompt);
 
@@ -41,3 +43,5 @@ KeyEffect enterCharacters(EntryLine& line, std::string_view typed);
 // Whether a key is entered into the line as a character (and so may join a
 // group of waiting characters) rather than being an editing key.
 bool isCharacterKey(const Key& key);
+
+}  // namespace velquarin

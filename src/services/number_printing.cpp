@@ -11,6 +11,8 @@
 #include "geometry/real.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 // A magnitude as 0.d1 d2 ... dn x 10^k, without trailing zeros; zero has no digits.
@@ -163,3 +165,5 @@ void printSingle(float value, PrintEnd end) { printString(numberText(value), end
 void printUsing(std::string_view picture, float value) {
   for (const char character : pictureText(picture, value)) writeChar(static_cast<uint8_t>(character));
 }
+
+}  // namespace velquarin

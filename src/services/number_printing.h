@@ -7,6 +7,8 @@
 
 #include "services/types.h"
 
+namespace velquarin {
+
 // Sign position, up to seven significant digits, one trailing blank.
 std::string numberText(int16_t value);
 std::string numberText(float value);
@@ -16,3 +18,5 @@ std::string pictureText(std::string_view picture, float value);
 void printInteger(int16_t value, PrintEnd end);
 void printSingle(float value, PrintEnd end);
 void printUsing(std::string_view picture, float value);
+
+}  // namespace velquarin

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace velquarin {
+
 CursorRows cursorRows(CursorShape shape) {
   switch (shape) {
     case CursorShape::Underline: return {kCellHeightPx - 2, kCellHeightPx - 1};
@@ -174,3 +176,5 @@ std::array<uint32_t, 16> argbColours(const std::array<Rgb, 16>& palette) {
   }
   return argb;
 }
+
+}  // namespace velquarin

@@ -11,6 +11,8 @@
 #include "services/font.h"
 #include "services/graphics.h"
 
+namespace velquarin {
+
 // Colour numbers 0 to 15, one byte a pixel, rows top down: 640 x 480 in mode 12,
 // 640 x 400 (the 80 x 25 cells of 8 x 16 pixels) in mode 0.
 struct Picture {
@@ -75,3 +77,5 @@ PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int picture
 
 // 0xAARRGGBB for each colour number.
 std::array<uint32_t, 16> argbColours(const std::array<Rgb, 16>& palette);
+
+}  // namespace velquarin

@@ -7,6 +7,8 @@
 #include "services/display.h"
 #include "services/keyboard.h"
 
+namespace velquarin {
+
 enum class PresenterEventKind { Key, Closed };
 struct PresenterEvent {
   PresenterEventKind kind = PresenterEventKind::Key;
@@ -22,3 +24,5 @@ class Presenter {
   virtual std::optional<PresenterEvent> poll(int timeoutMs) = 0;
   virtual void beep() = 0;
 };
+
+}  // namespace velquarin

@@ -12,6 +12,8 @@
 #include "services/number_printing.h"
 #include "services/run.h"
 
+namespace velquarin {
+
 namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
@@ -132,3 +134,5 @@ void closePrinter() {
     std::cerr << "velquarin: " << closed.error() << "\n";
   }
 }
+
+}  // namespace velquarin

@@ -12,6 +12,8 @@
 #include "result.h"
 #include "services/types.h"
 
+namespace velquarin {
+
 namespace printer {
 void printString(std::string_view text, PrintEnd end);
 void printInteger(int16_t value, PrintEnd end);
@@ -76,3 +78,5 @@ struct PrinterItem {
   int printerColumn = 0;
 };
 PrinterItem layoutPrinterItem(int printerColumn, std::string_view text, PrintEnd end);
+
+}  // namespace velquarin

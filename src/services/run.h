@@ -18,6 +18,8 @@
 #include "services/standard_output.h"
 #include "services/types.h"
 
+namespace velquarin {
+
 struct RunState {
   KeyboardState keyboard;
   PrinterState printer;
@@ -37,3 +39,5 @@ inline RunState& currentRun() { return run_detail::theRun; }
 // Ends the run in progress (its printer connection closes) and begins a new
 // one: the display at its start, a new run state.
 void newRun();
+
+}  // namespace velquarin

@@ -19,6 +19,8 @@
 #include "services/picture.h"
 #include "services/run.h"
 
+namespace velquarin {
+
 namespace {
 
 SnapshotState& snapshots() { return currentRun().snapshots; }
@@ -112,3 +114,5 @@ std::vector<uint8_t> displayColours(const Display& shown) {
   paintPicture(shown, font(), picture, TextCursor::Left);
   return std::move(picture.colours);
 }
+
+}  // namespace velquarin

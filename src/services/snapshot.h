@@ -13,6 +13,8 @@
 #include "result.h"
 #include "services/display.h"
 
+namespace velquarin {
+
 // One snapshot's files, handed to the writer the entry wires in (the dump
 // folder), which puts every one of them in place or, failing, none of them
 // and says why, naming the file.
@@ -43,3 +45,5 @@ bool snapshotsFailed();
 // (640 x 480 in mode 12, 640 x 400 in mode 0).
 std::string displayText(const Display& shown);
 std::vector<uint8_t> displayColours(const Display& shown);
+
+}  // namespace velquarin

@@ -8,6 +8,8 @@
 #include "services/run.h"
 #include "services/text_screen.h"
 
+namespace velquarin {
+
 namespace {
 
 // Redirected output that cannot be written (a closed pipe, a full disk, a
@@ -25,8 +27,6 @@ void writeStandardOutput(std::string_view text) {
     writeAll(text);
   }
 }
-
-namespace velquarin {
 
 Status writeWhole(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

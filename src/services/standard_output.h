@@ -6,6 +6,8 @@
 
 #include "result.h"
 
+namespace velquarin {
+
 struct ConsoleFlags {
   bool inputIsConsole = true;
   bool outputIsConsole = true;
@@ -15,7 +17,7 @@ ConsoleFlags& consoleFlags();
 // Writes text; "\r\n" is a line end.
 void writeStandardOutput(std::string_view text);
 
-namespace velquarin {
 // Writes all of `bytes` to the descriptor; the failure names the system's reason.
 Status writeWhole(int fd, std::string_view bytes);
+
 }  // namespace velquarin

@@ -16,6 +16,8 @@
 #include "services/fatal_error.h"
 #include "services/font.h"
 
+namespace velquarin {
+
 namespace {
 
 // The operation numbers shown in an "Illegal function call" report.
@@ -192,3 +194,5 @@ void teletypeWrite(std::string_view text) {
     }
   }
 }
+
+}  // namespace velquarin

@@ -8,6 +8,8 @@
 
 #include "services/types.h"
 
+namespace velquarin {
+
 void setScreenMode(int16_t mode);
 void clearScreen();
 void setColor(int16_t colour);
@@ -27,3 +29,5 @@ void putCell(int16_t row, int16_t column, uint8_t code);
 // moves to column 1 of the next row, and on the last row scrolls the whole
 // screen, the last row included; text wraps after column 80.
 void teletypeWrite(std::string_view text);
+
+}  // namespace velquarin

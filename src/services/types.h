@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace velquarin {
+
 // What the user asked for: rim-to-rim width and focal length, in the user's unit.
 struct ConcentratorSpec {
   float width = 0.0f;
@@ -43,3 +45,5 @@ inline constexpr uint16_t kPrinter = 0x0302;
 inline constexpr uint16_t kLineInput = 0x0303;
 inline constexpr uint16_t kGraphics = 0x0304;
 }  // namespace failure_unit
+
+}  // namespace velquarin

@@ -34,6 +34,8 @@
 #include "services/standard_output.h"
 #include "services/text_screen.h"
 
+using namespace velquarin;
+
 namespace {
 
 [[noreturn]] void fail(const char* what) {

@@ -11,6 +11,8 @@
 
 #include "services/line_input.h"
 
+using namespace velquarin;
+
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& line) {

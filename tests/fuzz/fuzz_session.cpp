@@ -26,6 +26,8 @@
 #include "services/code_page.h"
 #include "services/fatal_error.h"
 
+using namespace velquarin;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& script) {
