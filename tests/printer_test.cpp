@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -484,6 +485,59 @@ TEST_F(PrinterSession, AFailureInTheMiddleLeavesWhatWasSentAndSendsNothingMore) 
                                   std::to_string(c.operation) + "\r\n"))
         << c.limit << ": " << s.out;
     EXPECT_TRUE(s.out.ends_with("\r\n")) << "no key wait when standard output is a file";
+  }
+}
+
+// SIGTERM while a printer write waits for a device that takes nothing: it is
+// acted on once the write goes through, at the next key wait, as a window
+// close is; the program is not killed in the middle of the list.
+TEST_F(PrinterSession, TermDuringABlockedWriteEndsOnceTheWriteGoesThrough) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int pipeBytes = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GE(pipeBytes, 4096);
+  ProcessRun run;
+  run.args = {"--headless", "--printer", fifo.string()};
+  run.input = Input::OpenPipe;
+  run.output = Output::File;
+  RunningProcess program(run);
+  std::string keys = kPrintAt48And12;
+  for (int i = 0; i < 8; ++i) keys += "2\n48\n12\n1\n";  // more lists than the pipe holds
+  program.type(keys);
+
+  // The pipe fills up: the program waits in a write.
+  int queued = 0;
+  for (int i = 0; i < 400 && queued < pipeBytes - 100; ++i) {
+    std::this_thread::sleep_for(10ms);
+    ::ioctl(reader, FIONREAD, &queued);
+  }
+  ASSERT_GE(queued, pipeBytes - 100);
+  program.sendSignal(SIGTERM);
+  std::this_thread::sleep_for(200ms);
+  std::string got;
+  for (int i = 0; i < 400; ++i) {
+    char buffer[4096];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;  // the program closed the printer
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  program.closeInput();
+  const Outcome o = program.finish();
+  ::close(reader);
+  EXPECT_TRUE(o.exited && o.status == 0) << describe(o);
+  EXPECT_EQ(o.out, "") << "a normal ending, no report";
+  const std::string list = golden();
+  ASSERT_GE(got.size(), static_cast<std::size_t>(pipeBytes - 100));
+  EXPECT_EQ(got.size() % list.size(), 0u) << "whole lists: the one being printed was finished";
+  for (std::size_t at = 0; at + list.size() <= got.size(); at += list.size()) {
+    EXPECT_EQ(got.substr(at, list.size()), list);
   }
 }
 

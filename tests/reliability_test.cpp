@@ -661,6 +661,9 @@ TEST(WindowFaults, NoDisplayThereIsOneLineNamingIt) {
     SCOPED_TRACE(c.said);
     ProcessRun run;
     run.environment = c.set;
+    // Under the sanitizers: what SDL's system libraries (D-Bus) keep is not
+    // the program's to judge, as for the window tests.
+    run.environment.push_back("ASAN_OPTIONS=detect_leaks=0:halt_on_error=1");
     run.unsetEnvironment = c.unset;
     const Outcome o = runProcess(run);
     EXPECT_TRUE(o.exited && o.status == 1) << describe(o);
