@@ -12,6 +12,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,8 @@ void* cairoLibrary() {
   return library;
 }
 
-// The library's own function of that name (looked up in the library itself,
-// never this unit's stand-in), found once.
+// The library's own function of that name (looked up in the library and
+// those it loaded, never this unit's stand-in), found once.
 template <typename Function>
 Function real(const char* name, Function& found) {
   if (found == nullptr) {
@@ -61,6 +62,7 @@ VELQUARIN_CAIRO(void, cairo_clip, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_close_path, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(cairo_t *, cairo_create, (cairo_surface_t *target), (target))
 VELQUARIN_CAIRO(void, cairo_curve_to, (cairo_t *cr, double x1, double y1, double x2, double y2, double x3, double y3), (cr, x1, y1, x2, y2, x3, y3))
+VELQUARIN_CAIRO(void, cairo_debug_reset_static_data, (void), ())
 VELQUARIN_CAIRO(void, cairo_destroy, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_fill, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_line_to, (cairo_t *cr, double x, double y), (cr, x, y))
@@ -97,3 +99,5 @@ VELQUARIN_CAIRO(void, cairo_svg_surface_restrict_to_version, (cairo_surface_t *s
 VELQUARIN_CAIRO(void, cairo_svg_surface_set_document_unit, (cairo_surface_t *surface, cairo_svg_unit_t unit), (surface, unit))
 VELQUARIN_CAIRO(void, cairo_text_extents, (cairo_t *cr, const char *utf8, cairo_text_extents_t *extents), (cr, utf8, extents))
 VELQUARIN_CAIRO(void, cairo_translate, (cairo_t *cr, double tx, double ty), (cr, tx, ty))
+// fontconfig comes with cairo: its font cache is handed back at exit.
+VELQUARIN_CAIRO(void, FcFini, (void), ())
