@@ -7,10 +7,12 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -265,6 +267,19 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, int row, int column, 
   }
 }
 
+// cairo and fontconfig keep the fonts they found until the process ends; they
+// are handed back then, so that a leak checker sees nothing left over.
+void releaseFontsAtExit() {
+  static const bool registered = [] {
+    std::atexit([] {
+      cairo_debug_reset_static_data();
+      FcFini();
+    });
+    return true;
+  }();
+  (void)registered;
+}
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -368,6 +383,7 @@ Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings&
 }
 
 Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePlan& plan) {
+  releaseFontsAtExit();
   std::string bytes;
   const SheetGrid& grid = plan.drawing.grid;
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
