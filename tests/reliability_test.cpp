@@ -179,7 +179,9 @@ TEST(AddressSpace, LimitsAreMetWithOneLineOrFitInto) {
     const char* message;  // the line on standard error, nullptr for none
   };
   const std::vector<Case> cases = {
-      {"a script whose keys do not fit in memory", {"--keys", (scratch / "long.keys").string()}, rlim_t{200} << 20, 1,
+      // 160 MiB: room for the program and its libraries, not for the keys (200 MiB
+      // fits them once the program maps no more than it needs).
+      {"a script whose keys do not fit in memory", {"--keys", (scratch / "long.keys").string()}, rlim_t{160} << 20, 1,
        "out of memory"},
       {"2 GB: the default stack fits", {"--keys", (scratch / "quit.keys").string()}, rlim_t{2} << 30, 0, nullptr},
       {"a stack larger than the limit", {"--keys", (scratch / "quit.keys").string(), "--nest-stack-mib", "4096"},
