@@ -20,10 +20,9 @@ using namespace velquarin;
 extern char** environ;
 
 void loadProgramFont() {
-  std::string error;
-  auto loaded = readPsfFont(VELQUARIN_DEFAULT_FONT, error);
+  auto loaded = readPsfFont(VELQUARIN_DEFAULT_FONT);
   if (!loaded) {
-    std::fprintf(stderr, "velquarin_bench: cannot read the console font: %s\n", error.c_str());
+    std::fprintf(stderr, "velquarin_bench: cannot read the console font: %s\n", loaded.error().c_str());
     std::exit(1);
   }
   setFont(*loaded);

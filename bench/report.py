@@ -59,13 +59,26 @@ TABLE = [
     ("startup", "Start-up: exec -> first key wait -> exit (median)", {
         "headless": "BM_StartupHeadless",
         "in_process": "BM_StartupInProcess",
-        "window": "BM_WindowStartup",
+        "design_help": "BM_StartupDesignHelp",
+        "windows": [
+            ("window (Xvfb), software renderer (the default)", "BM_WindowStartup/0/"),
+            ("window (Xvfb), VELQUARIN_RENDERER=accelerated", "BM_WindowStartup/1/"),
+        ],
+    }),
+    ("snapshot", "Snapshot (--dump): the PNG and the text of one screen", {
+        "floor": ("floor: 640 x 480 RGB written raw to a new file", "BM_SnapshotFloorRawWrite"),
+        "rows": [
+            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12"),
+            ("main menu (mode 0)", "BM_Snapshot/0"),
+        ],
     }),
     ("echo", "Key echo in the window (Xvfb): key taken -> presented", {
         "floor": "BM_WindowPresentFloor",
         "rows": [
-            ("text mode (main menu)", "BM_WindowKeyEchoText"),
-            ("graphics mode (entry screen)", "BM_WindowKeyEchoGraphics"),
+            ("text mode (main menu), software", "BM_WindowKeyEchoText/0/"),
+            ("graphics mode (entry screen), software", "BM_WindowKeyEchoGraphics/0/"),
+            ("text mode (main menu), accelerated", "BM_WindowKeyEchoText/1/"),
+            ("graphics mode (entry screen), accelerated", "BM_WindowKeyEchoGraphics/1/"),
         ],
     }),
     ("design", "Design command, run to standard output", {
@@ -227,18 +240,41 @@ def startup(r, spec):
         row("headless, to the main menu", "-", "", r.missing(key))
     else:
         row("floor: exec of a program that does nothing", fmt(bare * 1e6), "1.00 x")
-        row("headless, to the main menu", fmt(value * 1e6), ratio(value, bare), judge(value < 20, "< 20 ms"))
+        row("headless, to the main menu", fmt(value * 1e6), ratio(value, bare), judge(value <= 4 * bare, "<= 4 x floor"))
     value = r.counter(spec["in_process"], "median_ms")
     if value is not None:
         row("  of which in the program (runProgram -> key wait)", fmt(value * 1e6))
-    key = spec["window"]
-    value, bare = r.counter(key, "program_ms"), r.counter(key, "bare_ms")
+    key = spec["design_help"]
+    value, bare = r.counter(key, "median_ms"), r.counter(key, "bare_ms")
     if value is None:
-        row("window (Xvfb), to the main menu", "-", "", r.missing(key))
+        row("velquarin design --help", "-", "", r.missing(key))
     else:
-        row("floor: bare SDL2 window, one present (Xvfb)", fmt(bare * 1e6), "1.00 x")
-        row("window (Xvfb), to the main menu", fmt(value * 1e6), ratio(value, bare),
-            judge(value <= 1.2 * bare, "<= 1.2 x bare SDL2"))
+        row("velquarin design --help (its floor: %s)" % fmt(bare * 1e6), fmt(value * 1e6), ratio(value, bare),
+            judge(value <= 4 * bare, "<= 4 x floor"))
+    for i, (label, key) in enumerate(spec["windows"]):
+        value, bare = r.counter(key, "program_ms"), r.counter(key, "bare_ms")
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        peak, bare_peak = r.counter(key, "program_peak_MiB"), r.counter(key, "bare_peak_MiB")
+        if i == 0:
+            row("floor: bare SDL2 window, one present (Xvfb)", fmt(bare * 1e6), "1.00 x", "peak %.1f MiB" % bare_peak)
+        row(label, fmt(value * 1e6), ratio(value, bare),
+            judge(value <= bare, "<= 1.0 x bare SDL2") + ", " +
+            judge(peak <= bare_peak, "peak %.1f MiB <= floor's" % peak))
+
+
+def snapshot(r, spec):
+    label, key = spec["floor"]
+    floor = r.time(key)
+    row(label, fmt(floor), "1.00 x")
+    for label, key in spec["rows"]:
+        value = r.time(key)
+        if value is None:
+            row(label, "-", "", r.missing(key))
+            continue
+        row("%s, %.1f KB" % (label, r.counter(key, "png_bytes") / 1000), fmt(value), ratio(value, floor),
+            judge(value <= 2.5e6, "<= 2.5 ms") + ", " + judge(floor is not None and value <= 3 * floor, "<= 3 x floor"))
 
 
 def echo(r, spec):
@@ -255,8 +291,9 @@ def echo(r, spec):
             continue
         row("%s: median of %d keys" % (label, r.counter(key, "keys")), fmt(value * 1e3), ratio(value, floor),
             judge(value < 2000, "< 2 ms"))
-        for sub, counter in (("  99th percentile", "p99_us"), ("  slowest", "max_us")):
-            row(sub, fmt(ns_of_us(r.counter(key, counter))), ratio(r.counter(key, counter), floor))
+        p99 = r.counter(key, "p99_us")
+        row("  99th percentile", fmt(ns_of_us(p99)), ratio(p99, floor), judge(p99 is not None and p99 < 4000, "< 4 ms"))
+        row("  slowest", fmt(ns_of_us(r.counter(key, "max_us"))), ratio(r.counter(key, "max_us"), floor))
         row("  of which before the present (line input, echo)", fmt(ns_of_us(r.counter(key, "before_present_median_us"))))
         if floor is not None:
             row("  beyond the bare present floor", fmt((value - floor) * 1e3), "", judge(value - floor < 2000, "< 2 ms"))
@@ -296,10 +333,11 @@ def outputs(r, spec):
             row(label, fmt(value), "-")
 
 
-SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "echo": echo,
+SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
+            "echo": echo,
             "design": design, "outputs": outputs}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
-           "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "echo": ("time", "x floor", True),
+           "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
            "design": ("time", "x floor", True), "outputs": ("time", "x floor", True)}
 
 

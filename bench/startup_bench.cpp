@@ -39,6 +39,25 @@ void BM_StartupHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupHeadless)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
+// The design command's usage, next to the same floor, taking turns.
+void BM_StartupDesignHelp(benchmark::State& state) {
+  std::vector<double> figures;
+  std::vector<double> bare;
+  for (auto _ : state) {
+    bare.push_back(runChild({BARE_PROGRAM_BINARY}).wall_s);
+    const ChildRun run = runChild({VELQUARIN_BINARY, "design", "--help"});
+    if (run.status != 0) {
+      state.SkipWithError(childFailure(run).c_str());
+      break;
+    }
+    state.SetIterationTime(run.wall_s);
+    figures.push_back(run.wall_s);
+  }
+  state.counters["median_ms"] = median(figures) * 1e3;
+  state.counters["bare_ms"] = median(bare) * 1e3;
+}
+BENCHMARK(BM_StartupDesignHelp)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
 // Peak resident memory of the real program over a headless session of
 // `cycles` tours through every screen.
 void BM_SessionPeakMemory(benchmark::State& state) {

@@ -27,10 +27,23 @@ using Clock = std::chrono::steady_clock;
 // Exec to exit, the first key wait ending it (an empty key script), against
 // the bare program's exec to exit; the two take turns so that both see the
 // same machine.
+// The renderer the program is to use: the argument 0 is the default
+// (software), 1 the accelerated one.
+void chooseRenderer(const benchmark::State& state) {
+  if (state.range(0) == 1) {
+    setenv("VELQUARIN_RENDERER", "accelerated", 1);
+  } else {
+    unsetenv("VELQUARIN_RENDERER");
+  }
+}
+
 void BM_WindowStartup(benchmark::State& state) {
   const auto keys = benchFile("empty.keys", "");
+  chooseRenderer(state);
   std::vector<double> bare;
   std::vector<double> program;
+  long barePeak_kib = 0;
+  long programPeak_kib = 0;
   for (auto _ : state) {
     const ChildRun floor = runChild({BARE_SDL_WINDOW_BINARY});
     const ChildRun run = runChild({VELQUARIN_BINARY, "--keys", keys.string()});
@@ -42,14 +55,19 @@ void BM_WindowStartup(benchmark::State& state) {
     state.SetIterationTime(run.wall_s);
     bare.push_back(floor.wall_s);
     program.push_back(run.wall_s);
+    barePeak_kib = std::max(barePeak_kib, floor.peakResident_kib);
+    programPeak_kib = std::max(programPeak_kib, run.peakResident_kib);
   }
+  unsetenv("VELQUARIN_RENDERER");
+  state.counters["bare_peak_MiB"] = static_cast<double>(barePeak_kib) / 1024;
+  state.counters["program_peak_MiB"] = static_cast<double>(programPeak_kib) / 1024;
   const double bare_ms = median(bare) * 1e3;
   const double program_ms = median(program) * 1e3;
   state.counters["bare_ms"] = bare_ms;
   state.counters["program_ms"] = program_ms;
   state.counters["ratio"] = bare_ms > 0 ? program_ms / bare_ms : 0;
 }
-BENCHMARK(BM_WindowStartup)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStartup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // Every key handed out, every present begun and every key wait begun (the frame presented).
 std::vector<Clock::time_point> gTaken;
@@ -104,9 +122,11 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
 
   ProgramOptions options;
   options.presentation = Presentation::Window;
+  chooseRenderer(state);
   std::vector<double> echo_us;
   std::vector<double> before_us;  // from the key to the start of the present
-  for (auto _ : state) {
+  // One run of the program with the keys typed into it; empty when every key arrived.
+  auto runOnce = [&]() -> std::string {
     for (auto* points : {&gTaken, &gPresenting, &gShown}) {
       points->clear();
       points->reserve(keys.size() + 16);
@@ -132,11 +152,25 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
     ended.store(true);
     typist.join();
     // What counts is whether the keys arrived, not how xdotool ended.
-    if (status != 0 || gTaken.size() < firstMeasured + measured) {
-      const std::string why = status != 0 ? "the program found no window"
-                              : "the keys did not all reach the window (typed " + std::string(typed.load() ? "to the end" : "not to the end") +
-                                    ", " + std::to_string(gTaken.size()) + " of " + std::to_string(keys.size()) + " taken)";
-      state.SkipWithError(why.c_str());
+    if (status != 0) return "the program found no window";
+    if (gTaken.size() < firstMeasured + measured) {
+      return "the keys did not all reach the window (xdotool " + std::string(typed.load() ? "ended" : "failed") +
+             ", " + std::to_string(gTaken.size()) + " of " + std::to_string(keys.size()) + " keys taken)";
+    }
+    return "";
+  };
+  for (auto _ : state) {
+    // X servers under load drop a typist's keys now and then: a few tries
+    // before the benchmark says it has no figure.
+    constexpr int kTries = 3;
+    std::string failure;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+      failure = runOnce();
+      if (failure.empty()) break;
+    }
+    if (!failure.empty()) {
+      unsetenv("VELQUARIN_RENDERER");
+      state.SkipWithError((failure + ", " + std::to_string(kTries) + " tries").c_str());
       return;
     }
     for (std::size_t i = firstMeasured; i < firstMeasured + measured; ++i) {
@@ -150,6 +184,7 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
     for (double us : echo_us) sum += us;
     state.SetIterationTime(echo_us.empty() ? 0 : sum / static_cast<double>(echo_us.size()) * 1e-6);
   }
+  unsetenv("VELQUARIN_RENDERER");
   std::sort(echo_us.begin(), echo_us.end());
   if (echo_us.empty()) return;
   state.counters["keys"] = static_cast<double>(echo_us.size());
@@ -163,13 +198,13 @@ void measureEcho(benchmark::State& state, const std::vector<std::string>& before
 void BM_WindowKeyEchoText(benchmark::State& state) {
   measureEcho(state, {}, {"3", "Return", "2", "Return"});
 }
-BENCHMARK(BM_WindowKeyEchoText)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowKeyEchoText)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // In the width field of the parabola entry screen, in the 640 x 480 mode.
 void BM_WindowKeyEchoGraphics(benchmark::State& state) {
   measureEcho(state, {"2", "Return"}, {"1", "Return", "3", "Return", "2", "Return"});
 }
-BENCHMARK(BM_WindowKeyEchoGraphics)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowKeyEchoGraphics)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // The floor for a present: a bare SDL2 window of the program's size and kind
 // showing a new 640 x 480 frame, written into a streaming texture and drawn

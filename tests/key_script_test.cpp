@@ -11,17 +11,16 @@ namespace {
 
 std::vector<Key> keysOf(std::string_view script) {
   auto parsed = parseKeyScript(script);
-  if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
-    ADD_FAILURE() << "\"" << script << "\": " << error->message;
+  if (!parsed) {
+    ADD_FAILURE() << "\"" << script << "\": " << parsed.error();
     return {};
   }
-  const auto& keys = std::get<std::deque<Key>>(parsed);
-  return {keys.begin(), keys.end()};
+  return {parsed->begin(), parsed->end()};
 }
 
 std::string errorOf(std::string_view script) {
   auto parsed = parseKeyScript(script);
-  if (auto* error = std::get_if<KeyScriptError>(&parsed)) return error->message;
+  if (!parsed) return parsed.error();
   ADD_FAILURE() << "\"" << script << "\" was accepted";
   return {};
 }

@@ -32,14 +32,14 @@ class LineInputScreen : public ::testing::Test {
 
   void script(std::string_view text) {
     auto parsed = parseKeyScript(text);
-    ASSERT_TRUE(std::holds_alternative<std::deque<Key>>(parsed));
-    startKeyboard(KeySource::Script, std::get<std::deque<Key>>(parsed), &presenter);
+    ASSERT_TRUE(parsed) << parsed.error();
+    startKeyboard(KeySource::Script, *parsed, &presenter);
   }
   // Every key already waiting, as when typed ahead in the window.
   void typedAhead(std::string_view text) {
     auto parsed = parseKeyScript(text);
-    ASSERT_TRUE(std::holds_alternative<std::deque<Key>>(parsed));
-    for (const Key& key : std::get<std::deque<Key>>(parsed)) presenter.events.push_back(keyEvent(key));
+    ASSERT_TRUE(parsed) << parsed.error();
+    for (const Key& key : *parsed) presenter.events.push_back(keyEvent(key));
     startKeyboard(KeySource::Window, {}, &presenter);
   }
 

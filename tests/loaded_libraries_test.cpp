@@ -1,6 +1,7 @@
 // What the real program maps, read from the dynamic loader's own account
-// (LD_DEBUG=files): SDL2 comes only with a window and libcups only with a
-// CUPS job, so a headless run and the design command load neither.
+// (LD_DEBUG=files): SDL2 comes only with a window, libcups only with a CUPS
+// job and cairo only with a PDF or SVG, so a headless run and the design
+// command's report load none of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +37,7 @@ Loaded runLogged(const Scratch& scratch, std::vector<std::string> args, std::vec
 
 bool mentions(const std::string& log, const std::string& library) { return log.find(library) != std::string::npos; }
 
-TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCups) {
+TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCairo) {
   const Scratch scratch;
   writeFile(scratch / "empty.keys", "");
   // The whole printed list to a file: a printer that is no CUPS job.
@@ -50,6 +51,8 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCups) {
        {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", (scratch / "list.txt").string(),
         "--dump", (scratch / "dump").string()}},
       {"the design command's usage", {"design", "--help"}},
+      {"the design command's report and point table",
+       {"design", "--width", "1200", "--focal", "300", "--csv", (scratch / "points.csv").string()}},
   };
   for (const auto& r : runs) {
     const Loaded loaded = runLogged(scratch, r.args);
@@ -58,6 +61,7 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCups) {
     EXPECT_FALSE(mentions(loaded.log, "libSDL2")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libvelquarin_window")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libcups")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libcairo")) << r.what;
   }
   EXPECT_TRUE(fs::exists(scratch / "list.txt"));
 }
@@ -74,6 +78,18 @@ TEST(LoadedLibraries, ACupsJobLoadsLibcupsWhenItOpens) {
   EXPECT_NE(loaded.outcome.out.find("Device unavailable"), std::string::npos) << loaded.outcome.out;
   EXPECT_TRUE(mentions(loaded.log, "libcups.so.2"));
   EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
+}
+
+// The first drawing loads cairo, and the files come out as ever.
+TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {
+  const Scratch scratch;
+  const Loaded loaded = runLogged(scratch, {"design", "--width", "1200", "--focal", "300", "--paper", "a4", "--pdf",
+                                            (scratch / "t.pdf").string(), "--svg", (scratch / "c.svg").string()});
+  EXPECT_EQ(loaded.outcome.status, 0) << describe(loaded.outcome);
+  EXPECT_TRUE(mentions(loaded.log, "libcairo.so.2"));
+  EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
+  EXPECT_EQ(readFile(scratch / "t.pdf").substr(0, 5), "%PDF-");
+  EXPECT_NE(readFile(scratch / "c.svg").find("<svg"), std::string::npos);
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PsfFont, ConsoleFontHasTheUpArrowAndDistinctAscii) {
-  std::string error;
-  const auto loaded = readPsfFont(VELQUARIN_DEFAULT_FONT, error);
-  ASSERT_TRUE(loaded) << error;
+  const auto loaded = readPsfFont(VELQUARIN_DEFAULT_FONT);
+  ASSERT_TRUE(loaded) << loaded.error();
 
   // Code 24: a stem through the middle columns and a head that is widest near the top.
   const auto& arrow = loaded->glyphs[24];
@@ -88,9 +87,8 @@ TEST_F(SyntheticFont, Psf1With512GlyphsKeepsTheFirst256) {
   std::vector<uint8_t> bytes = {0x36, 0x04, 0x01, 16};
   addGlyphs(bytes, 512);
   write(bytes);
-  std::string error;
-  const auto loaded = readPsfFont(path, error);
-  ASSERT_TRUE(loaded) << error;
+  const auto loaded = readPsfFont(path);
+  ASSERT_TRUE(loaded) << loaded.error();
   expectRowsHoldCodes(*loaded);
 }
 
@@ -98,9 +96,8 @@ TEST_F(SyntheticFont, Psf2WithHeaderPadding) {
   auto bytes = psf2(256, 16, 8);
   addGlyphs(bytes, 256);
   write(bytes);
-  std::string error;
-  const auto loaded = readPsfFont(path, error);
-  ASSERT_TRUE(loaded) << error;
+  const auto loaded = readPsfFont(path);
+  ASSERT_TRUE(loaded) << loaded.error();
   expectRowsHoldCodes(*loaded);
 }
 
@@ -125,13 +122,14 @@ TEST_F(SyntheticFont, RejectsWhatIsNotAFullEightBySixteenFont) {
   };
   for (const Case& c : cases) {
     write(c.bytes);
-    std::string error;
-    EXPECT_FALSE(readPsfFont(path, error)) << c.name;
-    EXPECT_FALSE(error.empty()) << c.name;
+    const auto read = readPsfFont(path);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_FALSE(read.error().empty()) << c.name;
   }
-  std::string error;
-  EXPECT_FALSE(readPsfFont(path.string() + ".missing", error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  const auto missing = readPsfFont(path.string() + ".missing");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+  EXPECT_EQ(missing.failure().system_error, ENOENT);
 }
 
 }  // namespace

@@ -270,8 +270,8 @@ bool screenComesBack(std::string_view keys, Screen screen) {
   beginRun();
   loadTestFont();
   auto parsed = parseKeyScript(keys);
-  if (auto* error = std::get_if<KeyScriptError>(&parsed)) throw std::runtime_error(error->message);
-  startKeyboard(KeySource::Script, std::get<std::deque<Key>>(std::move(parsed)), nullptr);
+  if (!parsed) throw std::runtime_error(parsed.error());
+  startKeyboard(KeySource::Script, std::move(*parsed), nullptr);
   try {
     screen();
   } catch (const ProgramEnd&) {

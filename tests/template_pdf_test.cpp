@@ -212,6 +212,75 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
   }
 }
 
+// The words on the sheets, as a viewer's text search finds them: the title
+// block with the report's numbers on the first sheet only, the focus and rim
+// labelled with their distances, in the output unit; and the light grid,
+// measured across a sheet at 10 mm (½ in) pitch.
+TEST(TemplatePdfText, TheFirstSheetHasTheTitleBlockAndTheMarksTheirDistances) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* focus;
+    const char* rim;
+    double pitch_mm;
+  };
+  const Case cases[] = {
+      {{"--width", "400", "--focal", "150", "--paper", "a4"}, "focus: 150.00 mm from the vertex",
+       "rim: 200.00 mm from the axis, 66.67 mm above the vertex", 10.0},
+      {{"--width", "16in", "--focal", "6in", "--unit", "in", "--paper", "letter"}, "focus: 6.0000 in from the vertex",
+       "rim: 8.0000 in from the axis, 2.6667 in above the vertex", 12.7},
+  };
+  for (const Case& c : cases) {
+    session::Scratch scratch;
+    const std::string file = (scratch / "t.pdf").string();
+    std::vector<std::string> args{"design"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--pdf", file});
+    session::ProcessRun process;
+    process.args = args;
+    const session::Outcome o = session::runProcess(process);
+    ASSERT_EQ(o.status, 0) << session::describe(o);
+    const std::string bytes = session::readFile(file);
+    const pdf::Document document = pdf::load(bytes);
+    ASSERT_GE(document.pages(), 2);
+    std::string all;
+    for (int index = 0; index < document.pages(); ++index) {
+      const std::string text = pdf::pageText(*document.page(index));
+      EXPECT_EQ(text.find("Focal length") != std::string::npos, index == 0) << "page " << index + 1;
+      all += text;
+    }
+    // Every line of the report is in the title block.
+    for (size_t at = 0, end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = o.out.substr(at, end - at);
+      while (!line.empty() && line.front() == ' ') line.erase(line.begin());
+      const std::string first_word = line.substr(0, line.find(' '));
+      EXPECT_NE(all.find(first_word), std::string::npos) << line;
+    }
+    EXPECT_NE(all.find(c.focus), std::string::npos) << all;
+    EXPECT_NE(all.find(c.rim), std::string::npos) << all;
+
+    // Across the middle of the last sheet, the light lines' centres.
+    const pdf::Picture picture = pdf::render(*document.page(document.pages() - 1), kDpi);
+    const int y = picture.height / 2;
+    std::vector<double> centres_mm;
+    for (int x = 0; x < picture.width;) {
+      const double ink = picture.ink(x, y);
+      if (!(ink > 0.05 && ink < 0.45)) {
+        ++x;
+        continue;
+      }
+      double sum = 0.0, moment = 0.0;
+      for (; x < picture.width && picture.ink(x, y) > 0.05 && picture.ink(x, y) < 0.45; ++x) {
+        sum += picture.ink(x, y);
+        moment += picture.ink(x, y) * (x + 0.5);
+      }
+      centres_mm.push_back(moment / sum / picture.px_per_mm);
+    }
+    int at_pitch = 0;
+    for (size_t i = 1; i < centres_mm.size(); ++i) at_pitch += std::abs(centres_mm[i] - centres_mm[i - 1] - c.pitch_mm) < 0.1;
+    EXPECT_GE(at_pitch, 8) << c.args[1];
+  }
+}
+
 std::string caseName(const testing::TestParamInfo<DesignCase>& info) {
   std::string name;
   for (const char* p = info.param.name; *p; ++p) {

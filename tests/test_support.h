@@ -14,10 +14,9 @@ using namespace velquarin;
 // Makes the configured console font the one text is painted with. The file is
 // read on the first call only; later calls put the same glyphs back.
 inline void loadTestFont() {
-  static const std::optional<Font> loaded = [] {
-    std::string error;
-    auto font = readPsfFont(VELQUARIN_DEFAULT_FONT, error);
-    if (!font) ADD_FAILURE() << "no test font: " << error;
+  static const Result<Font> loaded = [] {
+    auto font = readPsfFont(VELQUARIN_DEFAULT_FONT);
+    if (!font) ADD_FAILURE() << "no test font: " << font.error();
     return font;
   }();
   if (loaded) setFont(*loaded);

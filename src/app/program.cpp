@@ -255,10 +255,9 @@ int runScreens() {
 int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
   velquarin::setProcessSignalPolicy();
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
-  std::string fontError;
-  auto loaded = readPsfFont(fontPath, fontError);
+  auto loaded = readPsfFont(fontPath);
   if (!loaded) {
-    failLine("cannot read the console font " + fontPath.string() + ": " + fontError +
+    failLine("cannot read the console font " + fontPath.string() + ": " + loaded.error() +
              " (install Debian's console-data package, or give --font PATH)");
     return 1;
   }
@@ -272,11 +271,11 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
       return 2;
     }
     auto parsed = parseKeyScript(*text);
-    if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
-      failLine("key script " + options.keysFile->string() + ": " + error->message);
+    if (!parsed) {
+      failLine("key script " + options.keysFile->string() + ": " + parsed.error());
       return 2;
     }
-    scriptKeys = std::move(std::get<std::deque<Key>>(parsed));
+    scriptKeys = std::move(*parsed);
   }
 
   std::optional<velquarin::DumpFolder> dumpFolder;

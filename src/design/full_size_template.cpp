@@ -22,7 +22,8 @@ TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& num
   spec.parabola = numbers.parabola;
   spec.span = options.extent == Extent::Half ? CurveSpan::Half : CurveSpan::Whole;
   const Unit unit = options.unit;
-  const int decimals = unit == Unit::Millimetre ? 1 : unit == Unit::Centimetre ? 2 : unit == Unit::Inch ? 3 : 4;
+  // As many decimals as the report prints.
+  const int decimals = unit == Unit::Millimetre ? 2 : unit == Unit::Centimetre ? 3 : unit == Unit::Inch ? 4 : 5;
   spec.unit = {std::string(unitName(unit)), mmPerUnit(unit), decimals,
                isImperial(unit) ? MeasureSystem::Imperial : MeasureSystem::Metric};
   TemplateLines lines = templateLines(numbers.parabola, spec.span, options.thickness_mm.value_or(0.0),

@@ -98,8 +98,6 @@ void setProcessSignalPolicy() {
 
 bool endRequested() { return endSignalled.load(); }
 
-void setEndRequested(bool requested) { endSignalled.store(requested); }
-
 void holdProgramSignals() {
   const sigset_t set = programSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);

@@ -37,8 +37,6 @@ void ignoreWriteSignals();
 void setProcessSignalPolicy();
 // True once SIGTERM or SIGHUP arrived.
 bool endRequested();
-// For tests: as though SIGTERM had arrived (true) or never (false).
-void setEndRequested(bool requested);
 
 // Held back by the calling thread (and the threads it starts from now on) ...
 void holdProgramSignals();

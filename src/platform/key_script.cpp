@@ -145,15 +145,14 @@ struct Parser {
   int line = 1;
   int column = 1;  // in characters
 
-  KeyScriptError error(int atColumn, const std::string& what) const {
-    return KeyScriptError{"line " + std::to_string(line) + ", column " +
-                          std::to_string(atColumn) + ": " + what};
+  Failure error(int atColumn, const std::string& what) const {
+    return Failure{"line " + std::to_string(line) + ", column " + std::to_string(atColumn) + ": " + what};
   }
 };
 
 }  // namespace
 
-std::variant<std::deque<Key>, KeyScriptError> parseKeyScript(std::string_view utf8) {
+Result<std::deque<Key>> parseKeyScript(std::string_view utf8) {
   std::deque<Key> keys;
   Parser p{utf8};
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

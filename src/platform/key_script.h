@@ -7,17 +7,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "result.h"
 #include "services/keyboard.h"
 
 namespace velquarin {
 
-struct KeyScriptError {
-  std::string message;  // one line, naming what is wrong and where
-};
-std::variant<std::deque<Key>, KeyScriptError> parseKeyScript(std::string_view utf8);
+// The keys, or one line naming what is wrong and where.
+Result<std::deque<Key>> parseKeyScript(std::string_view utf8);
 
 // No person types more than this; a larger script is refused before it is read.
 inline constexpr std::size_t kKeyScriptByteLimit = std::size_t{64} << 20;

@@ -25,26 +25,21 @@ struct GzCloser {
   void operator()(gzFile_s* file) const { gzclose(file); }
 };
 
-bool readAll(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error) {
+Result<std::vector<uint8_t>> readAll(const std::filesystem::path& path) {
   errno = 0;
   std::unique_ptr<gzFile_s, GzCloser> file(gzopen(path.c_str(), "rb"));
   if (!file) {
-    error = std::string("cannot open the file: ") + (errno != 0 ? std::strerror(errno) : "out of memory");
-    return false;
+    const int error = errno;
+    return Failure{std::string("cannot open the file: ") + (error != 0 ? std::strerror(error) : "out of memory"), error};
   }
+  std::vector<uint8_t> bytes;
   std::array<uint8_t, 8192> chunk{};
   for (;;) {
     const int got = gzread(file.get(), chunk.data(), static_cast<unsigned>(chunk.size()));
-    if (got < 0) {
-      error = "the file cannot be read as plain or gzip data";
-      return false;
-    }
-    if (got == 0) return true;
+    if (got < 0) return Failure{"the file cannot be read as plain or gzip data"};
+    if (got == 0) return bytes;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (bytes.size() > kMaxFileBytes) {
-      error = "the file is too large for a font";
-      return false;
-    }
+    if (bytes.size() > kMaxFileBytes) return Failure{"the file is too large for a font"};
   }
 }
 
@@ -65,18 +60,16 @@ Font glyphsFrom(const std::vector<uint8_t>& bytes, std::size_t offset) {
 
 }  // namespace
 
-std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!readAll(path, bytes, error)) return std::nullopt;
+Result<Font> readPsfFont(const std::filesystem::path& path) {
+  auto read = readAll(path);
+  if (!read) return read.failure();
+  const std::vector<uint8_t>& bytes = *read;
 
   std::size_t glyphOffset = 0;
   std::size_t glyphCount = 0;
   if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
     // PSF1: magic, mode (bit 0: 512 glyphs), bytes per glyph = height; width 8.
-    if (bytes[3] != kGlyphBytes) {
-      error = "its glyphs are not 8x16";
-      return std::nullopt;
-    }
+    if (bytes[3] != kGlyphBytes) return Failure{"its glyphs are not 8x16"};
     glyphOffset = 4;
     glyphCount = (bytes[2] & 0x01) ? 512 : 256;
   } else if (bytes.size() >= 32 && bytes[0] == 0x72 && bytes[1] == 0xb5 && bytes[2] == 0x4a &&
@@ -87,24 +80,16 @@ std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& 
     const uint32_t charSize = le32(bytes, 20);
     const uint32_t height = le32(bytes, 24);
     const uint32_t width = le32(bytes, 28);
-    if (width != 8 || height != kGlyphBytes || charSize != kGlyphBytes) {
-      error = "its glyphs are not 8x16";
-      return std::nullopt;
-    }
-    if (headerSize < 32 || headerSize > bytes.size()) {
-      error = "its PSF2 header is broken";
-      return std::nullopt;
-    }
+    if (width != 8 || height != kGlyphBytes || charSize != kGlyphBytes) return Failure{"its glyphs are not 8x16"};
+    if (headerSize < 32 || headerSize > bytes.size()) return Failure{"its PSF2 header is broken"};
     glyphOffset = headerSize;
     glyphCount = count;
   } else {
-    error = "it is not a PSF font";
-    return std::nullopt;
+    return Failure{"it is not a PSF font"};
   }
 
   if (glyphCount < kGlyphCount || bytes.size() - glyphOffset < kGlyphCount * kGlyphBytes) {
-    error = "it has fewer than 256 glyphs";
-    return std::nullopt;
+    return Failure{"it has fewer than 256 glyphs"};
   }
   return glyphsFrom(bytes, glyphOffset);
 }

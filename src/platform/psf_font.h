@@ -2,13 +2,13 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 
+#include "result.h"
 #include "services/font.h"
 
 namespace velquarin {
 
-std::optional<Font> readPsfFont(const std::filesystem::path& path, std::string& error);
+// The font, or why it cannot be read (ready to follow "cannot read the console font FILE: ").
+Result<Font> readPsfFont(const std::filesystem::path& path);
 
 }  // namespace velquarin

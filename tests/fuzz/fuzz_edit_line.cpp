@@ -285,10 +285,9 @@ void checkKeyModel(const std::vector<ScriptedKey>& keys) {
 
 const Font& consoleFont() {
   static const Font loaded = [] {
-    std::string error;
-    auto read = readPsfFont(VELQUARIN_DEFAULT_FONT, error);
+    auto read = readPsfFont(VELQUARIN_DEFAULT_FONT);
     if (!read) {
-      std::fprintf(stderr, "edit_line: cannot read the console font: %s\n", error.c_str());
+      std::fprintf(stderr, "edit_line: cannot read the console font: %s\n", read.error().c_str());
       std::exit(1);
     }
     return *read;

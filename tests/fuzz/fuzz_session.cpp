@@ -51,7 +51,7 @@ void chooseNamedKeys() {
   };
   for (const char* name : candidates) {
     std::string text = std::string("{") + name + "}";
-    if (std::holds_alternative<std::deque<Key>>(parseKeyScript(text))) namedKeys.push_back(text);
+    if (parseKeyScript(text).ok()) namedKeys.push_back(text);
   }
   if (namedKeys.empty()) {
     std::fprintf(stderr, "session: the key scripts know none of the named keys\n");

@@ -1,0 +1,103 @@
+// libcairo, loaded the first time a PDF or SVG is drawn rather than linked:
+// cairo and the fifteen libraries it pulls in (fonts, X11, pixman) cost every
+// start-up, a headless run and the design command's own usage included, and
+// only the PDF template and the SVG cut file need them.
+//
+// The design writers call cairo's functions as usual; this unit defines each
+// of those the program uses (the compiler checks every one against cairo's
+// own declaration), and each hands its call on to the same function of the
+// library, which is loaded at the first call. A function of cairo the writers
+// begin to use is a link error until it is listed here.
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kLibraryFile = "libcairo.so.2";
+
+void* cairoLibrary() {
+  static void* library = [] {
+    void* loaded = ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr) {
+      const char* reason = ::dlerror();
+      std::fprintf(stderr, "velquarin: cannot load %s, which draws the PDF and SVG files: %s\n", kLibraryFile,
+                   reason ? reason : "not found");
+      std::exit(1);
+    }
+    return loaded;
+  }();
+  return library;
+}
+
+// The library's own function of that name (looked up in the library and
+// those it loaded, never this unit's stand-in), found once.
+template <typename Function>
+Function real(const char* name, Function& found) {
+  if (found == nullptr) {
+    found = reinterpret_cast<Function>(::dlsym(cairoLibrary(), name));
+    if (found == nullptr) {
+      std::fprintf(stderr, "velquarin: %s has no %s\n", kLibraryFile, name);
+      std::exit(1);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+#define VELQUARIN_CAIRO(result, name, parameters, arguments) \
+  extern "C" result name parameters {                         \
+    static decltype(&::name) found = nullptr;                 \
+    return real(#name, found) arguments;                      \
+  }
+
+VELQUARIN_CAIRO(void, cairo_arc, (cairo_t *cr, double xc, double yc, double radius, double angle1, double angle2), (cr, xc, yc, radius, angle1, angle2))
+VELQUARIN_CAIRO(void, cairo_clip, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_close_path, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(cairo_t *, cairo_create, (cairo_surface_t *target), (target))
+VELQUARIN_CAIRO(void, cairo_curve_to, (cairo_t *cr, double x1, double y1, double x2, double y2, double x3, double y3), (cr, x1, y1, x2, y2, x3, y3))
+VELQUARIN_CAIRO(void, cairo_debug_reset_static_data, (void), ())
+VELQUARIN_CAIRO(void, cairo_destroy, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_fill, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_line_to, (cairo_t *cr, double x, double y), (cr, x, y))
+VELQUARIN_CAIRO(void, cairo_move_to, (cairo_t *cr, double x, double y), (cr, x, y))
+VELQUARIN_CAIRO(void, cairo_new_path, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_new_sub_path, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(cairo_surface_t *, cairo_pdf_surface_create_for_stream, (cairo_write_func_t write_func, void *closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points))
+VELQUARIN_CAIRO(void, cairo_pdf_surface_set_metadata, (cairo_surface_t *surface, cairo_pdf_metadata_t metadata, const char *utf8), (surface, metadata, utf8))
+VELQUARIN_CAIRO(void, cairo_pdf_surface_set_size, (cairo_surface_t *surface, double width_in_points, double height_in_points), (surface, width_in_points, height_in_points))
+VELQUARIN_CAIRO(void, cairo_rectangle, (cairo_t *cr, double x, double y, double width, double height), (cr, x, y, width, height))
+VELQUARIN_CAIRO(void, cairo_rel_line_to, (cairo_t *cr, double dx, double dy), (cr, dx, dy))
+VELQUARIN_CAIRO(void, cairo_reset_clip, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_restore, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_rotate, (cairo_t *cr, double angle), (cr, angle))
+VELQUARIN_CAIRO(void, cairo_save, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_scale, (cairo_t *cr, double sx, double sy), (cr, sx, sy))
+VELQUARIN_CAIRO(void, cairo_select_font_face, (cairo_t *cr, const char *family, cairo_font_slant_t slant, cairo_font_weight_t weight), (cr, family, slant, weight))
+VELQUARIN_CAIRO(void, cairo_set_dash, (cairo_t *cr, const double *dashes, int num_dashes, double offset), (cr, dashes, num_dashes, offset))
+VELQUARIN_CAIRO(void, cairo_set_font_size, (cairo_t *cr, double size), (cr, size))
+VELQUARIN_CAIRO(void, cairo_set_line_cap, (cairo_t *cr, cairo_line_cap_t line_cap), (cr, line_cap))
+VELQUARIN_CAIRO(void, cairo_set_line_join, (cairo_t *cr, cairo_line_join_t line_join), (cr, line_join))
+VELQUARIN_CAIRO(void, cairo_set_line_width, (cairo_t *cr, double width), (cr, width))
+VELQUARIN_CAIRO(void, cairo_set_source_rgb, (cairo_t *cr, double red, double green, double blue), (cr, red, green, blue))
+VELQUARIN_CAIRO(void, cairo_show_page, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_show_text, (cairo_t *cr, const char *utf8), (cr, utf8))
+VELQUARIN_CAIRO(cairo_status_t, cairo_status, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(const char *, cairo_status_to_string, (cairo_status_t status), (status))
+VELQUARIN_CAIRO(void, cairo_stroke, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_surface_destroy, (cairo_surface_t *surface), (surface))
+VELQUARIN_CAIRO(void, cairo_surface_finish, (cairo_surface_t *surface), (surface))
+VELQUARIN_CAIRO(cairo_status_t, cairo_surface_status, (cairo_surface_t *surface), (surface))
+VELQUARIN_CAIRO(cairo_surface_t *, cairo_svg_surface_create_for_stream, (cairo_write_func_t write_func, void *closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points))
+VELQUARIN_CAIRO(void, cairo_svg_surface_restrict_to_version, (cairo_surface_t *surface, cairo_svg_version_t version), (surface, version))
+VELQUARIN_CAIRO(void, cairo_svg_surface_set_document_unit, (cairo_surface_t *surface, cairo_svg_unit_t unit), (surface, unit))
+VELQUARIN_CAIRO(void, cairo_text_extents, (cairo_t *cr, const char *utf8, cairo_text_extents_t *extents), (cr, utf8, extents))
+VELQUARIN_CAIRO(void, cairo_translate, (cairo_t *cr, double tx, double ty), (cr, tx, ty))
+// fontconfig comes with cairo: its font cache is handed back at exit.
+VELQUARIN_CAIRO(void, FcFini, (void), ())
