@@ -4,8 +4,6 @@
 // all, and the report printed last.
 #include "design/command.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -44,11 +42,8 @@ struct PendingOutput {
 }  // namespace
 
 int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer) {
-  // A closed pipe or a file-size limit is then a failed write with a message,
-  // not a silent death.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-
+  // The entry has set the process's signal policy: a closed pipe or a
+  // file-size limit is a failed write with a message, not a silent death.
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {

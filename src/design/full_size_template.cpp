@@ -60,6 +60,11 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   FullSizeTemplate made;
   made.paper = *paper;
   made.pages = {paper->name, plan->sheet_count, plan->drawing.grid.rows, plan->drawing.grid.columns};
+  if (plan->petals) {
+    made.pages.petal_count = plan->petals->grid.count();
+    made.pages.petal_rows = plan->petals->grid.rows;
+    made.pages.petal_columns = plan->petals->grid.columns;
+  }
   std::istringstream report(textReport(numbers, options.unit, made.pages));
   for (std::string line; std::getline(report, line);) spec.title_lines.push_back(line);
   Result<std::string> pdf = renderTemplatePdf(spec, *plan);

@@ -111,7 +111,11 @@ std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
     out.heading("Template");
     out.row("Sheets", std::to_string(pages->count),
             "of " + pages->paper + ", " + std::to_string(pages->rows) + " rows x " + std::to_string(pages->columns) +
-                " columns");
+                " columns" +
+                (pages->petal_count > 0 ? "; " + std::to_string(pages->petal_count) + " of them the petal's, " +
+                                              std::to_string(pages->petal_rows) + " rows x " +
+                                              std::to_string(pages->petal_columns) + " columns"
+                                        : std::string()));
   }
   return out.take();
 }

@@ -18,9 +18,12 @@ namespace velquarin::design {
 
 struct PagesSummary {
   std::string paper;  // as the report names it: "a4", "letter", "610x914mm"...
-  int count = 0;
-  int rows = 0;
+  int count = 0;      // every sheet, the petal's included
+  int rows = 0;       // the template's own grid
   int columns = 0;
+  int petal_count = 0;  // the petal's sheets after the template's, in their own grid
+  int petal_rows = 0;
+  int petal_columns = 0;
 };
 
 std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);

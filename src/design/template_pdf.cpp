@@ -186,6 +186,19 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, 
 }
 
 void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
+  // The centre line, dash-dot, from end to end.
+  double low_mm = petals.outline.start.y_mm;
+  double high_mm = low_mm;
+  for (const Segment& segment : petals.outline.segments) {
+    low_mm = std::min(low_mm, segment.end.y_mm);
+    high_mm = std::max(high_mm, segment.end.y_mm);
+  }
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_line_width(cr, 0.2);
+  const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
+  cairo_set_dash(cr, dash_dot, 4, 0.0);
+  strokeLine(cr, view.toSheet({0.0, low_mm - kBorderMm / 2.0}), view.toSheet({0.0, high_mm + kBorderMm / 2.0}));
+  cairo_set_dash(cr, nullptr, 0, 0.0);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   cairo_set_line_width(cr, kCurveWidthMm);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -255,6 +268,7 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, int row, int column, 
     }
     const double room_mm = tiling.grid.sheet_width_mm - tiling.settings.margin_mm - 2.0 - title.left_mm;
     title.right_mm = title.left_mm + std::min(room_mm, std::max(title.widthMm(), widest_mm + 4.0));
+    title.bottom_mm = std::min(title.bottom_mm, title.top_mm + 2.0 + pitch_mm * static_cast<double>(title_lines.size()));
     cairo_set_line_width(cr, 0.25);
     cairo_rectangle(cr, title.left_mm, title.top_mm, title.widthMm(), title.bottom_mm - title.top_mm);
     cairo_stroke(cr);

@@ -30,13 +30,11 @@ namespace velquarin {
 
 namespace {
 
-// Nothing when the operation went through, else the failure to report.
-using DeviceFailure = std::optional<FatalCode>;
-// The bytes a write handed on before a failure, and the failure.
-struct DeviceWrite {
-  std::size_t sent = 0;
-  DeviceFailure failure;
-};
+// A failure as the program reports it: its message, the program's failure
+// number in `code`, and the errno behind it where there is one.
+Failure deviceFailure(FatalCode code, int systemError = 0) {
+  return Failure{std::string(fatalMessage(code)), systemError, static_cast<int>(code)};
+}
 
 enum class Connection { None, Descriptor, CupsJob };
 enum class DescriptorKind { Plain, LinePrinter };
@@ -64,12 +62,12 @@ CupsJob job;
 // libcups, loaded when the first CUPS job is opened.
 const velquarin::CupsLibrary* cups = nullptr;
 
-DeviceFailure loadCups() {
-  if (cups != nullptr) return std::nullopt;
+Status loadCups() {
+  if (cups != nullptr) return Done{};
   const auto loaded = velquarin::cupsLibrary();
-  if (!loaded) return FatalCode::DeviceUnavailable;
+  if (!loaded) return deviceFailure(FatalCode::DeviceUnavailable);
   cups = *loaded;
-  return std::nullopt;
+  return Done{};
 }
 
 bool isLinePrinter(const struct stat& info) {
@@ -133,9 +131,12 @@ int openPrinterPath(const std::string& path) {
   return -1;
 }
 
-DeviceFailure openPath(const std::string& path) {
+Status openPath(const std::string& path) {
   const int fd = openPrinterPath(path);
-  if (fd < 0) return codeForSystemError(errno);
+  if (fd < 0) {
+    const int error = errno;
+    return deviceFailure(codeForSystemError(error), error);
+  }
 
   struct stat info {};
   descriptorKind = DescriptorKind::Plain;
@@ -145,10 +146,10 @@ DeviceFailure openPath(const std::string& path) {
   }
   descriptor = fd;
   connection = Connection::Descriptor;
-  return std::nullopt;
+  return Done{};
 }
 
-DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
+PrinterWrite writeDescriptor(std::span<const uint8_t> bytes) {
   std::size_t sent = 0;
   auto waitingSince = std::chrono::steady_clock::now();
   while (sent < bytes.size()) {
@@ -161,7 +162,7 @@ DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
     const int error = written < 0 ? errno : EAGAIN;
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return {sent, FatalCode::DeviceTimeout};
+      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return {sent, deviceFailure(FatalCode::DeviceTimeout)};
       pollfd ready{descriptor, POLLOUT, 0};
       // A line printer says it is ready at once whether it is or not.
       if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
@@ -172,11 +173,11 @@ DeviceWrite writeDescriptor(std::span<const uint8_t> bytes) {
     }
     if (error == EIO && descriptorKind == DescriptorKind::LinePrinter) {
       int status = 0;
-      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return {sent, codeForLinePrinterStatus(status)};
+      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return {sent, deviceFailure(codeForLinePrinterStatus(status), EIO)};
     }
-    return {sent, codeForSystemError(error)};
+    return {sent, deviceFailure(codeForSystemError(error), error)};
   }
-  return {sent, std::nullopt};
+  return {sent, Done{}};
 }
 
 void freeJob() {
@@ -243,21 +244,21 @@ FatalCode cupsFailure() {
 }
 
 // Opens a job on the named destination (empty: the default one).
-DeviceFailure openCupsJob(const std::string& name) {
+Status openCupsJob(const std::string& name) {
   job = CupsJob{};
-  if (DeviceFailure failure = loadCups()) return failure;
-  if (!connectToScheduler()) return FatalCode::DeviceUnavailable;
+  if (Status loaded = loadCups(); !loaded) return loaded;
+  if (!connectToScheduler()) return deviceFailure(FatalCode::DeviceUnavailable);
   cups_dest_t* dest = findDest(name);
   if (!dest) {
     const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceUnavailable;
     freeJob();
-    return code;
+    return deviceFailure(code);
   }
   job.dest = dest;
   job.name = name;
   if (destIsOutOfPaper(dest)) {
     freeJob();
-    return FatalCode::OutOfPaper;
+    return deviceFailure(FatalCode::OutOfPaper);
   }
   job.info = cups->copyDestInfo(job.http, dest);
   bool started =
@@ -268,13 +269,13 @@ DeviceFailure openCupsJob(const std::string& name) {
     const FatalCode code = cupsFailure();
     if (job.jobId > 0 && !job.timedOut) cups->cancelDestJob(job.http, dest, job.jobId);
     freeJob();
-    return code;
+    return deviceFailure(code);
   }
   connection = Connection::CupsJob;
-  return std::nullopt;
+  return Done{};
 }
 
-DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
+PrinterWrite writeCupsJob(std::span<const uint8_t> bytes) {
   if (cups->writeRequestData(job.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
       HTTP_STATUS_CONTINUE) {
     // The job's stream is broken (the scheduler went away, or takes nothing
@@ -283,21 +284,21 @@ DeviceWrite writeCupsJob(std::span<const uint8_t> bytes) {
     const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceIoError;
     freeJob();
     connection = Connection::None;
-    return {0, code};
+    return {0, deviceFailure(code)};
   }
-  return {bytes.size(), std::nullopt};
+  return {bytes.size(), Done{}};
 }
 
-std::string finishCupsJob() {
-  std::string problem;
+Status finishCupsJob() {
+  Status finished = Done{};
   if (cups->finishDestDocument(job.http, job.dest, job.info) != IPP_STATUS_OK || job.timedOut) {
-    problem = "the print job could not be finished: ";
-    problem += job.timedOut ? "the print scheduler did not answer within " +
-                                  std::to_string(waitLimit.count() / 1000) + " s"
-                            : std::string(cups->lastErrorString());
+    finished = Failure{"the print job could not be finished: " +
+                       (job.timedOut ? "the print scheduler did not answer within " +
+                                           std::to_string(waitLimit.count() / 1000) + " s"
+                                     : std::string(cups->lastErrorString()))};
   }
   freeJob();
-  return problem;
+  return finished;
 }
 
 }  // namespace
@@ -329,7 +330,7 @@ bool stateReasonsSayMediaEmpty(std::string_view reasons) {
 
 namespace {
 
-DeviceFailure openPrinterDevice(const PrinterTarget& target) {
+Status openPrinterDevice(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
   // error on the next byte (EPIPE, EFBIG), not the end of the program.
   velquarin::ignoreWriteSignals();
@@ -340,39 +341,34 @@ DeviceFailure openPrinterDevice(const PrinterTarget& target) {
       // A device node without a port behind it counts as no port: CUPS stands in.
       struct stat info {};
       if (::stat(kDefaultDevice, &info) == 0) {
-        DeviceFailure failure = openPath(kDefaultDevice);
-        if (failure != FatalCode::DeviceUnavailable) return failure;
+        Status opened = openPath(kDefaultDevice);
+        if (opened || opened.failure().code != static_cast<int>(FatalCode::DeviceUnavailable)) return opened;
       }
       return openCupsJob("");
     }
   }
-  return FatalCode::DeviceUnavailable;
+  return deviceFailure(FatalCode::DeviceUnavailable);
 }
 
-DeviceWrite writePrinterBytes(std::span<const uint8_t> bytes) {
+PrinterWrite writePrinterBytes(std::span<const uint8_t> bytes) {
   switch (connection) {
     case Connection::Descriptor: return writeDescriptor(bytes);
     case Connection::CupsJob: return writeCupsJob(bytes);
     case Connection::None: break;
   }
-  return {0, FatalCode::DeviceUnavailable};
+  return {0, deviceFailure(FatalCode::DeviceUnavailable)};
 }
 
-std::string closePrinterDevice() {
-  std::string problem;
+Status closePrinterDevice() {
+  Status closed = Done{};
   if (connection == Connection::Descriptor) {
     ::close(descriptor);
     descriptor = -1;
   } else if (connection == Connection::CupsJob) {
-    problem = finishCupsJob();
+    closed = finishCupsJob();
   }
   connection = Connection::None;
-  return problem;
-}
-
-velquarin::Status asStatus(DeviceFailure failure) {
-  if (!failure) return velquarin::Done{};
-  return velquarin::Failure{std::string(fatalMessage(*failure)), 0, static_cast<int>(*failure)};
+  return closed;
 }
 
 class SystemPrinterConnection final : public PrinterConnection {
@@ -380,23 +376,18 @@ class SystemPrinterConnection final : public PrinterConnection {
   explicit SystemPrinterConnection(std::chrono::milliseconds limit) : waitLimit_(limit) {}
   // A run that ends without closing its printer (a test's) leaves nothing open.
   ~SystemPrinterConnection() override {
-    if (opened_) closePrinterDevice();
+    if (opened_) (void)closePrinterDevice();
   }
 
   velquarin::Status open(const PrinterTarget& target) override {
     waitLimit = waitLimit_;
     opened_ = true;
-    return asStatus(openPrinterDevice(target));
+    return openPrinterDevice(target);
   }
-  PrinterWrite write(std::span<const uint8_t> bytes) override {
-    const DeviceWrite written = writePrinterBytes(bytes);
-    return PrinterWrite{written.sent, asStatus(written.failure)};
-  }
+  PrinterWrite write(std::span<const uint8_t> bytes) override { return writePrinterBytes(bytes); }
   velquarin::Status close() override {
     opened_ = false;
-    const std::string problem = closePrinterDevice();
-    if (problem.empty()) return velquarin::Done{};
-    return velquarin::Failure{problem};
+    return closePrinterDevice();
   }
 
  private:
