@@ -7,11 +7,11 @@
 #include <chrono>
 #include <functional>
 
+#include "app/run.h"
 #include "bench_support.h"
 #include "platform/console.h"
 #include "platform/presenters.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "screens/screens.h"
 #include "services/keyboard.h"
 #include "services/standard_output.h"

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "bench_support.h"
 #include "app/program.h"
+#include "bench_support.h"
 
 using namespace velquarin;
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "bench_support.h"
 #include "app/program.h"
+#include "bench_support.h"
 #include "services/keyboard.h"
 
 using namespace velquarin;

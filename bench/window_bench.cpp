@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
 #include "app/program.h"
+#include "bench_support.h"
 #include "services/keyboard.h"
 
 using namespace velquarin;

@@ -75,6 +75,7 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm --error x", {"--error x", "not a number"}},
       {"--width 1m --focal 30cm --length 0", {"--length 0", "more than zero"}},
       {"--width 1m --focal 30cm --petals 8", {"--petals 8", "for a dish"}},
+      {"--dish --width 1m --focal 30cm --length 2m", {"--length 2m", "for a trough"}},
       {"--dish --width 1m --focal 30cm --petals 2", {"--petals 2", "at least 3"}},
       {"--dish --width 1m --focal 30cm --petals 8.5", {"--petals 8.5", "not a whole number"}},
       {"--trough --dish --width 1m --focal 30cm", {"--trough and --dish"}},

@@ -51,6 +51,7 @@ TEST(DesignOptions, ImperialUnitsStepHalfAnInchAndReadBareNumbersInTheirUnit) {
   }
   EXPECT_EQ(parsed({"--width", "4", "--focal", "1", "--unit", "ft", "--step", "1in"}).step_mm, 25.4);
   EXPECT_EQ(parsed({"--width", "4", "--focal", "1", "--unit", "cm"}).step_mm, 10.0);
+  EXPECT_DOUBLE_EQ(*parsed({"--width", "4", "--focal", "1", "--unit", "ft", "--length", "10"}).length_mm, 3048.0);
   // --unit may come after the lengths it governs.
   EXPECT_EQ(*parsed({"--width", "2", "--focal", "1", "--unit", "m"}).dimensions.width_mm, 2000.0);
 }
@@ -60,7 +61,7 @@ TEST(DesignOptions, TemplateAndCutOptionsInMillimetres) {
                                   "--paper", "610x914mm", "--margin", "1/4", "--overlap", "5mm", "--half",
                                   "--max-sheets", "900", "--thickness", "1/8", "--rib-depth", "2cm", "--svg", "-",
                                   "--dxf", "c.dxf", "--kerf", "0.2mm", "--pattern", "petals", "--petals", "12",
-                                  "--hole", "1-1/2", "--json", "--csv", "p.csv", "--length", "1", "--error", "2"});
+                                  "--hole", "1-1/2", "--json", "--csv", "p.csv", "--error", "2"});
   EXPECT_EQ(o.shape, Shape::Dish);
   EXPECT_EQ(o.unit, Unit::Inch);
   EXPECT_EQ(o.format, ReportFormat::Json);
@@ -80,7 +81,6 @@ TEST(DesignOptions, TemplateAndCutOptionsInMillimetres) {
   EXPECT_EQ(*o.petals, 12);
   EXPECT_DOUBLE_EQ(*o.hole_mm, 38.1);
   EXPECT_EQ(*o.csv_file, "p.csv");
-  EXPECT_DOUBLE_EQ(*o.length_mm, 25.4);
   EXPECT_EQ(o.error_mrad, 2.0);
 }
 

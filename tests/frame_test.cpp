@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/run.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "services/fatal_error.h"
 
 using namespace velquarin;

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "app/run.h"
 #include "geometry/parabola.h"
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "services/fatal_error.h"
 #include "services/number_printing.h"
 

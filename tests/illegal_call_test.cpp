@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "screens/frame.h"
 #include "app/run.h"
+#include "screens/frame.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/graphics.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "services/presenter.h"
 #include "app/run.h"
-#include "services/keyboard.h"
 #include "keyboard_fakes.h"
+#include "platform/console.h"
+#include "services/keyboard.h"
+#include "services/presenter.h"
 
 using namespace velquarin;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
+#include "app/run.h"
 #include "keyboard_fakes.h"
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/line_input.h"

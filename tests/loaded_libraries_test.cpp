@@ -1,7 +1,7 @@
 // What the real program maps, read from the dynamic loader's own account
 // (LD_DEBUG=files): SDL2 comes only with a window, libcups only with a CUPS
-// job and cairo only with a PDF or SVG, so a headless run and the design
-// command's report load none of them.
+// job, cairo only with a PDF or SVG and libpaper only with a paper size, so a
+// headless run and the design command's report load none of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +62,7 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCai
     EXPECT_FALSE(mentions(loaded.log, "libvelquarin_window")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libcups")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libcairo")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libpaper")) << r.what;
   }
   EXPECT_TRUE(fs::exists(scratch / "list.txt"));
 }
@@ -80,13 +81,15 @@ TEST(LoadedLibraries, ACupsJobLoadsLibcupsWhenItOpens) {
   EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
 }
 
-// The first drawing loads cairo, and the files come out as ever.
+// The first drawing loads cairo, asking for the system's paper size loads
+// libpaper, and the files come out as ever.
 TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {
   const Scratch scratch;
-  const Loaded loaded = runLogged(scratch, {"design", "--width", "1200", "--focal", "300", "--paper", "a4", "--pdf",
+  const Loaded loaded = runLogged(scratch, {"design", "--width", "1200", "--focal", "300", "--pdf",
                                             (scratch / "t.pdf").string(), "--svg", (scratch / "c.svg").string()});
   EXPECT_EQ(loaded.outcome.status, 0) << describe(loaded.outcome);
   EXPECT_TRUE(mentions(loaded.log, "libcairo.so.2"));
+  EXPECT_TRUE(mentions(loaded.log, "libpaper.so.1"));
   EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
   EXPECT_EQ(readFile(scratch / "t.pdf").substr(0, 5), "%PDF-");
   EXPECT_NE(readFile(scratch / "c.svg").find("<svg"), std::string::npos);

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "geometry/real.h"
 #include "app/run.h"
+#include "geometry/real.h"
 #include "services/display.h"
 #include "services/number_printing.h"
 #include "services/text_screen.h"

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/run.h"
 #include "platform/printer_device.h"
 #include "process_support.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/fatal_error.h"

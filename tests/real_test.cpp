@@ -5,9 +5,9 @@
 #include <functional>
 #include <limits>
 
+#include "app/run.h"
 #include "geometry/real.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "services/fatal_error.h"
 
 using namespace velquarin;

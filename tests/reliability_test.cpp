@@ -18,14 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
+#include "app/run.h"
 #include "keyboard_fakes.h"
 #include "platform/dump_folder.h"
 #include "platform/window_failure.h"
 #include "process_support.h"
-#include "session_support.h"
 #include "screens/frame.h"
-#include "app/program.h"
-#include "app/run.h"
 #include "screens/screens.h"
 #include "services/display.h"
 #include "services/keyboard.h"
@@ -33,6 +32,7 @@
 #include "services/snapshot.h"
 #include "services/standard_output.h"
 #include "services/text_screen.h"
+#include "session_support.h"
 #include "test_support.h"
 
 using namespace velquarin;

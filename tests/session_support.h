@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "screens/frame.h"
 #include "app/run.h"
+#include "platform/key_script.h"
+#include "process_support.h"
+#include "screens/frame.h"
 #include "services/display.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
 #include "services/snapshot.h"
-#include "process_support.h"
 #include "test_support.h"
 
 using namespace velquarin;

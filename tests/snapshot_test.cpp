@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "platform/dump_folder.h"
 #include "process_support.h"
-#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"

@@ -222,6 +222,9 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   }
 
   options.length_mm = read.length("--length", Allowed::Positive);
+  if (options.length_mm && options.shape == Shape::Dish) {
+    options.length_mm = read.refuse("--length", "a length is for a trough (a dish has none)");
+  }
   if (const std::optional<double> error_mrad = read.number("--error", " (milliradians)")) {
     // The acceptance half-angle θ = 4.65 mrad + error must stay well below a right angle.
     if (*error_mrad < 0.0) {

@@ -1,61 +1,20 @@
-// libcairo, loaded the first time a PDF or SVG is drawn rather than linked:
+// cairo, loaded the first time a PDF or SVG is drawn rather than linked:
 // cairo and the fifteen libraries it pulls in (fonts, X11, pixman) cost every
 // start-up, a headless run and the design command's own usage included, and
-// only the PDF template and the SVG cut file need them.
-//
-// The design writers call cairo's functions as usual; this unit defines each
-// of those the program uses (the compiler checks every one against cairo's
-// own declaration), and each hands its call on to the same function of the
-// library, which is loaded at the first call. A function of cairo the writers
-// begin to use is a link error until it is listed here.
+// only the PDF template and the SVG cut file need them (see on_demand.h).
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/on_demand.h"
 
 namespace {
-
-constexpr const char* kLibraryFile = "libcairo.so.2";
-
-void* cairoLibrary() {
-  static void* library = [] {
-    void* loaded = ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (loaded == nullptr) {
-      const char* reason = ::dlerror();
-      std::fprintf(stderr, "velquarin: cannot load %s, which draws the PDF and SVG files: %s\n", kLibraryFile,
-                   reason ? reason : "not found");
-      std::exit(1);
-    }
-    return loaded;
-  }();
-  return library;
-}
-
-// The library's own function of that name (looked up in the library and
-// those it loaded, never this unit's stand-in), found once.
-template <typename Function>
-Function real(const char* name, Function& found) {
-  if (found == nullptr) {
-    found = reinterpret_cast<Function>(::dlsym(cairoLibrary(), name));
-    if (found == nullptr) {
-      std::fprintf(stderr, "velquarin: %s has no %s\n", kLibraryFile, name);
-      std::exit(1);
-    }
-  }
-  return found;
-}
-
+velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF and SVG files"};
 }  // namespace
 
 #define VELQUARIN_CAIRO(result, name, parameters, arguments) \
-  extern "C" result name parameters {                         \
-    static decltype(&::name) found = nullptr;                 \
-    return real(#name, found) arguments;                      \
-  }
+  VELQUARIN_ON_DEMAND(cairo, result, name, parameters, arguments)
 
 VELQUARIN_CAIRO(void, cairo_arc, (cairo_t *cr, double xc, double yc, double radius, double angle1, double angle2), (cr, xc, yc, radius, angle1, angle2))
 VELQUARIN_CAIRO(void, cairo_clip, (cairo_t *cr), (cr))

@@ -113,7 +113,7 @@ std::optional<Key> keyNamed(std::string_view name) {
 // Decodes one UTF-8 sequence at `pos`; nullopt when it is not well formed.
 std::optional<char32_t> decodeUtf8(std::string_view text, size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
-  int length = 0;
+  std::size_t length = 0;
   char32_t ch = 0;
   char32_t smallest = 0;
   if (lead < 0x80) {
@@ -129,7 +129,7 @@ std::optional<char32_t> decodeUtf8(std::string_view text, size_t& pos) {
     return std::nullopt;
   }
   if (pos + length > text.size()) return std::nullopt;
-  for (int i = 1; i < length; ++i) {
+  for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[pos + i]);
     if ((next & 0xC0) != 0x80) return std::nullopt;
     ch = (ch << 6) | (next & 0x3F);

@@ -83,7 +83,7 @@ class WindowPresenter final : public Presenter {
  public:
   WindowPresenter(const WindowSettings& settings, const Font& glyphs) : settings_(settings), glyphs_(glyphs) {}
   ~WindowPresenter() override;
-  bool open(std::string& error);
+  Status open();
 
   void present(const Display& shown) override;
   std::optional<PresenterEvent> poll(int timeoutMs) override;
@@ -130,7 +130,7 @@ WindowPresenter::~WindowPresenter() {
   SDL_Quit();
 }
 
-bool WindowPresenter::open(std::string& error) {
+Status WindowPresenter::open() {
   // The program reads Ctrl-C itself; SDL must not turn SIGINT into a quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A program that waits at a prompt for hours should not keep the screen awake.
@@ -143,8 +143,7 @@ bool WindowPresenter::open(std::string& error) {
                                             variable("SDL_VIDEODRIVER")};
   const bool asked = !names.driverAsked.empty();
   if (!asked && names.x11.empty() && names.wayland.empty()) {
-    error = velquarin::windowFailureReason(names, "");
-    return false;
+    return Failure{velquarin::windowFailureReason(names, "")};
   }
   // Try only the display that is there, so a missing one is reported plainly.
   if (!asked && names.wayland.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -157,15 +156,13 @@ bool WindowPresenter::open(std::string& error) {
     initialised = SDL_Init(SDL_INIT_VIDEO);
   }
   if (initialised != 0) {
-    error = velquarin::windowFailureReason(names, SDL_GetError());
-    return false;
+    return Failure{velquarin::windowFailureReason(names, SDL_GetError())};
   }
   // With no display at all SDL falls back to drivers that show nothing; a
   // window nobody can see would wait for keys forever.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == names.driverAsked)) {
-    error = velquarin::windowFailureReason(names, "");
-    return false;
+    return Failure{velquarin::windowFailureReason(names, "")};
   }
 
   // The largest whole multiple of 640 x 480 that fits on the screen.
@@ -181,15 +178,13 @@ bool WindowPresenter::open(std::string& error) {
                              kWidthPx * factor, kHeightPx * factor,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
-    error = SDL_GetError();
-    return false;
+    return Failure{SDL_GetError()};
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
   if (settings_.renderer == WindowRenderer::Accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
-    error = std::string("no way to draw in it: ") + SDL_GetError();
-    return false;
+    return Failure{std::string("no way to draw in it: ") + SDL_GetError()};
   }
   SDL_StartTextInput();
   // The window is opened on the program's main thread and drawn from the
@@ -200,7 +195,7 @@ bool WindowPresenter::open(std::string& error) {
     SDL_GL_MakeCurrent(window_, nullptr);
   }
   // Nothing is drawn yet: the program presents its first screen straight away.
-  return true;
+  return Done{};
 }
 
 void WindowPresenter::destroyTextures() {
@@ -413,13 +408,18 @@ void WindowPresenter::beep() {
 
 }  // namespace
 
-// The module's entry point, the one symbol it shows.
+// The module's entry point, the one symbol it shows: a plain C entry, so the
+// failure comes back as a null presenter and its reason in `error`; the loader
+// turns it into a Result.
 extern "C" __attribute__((visibility("default"))) Presenter* velquarinOpenWindow(const WindowSettings& settings,
                                                                                const Font& glyphs,
                                                                                std::string& error) {
   static_assert(std::is_same_v<decltype(&velquarinOpenWindow), OpenWindowEntry>);
   auto presenter = std::make_unique<WindowPresenter>(settings, glyphs);
-  if (!presenter->open(error)) return nullptr;
+  if (Status opened = presenter->open(); !opened) {
+    error = opened.error();
+    return nullptr;
+  }
   return presenter.release();
 }
 

@@ -21,7 +21,7 @@ std::filesystem::path programFolder() {
   return error ? std::filesystem::path() : self.parent_path();
 }
 
-void* loadModule(std::string& error) {
+Result<void*> loadModule() {
   std::vector<std::string> candidates;
   if (const std::filesystem::path folder = programFolder(); !folder.empty()) {
     candidates.push_back((folder / VELQUARIN_WINDOW_MODULE_FILE).string());
@@ -36,8 +36,8 @@ void* loadModule(std::string& error) {
     if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     if (firstFailure.empty()) firstFailure = ::dlerror();
   }
-  error = firstFailure.empty() ? "the window module " VELQUARIN_WINDOW_MODULE_FILE " is not installed" : firstFailure;
-  return nullptr;
+  return Failure{firstFailure.empty() ? "the window module " VELQUARIN_WINDOW_MODULE_FILE " is not installed"
+                                      : firstFailure};
 }
 
 }  // namespace
@@ -45,11 +45,14 @@ void* loadModule(std::string& error) {
 velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSettings& settings, const Font& glyphs) {
   // Loaded once and kept: SDL2 stays mapped for the rest of the process.
   static void* module = nullptr;
-  std::string error;
-  if (module == nullptr) module = loadModule(error);
-  if (module == nullptr) return velquarin::Failure{error};
+  if (module == nullptr) {
+    auto loaded = loadModule();
+    if (!loaded) return loaded.failure();
+    module = *loaded;
+  }
   auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(module, VELQUARIN_WINDOW_ENTRY));
   if (open == nullptr) return velquarin::Failure{"the window module has no entry " VELQUARIN_WINDOW_ENTRY};
+  std::string error;
   std::unique_ptr<Presenter> presenter(open(settings, glyphs, error));
   if (!presenter) return velquarin::Failure{error};
   return presenter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace velquarin {
 
@@ -27,7 +28,17 @@ void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 
   const bool graphics = shown.mode == 12;
   if (graphics) {
     const uint8_t* in = &shown.pixels[static_cast<std::size_t>(y_px) * kWidthPx];
-    for (int x = 0; x < kWidthPx; ++x) out[x] = colours[in[x] & 15];
+    if constexpr (std::is_same_v<Pixel, uint8_t>) {
+      // Colour numbers are the colours themselves: eight pixels at a time.
+      for (int x = 0; x < kWidthPx; x += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, in + x, sizeof eight);
+        eight &= 0x0F0F0F0F0F0F0F0Full;
+        std::memcpy(out + x, &eight, sizeof eight);
+      }
+    } else {
+      for (int x = 0; x < kWidthPx; ++x) out[x] = colours[in[x] & 15];
+    }
   } else {
     const int row = y_px / kCellHeightPx;
     const int glyphRow = y_px % kCellHeightPx;

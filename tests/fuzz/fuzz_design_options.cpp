@@ -28,7 +28,10 @@ using namespace velquarin::design;
   std::fprintf(stderr, "design_options: %s for the arguments", what);
   for (const std::string& arg : args) {
     std::fprintf(stderr, " \"");
-    for (unsigned char c : arg) std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+    for (char ch : arg) {
+      const auto c = static_cast<unsigned char>(ch);
+      std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+    }
     std::fprintf(stderr, "\"");
   }
   std::fprintf(stderr, "\n");

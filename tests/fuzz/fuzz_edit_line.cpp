@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "services/presenter.h"
+#include "app/run.h"
 #include "platform/psf_font.h"
 #include "screens/frame.h"
-#include "app/run.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/keyboard.h"
 #include "services/line_input.h"
+#include "services/presenter.h"
 #include "services/standard_output.h"
 #include "services/text_screen.h"
 

@@ -20,9 +20,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/key_script.h"
 #include "screens/frame.h"
-#include "app/program.h"
 #include "services/code_page.h"
 #include "services/fatal_error.h"
 
