@@ -7,12 +7,14 @@
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,40 @@ inline std::optional<Crossing> findCrossing(const Picture& picture, double x_mm,
     i = j;
   }
   return best;
+}
+
+// The drawing operators of every Flate-compressed stream in the file, as
+// whitespace-separated words ("12.5", "m", "c", "S", ...): what the pages
+// draw, in the order they draw it.
+inline std::vector<std::string> streamWords(const std::string& bytes) {
+  std::vector<std::string> words;
+  for (size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at + 1)) {
+    if (at >= 3 && bytes.compare(at - 3, 3, "end") == 0) continue;
+    size_t begin = at + 6;
+    if (begin < bytes.size() && bytes[begin] == '\r') ++begin;
+    if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
+    const size_t end = bytes.find("endstream", begin);
+    if (end == std::string::npos) break;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) break;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + begin));
+    z.avail_in = static_cast<uInt>(end - begin);
+    std::string text;
+    char out[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      status = inflate(&z, Z_NO_FLUSH);
+      text.append(out, sizeof out - z.avail_out);
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) continue;  // not compressed drawing: fonts, images
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    at = end;
+  }
+  return words;
 }
 
 }  // namespace pdf

@@ -30,6 +30,7 @@ TEST(Paper, NamedSizesAndWidthByHeightWithUnits) {
       {"24x36in", Unit::Millimetre, 609.6, 914.4},     {"8.5inx11in", Unit::Millimetre, 215.9, 279.4}, {"30x20", Unit::Centimetre, 200.0, 300.0},
       {"914x610mm", Unit::Millimetre, 610.0, 914.0},   {"1mx50cm", Unit::Millimetre, 500.0, 1000.0},  {"8-1/2x11in", Unit::Millimetre, 215.9, 279.4},
       {"a5", Unit::Millimetre, 148.0, 210.0},  // a size only libpaper knows
+      {"200x200in", Unit::Millimetre, 5080.0, 5080.0},  // as large as a PDF page can be
   };
   for (const Case& c : cases) {
     const auto paper = parsePaper(c.text, c.bare_unit);
@@ -41,10 +42,11 @@ TEST(Paper, NamedSizesAndWidthByHeightWithUnits) {
 
 TEST(Paper, WhatIsNotASizeIsRefusedNamingTheOption) {
   for (const char* text : {"", "a9z", "x", "100x", "x100mm", "0x100mm", "-5x100mm", "100x200furlong", "100x200mmx3",
-                           "nanx100mm", "infx100mm"}) {
+                           "nanx100mm", "infx100mm", "5081x100mm"}) {
     const auto paper = parsePaper(text, Unit::Millimetre);
     ASSERT_FALSE(paper.ok()) << text;
-    EXPECT_EQ(paper.error().rfind("--paper: '" + std::string(text) + "'", 0), 0u) << paper.error();
+    EXPECT_EQ(paper.error().rfind("--paper: ", 0), 0u) << paper.error();
+    EXPECT_NE(paper.error().find(text), std::string::npos) << paper.error();
   }
 }
 

@@ -42,6 +42,7 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
     const char* message;  // what standard error starts with
+    bool with_table = true;  // a point table asked for too (not of a curve kilometres wide)
   };
   const Case cases[] = {
       {{"--width", "300", "--focal", "100", "--paper", "70x100mm"},
@@ -50,7 +51,12 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
       {{"--width", "300", "--focal", "100", "--paper", "a4", "--margin", "80"}, "velquarin design: --paper: A4 is too small"},
       {{"--width", "300", "--focal", "100", "--paper", "a9z"}, "velquarin design: --paper: 'a9z' is not a paper size"},
       {{"--width", "300", "--focal", "100", "--paper", "0x100mm"}, "velquarin design: --paper: '0x100mm' is not"},
+      {{"--width", "300", "--focal", "100", "--paper", "5081x1000mm"},
+       "velquarin design: --paper: 5081x1000mm is larger than a PDF page can be (200 in, 5080 mm, a side)\n"},
       {{"--width", "12m", "--rim-angle", "90"}, "velquarin design: --pdf: the template needs "},
+      // Sheet counts past what an int holds, either way or both.
+      {{"--width", "1e12m", "--focal", "1e11m"}, "velquarin design: --pdf: the template needs ", false},
+      {{"--width", "300", "--focal", "1e12m"}, "velquarin design: --pdf: the template needs ", false},
       {{"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--max-sheets", "59"},
        "velquarin design: --pdf: the template needs 60 sheets of A4, more than the limit of 59 (--max-sheets N raises "
        "it)\n"},
@@ -58,7 +64,8 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
   for (const Case& c : cases) {
     session::Scratch scratch;
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--pdf", (scratch / "t.pdf").string(), "--csv", (scratch / "t.csv").string()});
+    args.insert(args.end(), {"--pdf", (scratch / "t.pdf").string()});
+    if (c.with_table) args.insert(args.end(), {"--csv", (scratch / "t.csv").string()});
     const session::Outcome o = runDesign(args);
     EXPECT_EQ(o.status, 2) << session::describe(o);
     EXPECT_EQ(o.err.rfind(c.message, 0), 0u) << o.err;
@@ -150,7 +157,7 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
   const auto plan = planTemplate(templateSpec(parsed->options, *numbers),
                                  sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
   ASSERT_TRUE(plan.ok() && plan->petals);
-  const int template_sheets = plan->drawing.grid.count();
+  const int template_sheets = static_cast<int>(plan->drawing.grid.count());
   const SheetTiling& petals = *plan->petals;
   ASSERT_EQ(document.pages(), template_sheets + petals.grid.count());
   EXPECT_EQ(nlohmann::json::parse(o.out)["pages"]["count"], document.pages());
@@ -160,7 +167,7 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
   const Parabola parabola{300.0, 300.0};
   const double rim_s_mm = arcLengthFromVertexMm(parabola, 300.0);
   int measured = 0;
-  for (int index = 0; index < petals.grid.count(); ++index) {
+  for (int index = 0; index < static_cast<int>(petals.grid.count()); ++index) {
     const int row = index / petals.grid.columns;
     const int column = index % petals.grid.columns;
     const RectMm window = sheetWindow(petals, row, column);

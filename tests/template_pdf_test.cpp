@@ -281,6 +281,40 @@ TEST(TemplatePdfText, TheFirstSheetHasTheTitleBlockAndTheMarksTheirDistances) {
   }
 }
 
+// The curve goes into the PDF as one path of cubic Béziers, eight spans
+// rim to rim, not as a run of short straight lines.
+TEST(TemplatePdfText, TheCurveIsStrokedAsExactBeziers) {
+  session::Scratch scratch;
+  const std::string file = (scratch / "t.pdf").string();
+  session::ProcessRun process;
+  process.args = {"design", "--width", "150", "--focal", "100", "--paper", "a4", "--pdf", file};
+  const session::Outcome o = session::runProcess(process);
+  ASSERT_EQ(o.status, 0) << session::describe(o);
+  const std::string bytes = session::readFile(file);
+  ASSERT_EQ(pdf::load(bytes).pages(), 1);
+  const std::vector<std::string> words = pdf::streamWords(bytes);
+  // Paths as their operators: m, then l or c (with 2 or 6 numbers each).
+  int longest_curve_run = 0;
+  int longest_line_run = 0;
+  int curves = 0;
+  int lines = 0;
+  for (const std::string& word : words) {
+    if (word == "c") {
+      ++curves;
+      lines = 0;
+    } else if (word == "l") {
+      ++lines;
+      curves = 0;
+    } else if (word == "m" || word == "S" || word == "f" || word == "h" || word == "re") {
+      curves = lines = 0;
+    }
+    longest_curve_run = std::max(longest_curve_run, curves);
+    longest_line_run = std::max(longest_line_run, lines);
+  }
+  EXPECT_EQ(longest_curve_run, 8);
+  EXPECT_LE(longest_line_run, 4);
+}
+
 std::string caseName(const testing::TestParamInfo<DesignCase>& info) {
   std::string name;
   for (const char* p = info.param.name; *p; ++p) {

@@ -1,7 +1,6 @@
 // The program entry: reads the options, sets up the platform, and runs the
 // screens on a stack of their own, large enough for a deep nest of open screens.
 #include "app/program.h"
-#include "app/run.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -25,6 +24,7 @@
 #include <fpu_control.h>
 #endif
 
+#include "app/run.h"
 #include "platform/console.h"
 #include "platform/dump_folder.h"
 #include "platform/key_script.h"

@@ -59,9 +59,10 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  made.pages = {paper->name, plan->sheet_count, plan->drawing.grid.rows, plan->drawing.grid.columns};
+  // No more than --max-sheets, itself an int.
+  made.pages = {paper->name, static_cast<int>(plan->sheet_count), plan->drawing.grid.rows, plan->drawing.grid.columns};
   if (plan->petals) {
-    made.pages.petal_count = plan->petals->grid.count();
+    made.pages.petal_count = static_cast<int>(plan->petals->grid.count());
     made.pages.petal_rows = plan->petals->grid.rows;
     made.pages.petal_columns = plan->petals->grid.columns;
   }

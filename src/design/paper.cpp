@@ -77,6 +77,9 @@ Result<Paper> parsePaper(std::string_view text, Unit bare_unit) {
   const Result<double> across_mm = parseLengthMm(across, bare_unit);
   const Result<double> down_mm = parseLengthMm(down, bare_unit);
   if (!across_mm || !down_mm || !(*across_mm > 0.0) || !(*down_mm > 0.0)) return bad;
+  if (*across_mm > kLargestPaperMm || *down_mm > kLargestPaperMm) {
+    return Failure{"--paper: " + std::string(text) + " is larger than a PDF page can be (200 in, 5080 mm, a side)"};
+  }
   return Paper{std::string(text), std::min(*across_mm, *down_mm), std::max(*across_mm, *down_mm)};
 }
 

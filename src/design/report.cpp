@@ -109,12 +109,14 @@ std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
   }
   if (pages) {
     out.heading("Template");
+    const auto grid = [](int rows, int columns) {
+      return std::to_string(rows) + (rows == 1 ? " row x " : " rows x ") + std::to_string(columns) +
+             (columns == 1 ? " column" : " columns");
+    };
     out.row("Sheets", std::to_string(pages->count),
-            "of " + pages->paper + ", " + std::to_string(pages->rows) + " rows x " + std::to_string(pages->columns) +
-                " columns" +
+            "of " + pages->paper + ", " + grid(pages->rows, pages->columns) +
                 (pages->petal_count > 0 ? "; " + std::to_string(pages->petal_count) + " of them the petal's, " +
-                                              std::to_string(pages->petal_rows) + " rows x " +
-                                              std::to_string(pages->petal_columns) + " columns"
+                                              grid(pages->petal_rows, pages->petal_columns)
                                         : std::string()));
   }
   return out.take();

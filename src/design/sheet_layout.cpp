@@ -23,7 +23,8 @@ std::string millimetres(double value_mm) {
 int sheetsAlong(double length_mm, double printable_mm, double overlap_mm) {
   const double tolerance_mm = 1e-9 * std::max(1.0, length_mm);
   if (length_mm <= printable_mm + tolerance_mm) return 1;
-  return static_cast<int>(std::ceil((length_mm - overlap_mm - tolerance_mm) / (printable_mm - overlap_mm)));
+  const double sheets = std::ceil((length_mm - overlap_mm - tolerance_mm) / (printable_mm - overlap_mm));
+  return sheets < kMostSheetsAlong ? static_cast<int>(sheets) : kMostSheetsAlong;
 }
 
 SheetGrid gridFor(SheetOrientation orientation, double width_mm, double height_mm, const SheetSettings& settings) {

@@ -18,6 +18,8 @@ namespace velquarin::design {
 
 enum class SheetOrientation { Portrait, Landscape };
 
+inline constexpr int kMostSheetsAlong = 1'000'000'000;
+
 struct SheetSettings {
   Paper paper{"A4", 210.0, 297.0};
   double margin_mm = 10.0;
@@ -40,7 +42,7 @@ struct SheetGrid {
   int columns = 1;
   double sheet_width_mm = 0.0;  // the paper as it lies in this orientation
   double sheet_height_mm = 0.0;
-  int count() const { return rows * columns; }
+  long long count() const { return static_cast<long long>(rows) * columns; }
 };
 
 // Paper smaller than twice the margin plus the overlap plus 50 mm has no room
@@ -49,7 +51,9 @@ struct SheetGrid {
 Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm);
 
 // The orientation and grid that cover a drawing this size with the fewest
-// sheets (portrait when both need as many). Settings must have passed the check.
+// sheets (portrait when both need as many). Settings must have passed the
+// check. Past kMostSheetsAlong either way the count stops growing: such a
+// drawing is refused for its sheets long before.
 SheetGrid chooseSheetGrid(double drawing_width_mm, double drawing_height_mm, const SheetSettings& settings);
 
 struct SheetTiling {

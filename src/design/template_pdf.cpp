@@ -389,7 +389,13 @@ Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings&
     plan.sheet_count += plan.petals->grid.count();
   }
   if (plan.sheet_count > max_sheets) {
-    return Failure{"--pdf: the template needs " + std::to_string(plan.sheet_count) + " sheets of " +
+    const auto clamped = [](const SheetGrid& grid) {
+      return grid.rows == kMostSheetsAlong || grid.columns == kMostSheetsAlong;
+    };
+    const bool past_counting = clamped(plan.drawing.grid) || (plan.petals && clamped(plan.petals->grid));
+    const std::string needed =
+        past_counting ? "over " + std::to_string(kMostSheetsAlong) : std::to_string(plan.sheet_count);
+    return Failure{"--pdf: the template needs " + needed + " sheets of " +
                    settings.paper.name + ", more than the limit of " + std::to_string(max_sheets) +
                    " (--max-sheets N raises it)"};
   }

@@ -45,7 +45,7 @@ inline constexpr int kDefaultMaxSheets = 500;
 struct TemplatePlan {
   SheetTiling drawing{};
   std::optional<SheetTiling> petals;
-  int sheet_count = 0;
+  long long sheet_count = 0;
 };
 
 double calibrationBarMm(MeasureSystem system);
