@@ -237,6 +237,22 @@ TEST(SheetFurniture, TheBarFitsInsideTheSheetsOwnArea) {
       EXPECT_LE(bar.bottom_mm, bottom_mm);
       EXPECT_GE(furniture.map.top_mm, top_mm);
       EXPECT_EQ(furniture.title.widthMm() > 0.0, row == 0 && column == 0);
+      // Gathered in any corner, all of it stays inside the sheet's own area,
+      // the bar its length, in that corner.
+      for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,
+                                           FurnitureCorner::TopRight, FurnitureCorner::TopLeft}) {
+        const SheetFurniture moved = placeFurniture(tiling, row, column, c.bar_mm, corner);
+        const RectMm bounds = furnitureBounds(moved, c.bar_mm);
+        EXPECT_GE(bounds.left_mm, left_mm - 1e-9);
+        EXPECT_LE(bounds.right_mm, right_mm + 1e-9);
+        EXPECT_GE(bounds.top_mm, top_mm - 1e-9);
+        EXPECT_LE(bounds.bottom_mm, bottom_mm + 1e-9);
+        const bool right = corner == FurnitureCorner::BottomRight || corner == FurnitureCorner::TopRight;
+        const bool top = corner == FurnitureCorner::TopRight || corner == FurnitureCorner::TopLeft;
+        EXPECT_NEAR(right ? right_mm - bounds.right_mm : bounds.left_mm - left_mm, 2.0, 1e-9);
+        EXPECT_NEAR(top ? bounds.top_mm - top_mm : bottom_mm - bounds.bottom_mm, 2.0, 1.0);
+        EXPECT_NEAR(moved.bar.widthMm(), furniture.bar.widthMm(), 1e-9);
+      }
     }
   }
 }

@@ -154,8 +154,8 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
   ASSERT_TRUE(parsed.ok());
   const auto numbers = designNumbers(parsed->options);
   ASSERT_TRUE(numbers.ok());
-  const auto plan = planTemplate(templateSpec(parsed->options, *numbers),
-                                 sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
+  const TemplateSpec spec = templateSpec(parsed->options, *numbers);
+  const auto plan = planTemplate(spec, sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
   ASSERT_TRUE(plan.ok() && plan->petals);
   const int template_sheets = static_cast<int>(plan->drawing.grid.count());
   const SheetTiling& petals = *plan->petals;
@@ -171,7 +171,7 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
     const int row = index / petals.grid.columns;
     const int column = index % petals.grid.columns;
     const RectMm window = sheetWindow(petals, row, column);
-    const SheetFurniture furniture = placeFurniture(petals, row, column, 100.0);
+    const SheetFurniture furniture = templateFurniture(spec, *plan, SheetSet::Petal, row, column);
     const pdf::Picture picture = pdf::render(*document.page(template_sheets + index), 300.0);
     for (int i = 1; i < 100; ++i) {
       const double s_mm = rim_s_mm * i / 100.0;
@@ -180,7 +180,9 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
         const PointMm on_sheet{10.0 + x_mm - window.left_mm, 10.0 + window.top_mm - s_mm};
         const bool shown = x_mm > window.left_mm + 3.0 && x_mm < window.right_mm - 3.0 &&
                            s_mm > window.bottom_mm + 3.0 && s_mm < window.top_mm - 3.0;
-        const bool by_furniture = on_sheet.y_mm > furniture.map.top_mm - 12.0 && on_sheet.x_mm < furniture.bar.right_mm + 3.0;
+        const RectMm around = furnitureBounds(furniture, 100.0);
+        const bool by_furniture = on_sheet.x_mm > around.left_mm - 3.0 && on_sheet.x_mm < around.right_mm + 3.0 &&
+                                  on_sheet.y_mm > around.top_mm - 3.0 && on_sheet.y_mm < around.bottom_mm + 3.0;
         if (!shown || by_furniture || half_width_mm < 2.0) continue;
         const auto crossing = pdf::findCrossing(picture, on_sheet.x_mm, on_sheet.y_mm, false, 1.5);
         ASSERT_TRUE(crossing) << "s = " << s_mm;

@@ -151,7 +151,28 @@ std::vector<PointMm> registrationMarks(const SheetTiling& tiling, int row, int c
   return marks;
 }
 
-SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm) {
+RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm) {
+  RectMm bounds{furniture.label_baseline.x_mm, furniture.label_baseline.y_mm - kLabelSizeMm, furniture.map.right_mm,
+                furniture.bar_caption.y_mm + 1.0};
+  const auto take = [&](const RectMm& r) {
+    bounds.left_mm = std::min(bounds.left_mm, r.left_mm);
+    bounds.top_mm = std::min(bounds.top_mm, r.top_mm);
+    bounds.right_mm = std::max(bounds.right_mm, r.right_mm);
+    bounds.bottom_mm = std::max(bounds.bottom_mm, r.bottom_mm);
+  };
+  take(furniture.map);
+  take(furniture.bar);
+  const PointMm& caption = furniture.bar_caption;
+  if (furniture.bar_direction == BarDirection::Across) {
+    take({caption.x_mm, caption.y_mm - kCaptionSizeMm, caption.x_mm + caption_length_mm, caption.y_mm + 1.0});
+  } else {
+    take({caption.x_mm - kCaptionSizeMm, caption.y_mm - caption_length_mm, caption.x_mm + 1.0, caption.y_mm});
+  }
+  return bounds;
+}
+
+SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                              FurnitureCorner corner) {
   SheetFurniture furniture;
   RectMm area = ownArea(tiling, row, column);
   const double room_across_mm = area.widthMm() - 2.0 * kInsetMm;
@@ -183,6 +204,26 @@ SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, do
   const double map_left_mm = name_left_mm + 4.0 * kLabelSizeMm * 0.75;
   furniture.map = {map_left_mm, name_bottom_mm - grid.rows * cell_height_mm, map_left_mm + grid.columns * cell_width_mm,
                    name_bottom_mm};
+  // Laid out in the bottom-left corner, then moved as a whole to the corner asked for.
+  if (corner != FurnitureCorner::BottomLeft) {
+    const RectMm bounds = furnitureBounds(furniture, bar_length_mm);
+    const bool right = corner == FurnitureCorner::BottomRight || corner == FurnitureCorner::TopRight;
+    const bool top = corner == FurnitureCorner::TopRight || corner == FurnitureCorner::TopLeft;
+    const double dx_mm = right ? std::max(0.0, area.right_mm - kInsetMm - bounds.right_mm) : 0.0;
+    const double dy_mm = top ? std::min(0.0, area.top_mm + kInsetMm - bounds.top_mm) : 0.0;
+    const auto move = [&](RectMm& r) {
+      r.left_mm += dx_mm;
+      r.right_mm += dx_mm;
+      r.top_mm += dy_mm;
+      r.bottom_mm += dy_mm;
+    };
+    move(furniture.map);
+    move(furniture.bar);
+    for (PointMm* point : {&furniture.label_baseline, &furniture.bar_caption}) {
+      point->x_mm += dx_mm;
+      point->y_mm += dy_mm;
+    }
+  }
   if (row == 0 && column == 0) {
     const RectMm own = ownArea(tiling, row, column);
     furniture.title = {own.left_mm + kInsetMm, own.top_mm + kInsetMm,

@@ -98,6 +98,13 @@ inline constexpr double kCaptionSizeMm = 2.5;
 inline constexpr double kTitleBandMm = 62.0;   // kept free above the drawing for the title block
 inline constexpr double kTitleWidthMm = 120.0;
 
-SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm);
+// The corner of the sheet's own area the furniture is gathered in.
+enum class FurnitureCorner { BottomLeft, BottomRight, TopRight, TopLeft };
+
+SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                              FurnitureCorner corner = FurnitureCorner::BottomLeft);
+
+// The rectangle (sheet coordinates) the name, map, bar and caption take together.
+RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm);
 
 }  // namespace velquarin::design

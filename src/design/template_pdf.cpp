@@ -212,9 +212,8 @@ void drawRegistrationMarks(cairo_t* cr, const SheetView& view, const SheetTiling
   for (const PointMm& mark : registrationMarks(tiling, row, column)) markPoint(cr, view.toSheet(mark), size_mm, 0.15);
 }
 
-void drawFurniture(cairo_t* cr, const SheetTiling& tiling, int row, int column, const std::string& label_prefix,
-                   MeasureSystem system, const std::vector<std::string>& title_lines) {
-  const SheetFurniture furniture = placeFurniture(tiling, row, column, calibrationBarMm(system));
+void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const SheetFurniture& furniture, int row, int column,
+                   const std::string& label_prefix, MeasureSystem system, const std::vector<std::string>& title_lines) {
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const RectMm& bar = furniture.bar;
   cairo_rectangle(cr, bar.left_mm, bar.top_mm, bar.widthMm(), bar.bottom_mm - bar.top_mm);
@@ -297,6 +296,85 @@ void releaseFontsAtExit() {
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+// Points every millimetre or so along paths, in the drawing's frame.
+std::vector<PointMm> pathPoints(const std::vector<Path>& paths) {
+  std::vector<PointMm> points;
+  for (const Path& path : paths) {
+    PointMm begin = path.start;
+    points.push_back(begin);
+    for (const Segment& segment : path.segments) {
+      const PointMm c1 = segment.kind == SegmentKind::Cubic ? segment.control1 : begin;
+      const PointMm c2 = segment.kind == SegmentKind::Cubic ? segment.control2 : segment.end;
+      const double hull_mm = std::hypot(c1.x_mm - begin.x_mm, c1.y_mm - begin.y_mm) +
+                             std::hypot(c2.x_mm - c1.x_mm, c2.y_mm - c1.y_mm) +
+                             std::hypot(segment.end.x_mm - c2.x_mm, segment.end.y_mm - c2.y_mm);
+      const int steps = std::clamp(static_cast<int>(hull_mm), 1, 100000);
+      for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const double u = 1.0 - t;
+        const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
+        points.push_back({a * begin.x_mm + b * c1.x_mm + c * c2.x_mm + d * segment.end.x_mm,
+                          a * begin.y_mm + b * c1.y_mm + c * c2.y_mm + d * segment.end.y_mm});
+      }
+      begin = segment.end;
+    }
+  }
+  return points;
+}
+
+// Points every 2 mm over a box of words, in the drawing's frame.
+void addWordBox(std::vector<PointMm>& points, double left_mm, double bottom_mm, double length_mm) {
+  for (double x_mm = left_mm; x_mm <= left_mm + length_mm + 2.0; x_mm += 2.0) {
+    for (const double y_mm : {bottom_mm, bottom_mm + kTextSizeMm / 2.0, bottom_mm + kTextSizeMm}) {
+      points.push_back({x_mm, y_mm});
+    }
+  }
+}
+
+// What the template draws, as points: its lines and the words beside them.
+std::vector<PointMm> drawnPoints(const TemplateSpec& spec) {
+  std::vector<Path> paths = spec.cut_lines;
+  paths.insert(paths.end(), spec.guide_lines.begin(), spec.guide_lines.end());
+  std::vector<PointMm> points = pathPoints(paths);
+  const Parabola& parabola = spec.parabola;
+  const double letter_mm = 0.6 * kTextSizeMm;
+  addWordBox(points, 3.0, parabola.focal_mm + 1.5, letter_mm * static_cast<double>(focusCaption(spec).size()));
+  const double rim_mm = letter_mm * 60.0;
+  const double depth_mm = depthMm(parabola);
+  addWordBox(points, parabola.half_width_mm - 2.0 - rim_mm, depth_mm + 3.5, rim_mm);
+  if (spec.span == CurveSpan::Whole) addWordBox(points, -parabola.half_width_mm + 2.0, depth_mm + 3.5, rim_mm);
+  return points;
+}
+
+// The first corner of the sheet where the furniture covers nothing drawn
+// (the first sheet's top-left holds the title block); the bottom-left when
+// every corner does.
+SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, MeasureSystem system,
+                              const std::vector<PointMm>& drawn) {
+  const double bar_mm = calibrationBarMm(system);
+  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
+  std::vector<PointMm> here;
+  for (const PointMm& point : drawn) {
+    const PointMm on_sheet = view.toSheet(point);
+    if (on_sheet.x_mm >= 0.0 && on_sheet.y_mm >= 0.0 && on_sheet.x_mm <= tiling.grid.sheet_width_mm &&
+        on_sheet.y_mm <= tiling.grid.sheet_height_mm) {
+      here.push_back(on_sheet);
+    }
+  }
+  for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,
+                                       FurnitureCorner::TopRight, FurnitureCorner::TopLeft}) {
+    if (corner == FurnitureCorner::TopLeft && row == 0 && column == 0) continue;
+    const SheetFurniture furniture = placeFurniture(tiling, row, column, bar_mm, corner);
+    const RectMm bounds = furnitureBounds(furniture, bar_mm);
+    const bool covers = std::any_of(here.begin(), here.end(), [&](const PointMm& p) {
+      return p.x_mm > bounds.left_mm - 2.0 && p.x_mm < bounds.right_mm + 2.0 && p.y_mm > bounds.top_mm - 2.0 &&
+             p.y_mm < bounds.bottom_mm + 2.0;
+    });
+    if (!covers) return furniture;
+  }
+  return placeFurniture(tiling, row, column, bar_mm);
 }
 
 template <typename Draw>
@@ -402,6 +480,14 @@ Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings&
   return plan;
 }
 
+SheetFurniture templateFurniture(const TemplateSpec& spec, const TemplatePlan& plan, SheetSet set, int row,
+                                 int column) {
+  if (set == SheetSet::Petal && spec.petals && plan.petals) {
+    return furnitureAmong(*plan.petals, row, column, spec.unit.system, pathPoints({spec.petals->outline}));
+  }
+  return furnitureAmong(plan.drawing, row, column, spec.unit.system, drawnPoints(spec));
+}
+
 Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePlan& plan) {
   releaseFontsAtExit();
   std::string bytes;
@@ -415,6 +501,8 @@ Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePl
 
   const RectMm extent = drawingExtent(spec);
   const MeasureSystem system = spec.unit.system;
+  const std::vector<PointMm> drawn = drawnPoints(spec);
+  const std::vector<PointMm> petal_drawn = spec.petals ? pathPoints({spec.petals->outline}) : std::vector<PointMm>{};
   const double pitch_mm = gridPitchMm(system);
   const int major_every = system == MeasureSystem::Metric ? 10 : 2;
   drawSheets(surface.get(), plan.drawing, [&](cairo_t* cr, const SheetView& view, int row, int column) {
@@ -422,7 +510,7 @@ Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePl
     drawTemplate(cr, view, spec, extent);
     drawRegistrationMarks(cr, view, plan.drawing, row, column);
     cairo_reset_clip(cr);
-    drawFurniture(cr, plan.drawing, row, column, "", system,
+    drawFurniture(cr, plan.drawing, furnitureAmong(plan.drawing, row, column, system, drawn), row, column, "", system,
                   row == 0 && column == 0 ? spec.title_lines : std::vector<std::string>{});
   });
   if (spec.petals && plan.petals) {
@@ -431,8 +519,8 @@ Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePl
       drawPetal(cr, view, *spec.petals);
       drawRegistrationMarks(cr, view, *plan.petals, row, column);
       cairo_reset_clip(cr);
-      drawFurniture(cr, *plan.petals, row, column, "petal ", system,
-                    row == 0 && column == 0 ? spec.petals->title_lines : std::vector<std::string>{});
+      drawFurniture(cr, *plan.petals, furnitureAmong(*plan.petals, row, column, system, petal_drawn), row, column,
+                    "petal ", system, row == 0 && column == 0 ? spec.petals->title_lines : std::vector<std::string>{});
     });
   }
   cairo_surface_finish(surface.get());

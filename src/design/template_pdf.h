@@ -61,6 +61,13 @@ RectMm drawingExtent(const TemplateSpec& spec);
 // `max_sheets` sheets is refused with a line that says how many it needs.
 Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings& settings, int max_sheets);
 
+enum class SheetSet { Template, Petal };
+
+// Where a sheet's name, map and calibration bar go: the first corner of the
+// sheet where they cover nothing drawn.
+SheetFurniture templateFurniture(const TemplateSpec& spec, const TemplatePlan& plan, SheetSet set, int row,
+                                 int column);
+
 // The whole PDF, in memory.
 Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePlan& plan);
 
