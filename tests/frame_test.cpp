@@ -217,6 +217,8 @@ TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {
       {"--no-such-option"},
       {"--headless", "--keys"},
       {"--headless", "--keys", (scratch_ / "bad").string()},
+      {"--scale", "wide"},
+      {"--scale"},
   };
   for (const auto& args : usages) {
     SCOPED_TRACE(args.back());
@@ -224,6 +226,13 @@ TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {
     run.args = args;
     EXPECT_EQ(runProcess(run).status, 2);
   }
+  // A renderer the window does not know is named before any window is looked for.
+  ProcessRun renderer;
+  renderer.environment = {"VELQUARIN_RENDERER=vulkan"};
+  renderer.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+  const Outcome o = runProcess(renderer);
+  EXPECT_EQ(o.status, 2) << describe(o);
+  EXPECT_EQ(o.err, "velquarin: VELQUARIN_RENDERER must be software or accelerated\n");
 }
 
 }  // namespace

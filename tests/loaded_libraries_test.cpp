@@ -95,4 +95,36 @@ TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {
   EXPECT_NE(readFile(scratch / "c.svg").find("<svg"), std::string::npos);
 }
 
+// The window module is found beside the program (the build folder) and, for
+// an installed program, in the library folder relative to its own; without it
+// the window is one line and status 1. With no display to open on, the
+// module's own message shows it was loaded.
+TEST(LoadedLibraries, TheWindowModuleIsFoundBesideTheProgramOrWhereItIsInstalled) {
+  const Scratch scratch;
+  const fs::path bin = scratch / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(VELQUARIN_BINARY, bin / "velquarin");
+  auto runWindow = [&] {
+    ProcessRun run;
+    run.program = (bin / "velquarin").string();
+    run.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LD_LIBRARY_PATH"};
+    return runProcess(run);
+  };
+  const Outcome alone = runWindow();
+  EXPECT_EQ(alone.status, 1) << describe(alone);
+  EXPECT_NE(alone.err.find("libvelquarin_window.so"), std::string::npos) << alone.err;
+
+  const fs::path installed = (bin / VELQUARIN_MODULE_SUBDIR).lexically_normal();
+  fs::create_directories(installed);
+  fs::copy_file(VELQUARIN_WINDOW_MODULE, installed / "libvelquarin_window.so");
+  const Outcome found = runWindow();
+  EXPECT_EQ(found.status, 1) << describe(found);
+  EXPECT_NE(found.err.find("no display to show it on"), std::string::npos) << found.err;
+
+  fs::remove(installed / "libvelquarin_window.so");
+  fs::copy_file(VELQUARIN_WINDOW_MODULE, bin / "libvelquarin_window.so");
+  const Outcome beside = runWindow();
+  EXPECT_NE(beside.err.find("no display to show it on"), std::string::npos) << beside.err;
+}
+
 }  // namespace

@@ -83,6 +83,7 @@ struct ProcessRun {
   std::optional<rlim_t> addressSpaceLimit;    // RLIMIT_AS for the program, in bytes
   std::vector<int> closedDescriptors;         // of 0, 1 and 2: closed when the program starts
   int timeoutSeconds = 60;
+  std::string program = VELQUARIN_BINARY;     // the program's path (a copy of it elsewhere, say)
 };
 
 struct Outcome {
@@ -110,7 +111,7 @@ inline std::string describe(const Outcome& o) {
 class RunningProcess {
  public:
   explicit RunningProcess(const ProcessRun& run) : output_(run.output) {
-    std::vector<std::string> argv{VELQUARIN_BINARY};
+    std::vector<std::string> argv{run.program};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<char*> argvPtrs;
     for (auto& a : argv) argvPtrs.push_back(a.data());
