@@ -154,8 +154,8 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
   ASSERT_TRUE(parsed.ok());
   const auto numbers = designNumbers(parsed->options);
   ASSERT_TRUE(numbers.ok());
-  const TemplateSpec spec = templateSpec(parsed->options, *numbers);
-  const auto plan = planTemplate(spec, sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
+  const TemplateContent content = templateContent(parsed->options, *numbers);
+  const auto plan = planTemplate(content, sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
   ASSERT_TRUE(plan.ok() && plan->petals);
   const int template_sheets = static_cast<int>(plan->drawing.grid.count());
   const SheetTiling& petals = *plan->petals;
@@ -171,7 +171,7 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
     const int row = index / petals.grid.columns;
     const int column = index % petals.grid.columns;
     const RectMm window = sheetWindow(petals, row, column);
-    const SheetFurniture furniture = templateFurniture(spec, *plan, SheetSet::Petal, row, column);
+    const SheetFurniture furniture = templateFurniture(content, *plan, SheetSet::Petal, row, column);
     const pdf::Picture picture = pdf::render(*document.page(template_sheets + index), 300.0);
     for (int i = 1; i < 100; ++i) {
       const double s_mm = rim_s_mm * i / 100.0;

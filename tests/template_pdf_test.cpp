@@ -49,7 +49,7 @@ struct DesignCase {
 struct Rendered {
   std::string pdf;
   nlohmann::json pages;
-  TemplateSpec spec;
+  TemplateContent content;
   TemplatePlan plan;
 };
 
@@ -73,8 +73,8 @@ Rendered renderCase(const DesignCase& c) {
   const auto numbers = designNumbers(parsed->options);
   const auto paper = templatePaper(parsed->options);
   EXPECT_TRUE(numbers.ok() && paper.ok());
-  out.spec = templateSpec(parsed->options, *numbers);
-  const auto plan = planTemplate(out.spec, sheetSettings(parsed->options, *paper), kDefaultMaxSheets);
+  out.content = templateContent(parsed->options, *numbers);
+  const auto plan = planTemplate(out.content, sheetSettings(parsed->options, *paper), kDefaultMaxSheets);
   EXPECT_TRUE(plan.ok());
   out.plan = *plan;
   return out;
@@ -170,7 +170,7 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
       const int row = index / tiling.grid.columns;
       const int column = index % tiling.grid.columns;
       const RectMm window = sheetWindow(tiling, row, column);
-      const SheetFurniture furniture = templateFurniture(rendered.spec, rendered.plan, SheetSet::Template, row, column);
+      const SheetFurniture furniture = templateFurniture(rendered.content, rendered.plan, SheetSet::Template, row, column);
       const auto marks = registrationMarks(tiling, row, column);
       const auto page = document.page(index);
       std::optional<pdf::Picture> picture;

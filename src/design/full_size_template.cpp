@@ -17,26 +17,26 @@ SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper) {
   return {paper, options.margin_mm, options.overlap_mm};
 }
 
-TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& numbers) {
-  TemplateSpec spec;
-  spec.parabola = numbers.parabola;
-  spec.span = options.extent == Extent::Half ? CurveSpan::Half : CurveSpan::Whole;
+TemplateContent templateContent(const DesignOptions& options, const DesignNumbers& numbers) {
+  TemplateContent content;
+  content.parabola = numbers.parabola;
+  content.span = options.extent == Extent::Half ? CurveSpan::Half : CurveSpan::Whole;
   const Unit unit = options.unit;
   // As many decimals as the report prints.
   const int decimals = unit == Unit::Millimetre ? 2 : unit == Unit::Centimetre ? 3 : unit == Unit::Inch ? 4 : 5;
-  spec.unit = {std::string(unitName(unit)), mmPerUnit(unit), decimals,
+  content.unit = {std::string(unitName(unit)), mmPerUnit(unit), decimals,
                isImperial(unit) ? MeasureSystem::Imperial : MeasureSystem::Metric};
-  TemplateLines lines = templateLines(numbers.parabola, spec.span, options.thickness_mm.value_or(0.0),
+  TemplateLines lines = templateLines(numbers.parabola, content.span, options.thickness_mm.value_or(0.0),
                                       options.rib_depth_mm.value_or(0.0));
-  spec.cut_lines = std::move(lines.cut_lines);
-  spec.guide_lines = std::move(lines.guide_lines);
+  content.cut_lines = std::move(lines.cut_lines);
+  content.guide_lines = std::move(lines.guide_lines);
   if (numbers.petals && options.shape == Shape::Dish) {
     PetalSheets petals;
     petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_mm.value_or(0.0));
     const auto length = [&](double value_mm) {
       std::ostringstream text;
-      text.precision(spec.unit.decimals);
-      text << std::fixed << value_mm / spec.unit.mm_per_unit << ' ' << spec.unit.name;
+      text.precision(content.unit.decimals);
+      text << std::fixed << value_mm / content.unit.mm_per_unit << ' ' << content.unit.name;
       return text.str();
     };
     petals.title_lines = {
@@ -45,17 +45,17 @@ TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& num
         "Width at the rim: " + length(numbers.petals->max_width_mm),
         "The centre line runs up the middle; bend each petal to the curve.",
     };
-    spec.petals = std::move(petals);
+    content.petals = std::move(petals);
   }
-  return spec;
+  return content;
 }
 
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
-  TemplateSpec spec = templateSpec(options, numbers);
+  TemplateContent content = templateContent(options, numbers);
   const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  const Result<TemplatePlan> plan = planTemplate(spec, sheetSettings(options, *paper), max_sheets);
+  const Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
@@ -67,8 +67,8 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
     made.pages.petal_columns = plan->petals->grid.columns;
   }
   std::istringstream report(textReport(numbers, options.unit, made.pages));
-  for (std::string line; std::getline(report, line);) spec.title_lines.push_back(line);
-  Result<std::string> pdf = renderTemplatePdf(spec, *plan);
+  for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
+  Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
   return made;

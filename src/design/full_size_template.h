@@ -21,8 +21,8 @@ struct FullSizeTemplate {
   std::string pdf;
 };
 
-// The spec the PDF draws, before its title block is filled in.
-TemplateSpec templateSpec(const DesignOptions& options, const DesignNumbers& numbers);
+// What the PDF draws, before its title block is filled in.
+TemplateContent templateContent(const DesignOptions& options, const DesignNumbers& numbers);
 SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper);
 // The paper asked for, else the system's.
 Result<Paper> templatePaper(const DesignOptions& options);

@@ -33,8 +33,8 @@ std::string lengthText(const LabelUnit& unit, double value_mm) {
   return text;
 }
 
-std::string focusCaption(const TemplateSpec& spec) {
-  return "focus: " + lengthText(spec.unit, spec.parabola.focal_mm) + " from the vertex";
+std::string focusCaption(const TemplateContent& content) {
+  return "focus: " + lengthText(content.unit, content.parabola.focal_mm) + " from the vertex";
 }
 
 void grow(RectMm& box, const PointMm& point) {
@@ -126,11 +126,11 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
 }
 
 // What the sheet shows of the template itself.
-void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, const RectMm& extent) {
-  const Parabola& parabola = spec.parabola;
+void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent) {
+  const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola);
   const double a_mm = parabola.half_width_mm;
-  const double left_rim_mm = spec.span == CurveSpan::Whole ? -a_mm : 0.0;
+  const double left_rim_mm = content.span == CurveSpan::Whole ? -a_mm : 0.0;
 
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
@@ -149,7 +149,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, 
   const double guide_dashes[] = {3.0, 2.0};
   cairo_set_dash(cr, guide_dashes, 2, 0.0);
   cairo_set_line_width(cr, 0.2);
-  for (const Path& path : spec.guide_lines) {
+  for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
@@ -157,7 +157,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, 
   cairo_set_line_width(cr, kCurveWidthMm);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const Path& path : spec.cut_lines) {
+  for (const Path& path : content.cut_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
@@ -165,17 +165,17 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateSpec& spec, 
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
   markPoint(cr, focus, kMarkMm, 0.2);
-  showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(spec));
+  showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(content));
   // The vertex's name sits just inside the curve, clear of it and of the cut
   // line and rib, which lie outside.
   const PointMm vertex = view.toSheet({0.0, 0.0});
   const double name_end_mm = 2.0 + textWidthMm(cr, kTextSizeMm, "vertex");
   const double name_base_mm = std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5);
   showText(cr, vertex.x_mm + 1.5, vertex.y_mm - name_base_mm, kTextSizeMm, "vertex");
-  const std::string rim_caption = "rim: " + lengthText(spec.unit, a_mm) + " from the axis, " +
-                                  lengthText(spec.unit, depth_mm) + " above the vertex";
+  const std::string rim_caption = "rim: " + lengthText(content.unit, a_mm) + " from the axis, " +
+                                  lengthText(content.unit, depth_mm) + " above the vertex";
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};
-  if (spec.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
+  if (content.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
   for (const PointMm& rim : rims) {
     markPoint(cr, rim, kMarkMm, 0.2);
     // Written on the inner side of the rim, where the curve leaves room.
@@ -334,17 +334,17 @@ void addWordBox(std::vector<PointMm>& points, double left_mm, double bottom_mm, 
 }
 
 // What the template draws, as points: its lines and the words beside them.
-std::vector<PointMm> drawnPoints(const TemplateSpec& spec) {
-  std::vector<Path> paths = spec.cut_lines;
-  paths.insert(paths.end(), spec.guide_lines.begin(), spec.guide_lines.end());
+std::vector<PointMm> drawnPoints(const TemplateContent& content) {
+  std::vector<Path> paths = content.cut_lines;
+  paths.insert(paths.end(), content.guide_lines.begin(), content.guide_lines.end());
   std::vector<PointMm> points = pathPoints(paths);
-  const Parabola& parabola = spec.parabola;
+  const Parabola& parabola = content.parabola;
   const double letter_mm = 0.6 * kTextSizeMm;
-  addWordBox(points, 3.0, parabola.focal_mm + 1.5, letter_mm * static_cast<double>(focusCaption(spec).size()));
+  addWordBox(points, 3.0, parabola.focal_mm + 1.5, letter_mm * static_cast<double>(focusCaption(content).size()));
   const double rim_mm = letter_mm * 60.0;
   const double depth_mm = depthMm(parabola);
   addWordBox(points, parabola.half_width_mm - 2.0 - rim_mm, depth_mm + 3.5, rim_mm);
-  if (spec.span == CurveSpan::Whole) addWordBox(points, -parabola.half_width_mm + 2.0, depth_mm + 3.5, rim_mm);
+  if (content.span == CurveSpan::Whole) addWordBox(points, -parabola.half_width_mm + 2.0, depth_mm + 3.5, rim_mm);
   return points;
 }
 
@@ -432,17 +432,17 @@ std::string calibrationCaption(MeasureSystem system) {
          ": print at 100 % / actual size, no fit to page";
 }
 
-RectMm drawingExtent(const TemplateSpec& spec) {
+RectMm drawingExtent(const TemplateContent& content) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   RectMm box{kInfinity, -kInfinity, -kInfinity, kInfinity};
-  const Parabola& parabola = spec.parabola;
+  const Parabola& parabola = content.parabola;
   grow(box, {0.0, 0.0});
   grow(box, {parabola.half_width_mm, depthMm(parabola)});
-  if (spec.span == CurveSpan::Whole) grow(box, {-parabola.half_width_mm, depthMm(parabola)});
+  if (content.span == CurveSpan::Whole) grow(box, {-parabola.half_width_mm, depthMm(parabola)});
   grow(box, {0.0, parabola.focal_mm + kBorderMm / 2.0});
   // The focus caption, about 0.6 of the text size per letter.
-  grow(box, {3.0 + 0.6 * kTextSizeMm * static_cast<double>(focusCaption(spec).size()), parabola.focal_mm});
-  for (const auto* paths : {&spec.cut_lines, &spec.guide_lines}) {
+  grow(box, {3.0 + 0.6 * kTextSizeMm * static_cast<double>(focusCaption(content).size()), parabola.focal_mm});
+  for (const auto* paths : {&content.cut_lines, &content.guide_lines}) {
     for (const Path& path : *paths) {
       grow(box, path.start);
       for (const Segment& segment : path.segments) grow(box, segment.end);
@@ -455,15 +455,15 @@ RectMm drawingExtent(const TemplateSpec& spec) {
   return box;
 }
 
-Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings& settings, int max_sheets) {
-  if (Status checked = checkSheetSettings(settings, calibrationBarMm(spec.unit.system)); !checked) {
+Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets) {
+  if (Status checked = checkSheetSettings(settings, calibrationBarMm(content.unit.system)); !checked) {
     return checked.failure();
   }
   TemplatePlan plan;
-  plan.drawing = tileDrawing(drawingExtent(spec), settings);
+  plan.drawing = tileDrawing(drawingExtent(content), settings);
   plan.sheet_count = plan.drawing.grid.count();
-  if (spec.petals) {
-    plan.petals = tileDrawing(petalExtent(*spec.petals), settings);
+  if (content.petals) {
+    plan.petals = tileDrawing(petalExtent(*content.petals), settings);
     plan.sheet_count += plan.petals->grid.count();
   }
   if (plan.sheet_count > max_sheets) {
@@ -480,15 +480,15 @@ Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings&
   return plan;
 }
 
-SheetFurniture templateFurniture(const TemplateSpec& spec, const TemplatePlan& plan, SheetSet set, int row,
+SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column) {
-  if (set == SheetSet::Petal && spec.petals && plan.petals) {
-    return furnitureAmong(*plan.petals, row, column, spec.unit.system, pathPoints({spec.petals->outline}));
+  if (set == SheetSet::Petal && content.petals && plan.petals) {
+    return furnitureAmong(*plan.petals, row, column, content.unit.system, pathPoints({content.petals->outline}));
   }
-  return furnitureAmong(plan.drawing, row, column, spec.unit.system, drawnPoints(spec));
+  return furnitureAmong(plan.drawing, row, column, content.unit.system, drawnPoints(content));
 }
 
-Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePlan& plan) {
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan) {
   releaseFontsAtExit();
   std::string bytes;
   const SheetGrid& grid = plan.drawing.grid;
@@ -499,28 +499,28 @@ Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePl
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "velquarin design");
 
-  const RectMm extent = drawingExtent(spec);
-  const MeasureSystem system = spec.unit.system;
-  const std::vector<PointMm> drawn = drawnPoints(spec);
-  const std::vector<PointMm> petal_drawn = spec.petals ? pathPoints({spec.petals->outline}) : std::vector<PointMm>{};
+  const RectMm extent = drawingExtent(content);
+  const MeasureSystem system = content.unit.system;
+  const std::vector<PointMm> drawn = drawnPoints(content);
+  const std::vector<PointMm> petal_drawn = content.petals ? pathPoints({content.petals->outline}) : std::vector<PointMm>{};
   const double pitch_mm = gridPitchMm(system);
   const int major_every = system == MeasureSystem::Metric ? 10 : 2;
   drawSheets(surface.get(), plan.drawing, [&](cairo_t* cr, const SheetView& view, int row, int column) {
     drawGrid(cr, view, pitch_mm, major_every);
-    drawTemplate(cr, view, spec, extent);
+    drawTemplate(cr, view, content, extent);
     drawRegistrationMarks(cr, view, plan.drawing, row, column);
     cairo_reset_clip(cr);
     drawFurniture(cr, plan.drawing, furnitureAmong(plan.drawing, row, column, system, drawn), row, column, "", system,
-                  row == 0 && column == 0 ? spec.title_lines : std::vector<std::string>{});
+                  row == 0 && column == 0 ? content.title_lines : std::vector<std::string>{});
   });
-  if (spec.petals && plan.petals) {
+  if (content.petals && plan.petals) {
     drawSheets(surface.get(), *plan.petals, [&](cairo_t* cr, const SheetView& view, int row, int column) {
       drawGrid(cr, view, pitch_mm, major_every);
-      drawPetal(cr, view, *spec.petals);
+      drawPetal(cr, view, *content.petals);
       drawRegistrationMarks(cr, view, *plan.petals, row, column);
       cairo_reset_clip(cr);
       drawFurniture(cr, *plan.petals, furnitureAmong(*plan.petals, row, column, system, petal_drawn), row, column,
-                    "petal ", system, row == 0 && column == 0 ? spec.petals->title_lines : std::vector<std::string>{});
+                    "petal ", system, row == 0 && column == 0 ? content.petals->title_lines : std::vector<std::string>{});
     });
   }
   cairo_surface_finish(surface.get());

@@ -30,7 +30,8 @@ struct PetalSheets {
   std::vector<std::string> title_lines;  // on the first petal sheet
 };
 
-struct TemplateSpec {
+// What the template draws.
+struct TemplateContent {
   Parabola parabola{};
   CurveSpan span = CurveSpan::Whole;
   std::vector<Path> cut_lines;    // solid: the parabola itself, or the cut line offset from it
@@ -55,20 +56,20 @@ std::string calibrationCaption(MeasureSystem system);
 
 // The part of the drawing's frame the template must show: the curves, the
 // focus and its label, a border, and the band kept for the title block.
-RectMm drawingExtent(const TemplateSpec& spec);
+RectMm drawingExtent(const TemplateContent& content);
 
 // Tiles the drawing (and the petal, if any); a plan that needs more than
 // `max_sheets` sheets is refused with a line that says how many it needs.
-Result<TemplatePlan> planTemplate(const TemplateSpec& spec, const SheetSettings& settings, int max_sheets);
+Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets);
 
 enum class SheetSet { Template, Petal };
 
 // Where a sheet's name, map and calibration bar go: the first corner of the
 // sheet where they cover nothing drawn.
-SheetFurniture templateFurniture(const TemplateSpec& spec, const TemplatePlan& plan, SheetSet set, int row,
+SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column);
 
 // The whole PDF, in memory.
-Result<std::string> renderTemplatePdf(const TemplateSpec& spec, const TemplatePlan& plan);
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan);
 
 }  // namespace velquarin::design
