@@ -108,6 +108,9 @@ const DesignCase kDesigns[] = {
     {"cut line 3 mm behind the mirror on A4",
      {"--width", "400", "--focal", "150", "--thickness", "3", "--paper", "a4"}, 150.0, 200.0, CurveSpan::Whole,
      MeasureSystem::Metric, 3.0},
+    {"narrow margin, wide overlap on A4",
+     {"--width", "500", "--focal", "120", "--margin", "6mm", "--overlap", "1.5cm", "--paper", "a4"}, 120.0, 250.0,
+     CurveSpan::Whole, MeasureSystem::Metric},
     {"half rib on Letter",
      {"--width", "400", "--focal", "150", "--thickness", "3", "--rib-depth", "40", "--half", "--paper", "letter"},
      150.0, 200.0, CurveSpan::Half, MeasureSystem::Metric, 3.0},
@@ -186,7 +189,8 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
         if (std::abs(x_mm) < 1.5 || std::abs(std::abs(x_mm) - a_mm) < 5.0) continue;  // the axis, the rims
         bool clear = true;
         for (const PointMm& mark : marks) clear = clear && !near(mark, on_curve, 5.0);
-        const PointMm on_sheet{10.0 + on_curve.x_mm - window.left_mm, 10.0 + window.top_mm - on_curve.y_mm};
+        const double margin_mm = tiling.settings.margin_mm;
+        const PointMm on_sheet{margin_mm + on_curve.x_mm - window.left_mm, margin_mm + window.top_mm - on_curve.y_mm};
         for (const RectMm& furniture_rect : {furniture.bar, furniture.map}) clear = clear && !inside(furniture_rect, on_sheet, 3.0);
         clear = clear && !inside({furniture.label_baseline.x_mm, furniture.label_baseline.y_mm - 8.0,
                                   furniture.label_baseline.x_mm + 25.0, furniture.label_baseline.y_mm + 1.0},
