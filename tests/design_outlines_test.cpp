@@ -15,7 +15,7 @@ using namespace velquarin;
 namespace {
 
 using velquarin::design::CutPiece;
-using velquarin::design::CutSpec;
+using velquarin::design::CutPlan;
 using velquarin::design::Parabola;
 using velquarin::design::Path;
 using velquarin::design::PathClosure;
@@ -221,7 +221,7 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
   struct Case {
     const char* name;
     Parabola parabola;
-    CutSpec spec;
+    CutPlan plan;
   };
   const Case cases[] = {
       {"rib", {750, 1500}, {.thickness_mm = 3, .rib_depth_mm = 50, .kerf_mm = 0.2}},
@@ -233,23 +233,23 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(velquarin::design::checkCutSpec(c.parabola, c.spec).ok());
-    CutSpec plain = c.spec;
+    ASSERT_TRUE(velquarin::design::checkCutPlan(c.parabola, c.plan).ok());
+    CutPlan plain = c.plan;
     plain.kerf_mm = 0;
     const Path outline = velquarin::design::cutOutlinePath(c.parabola, plain);
-    const Path kerfed = velquarin::design::cutOutlinePath(c.parabola, c.spec);
+    const Path kerfed = velquarin::design::cutOutlinePath(c.parabola, c.plan);
     expectConnected(kerfed);
     EXPECT_EQ(kerfed.closure, outline.closure);
     const std::vector<PointMm> original = samples(outline, 256);
     const std::vector<PointMm> moved = samples(kerfed, 256);
-    const double half = c.spec.kerf_mm / 2;
+    const double half = c.plan.kerf_mm / 2;
     for (const PointMm q : samples(kerfed, 32)) {
       ASSERT_NEAR(distanceToPolyline(q, original), half, 0.005) << q.x_mm << ", " << q.y_mm;
       if (outline.closure == PathClosure::Closed) {
         ASSERT_FALSE(inside(q, original));
       } else {
         // Outward from the open line is towards the focus: above the cut line.
-        ASSERT_GT(q.y_mm, q.x_mm * q.x_mm / (4 * c.parabola.focal_mm) - c.spec.thickness_mm);
+        ASSERT_GT(q.y_mm, q.x_mm * q.x_mm / (4 * c.parabola.focal_mm) - c.plan.thickness_mm);
       }
     }
     // And every point of the outline has the kerfed one half a kerf away.
@@ -259,9 +259,9 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
   }
 }
 
-TEST(CutSpecCheck, RefusesWhatMakesNoOutlineNamingTheOption) {
+TEST(CutPlanCheck, RefusesWhatMakesNoOutlineNamingTheOption) {
   struct Case {
-    CutSpec spec;
+    CutPlan plan;
     const char* option;  // nullptr: accepted
   };
   const Parabola p{300, 600};
@@ -286,7 +286,7 @@ TEST(CutSpecCheck, RefusesWhatMakesNoOutlineNamingTheOption) {
       {{.petals = 0, .piece = CutPiece::Petal}, "--pattern"},
   };
   for (const Case& c : cases) {
-    const auto status = velquarin::design::checkCutSpec(p, c.spec);
+    const auto status = velquarin::design::checkCutPlan(p, c.plan);
     if (c.option == nullptr) {
       EXPECT_TRUE(status.ok()) << status.error();
     } else {

@@ -254,29 +254,29 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
   return out;
 }
 
-CutSpec cutSpecOf(const DesignOptions& options) {
-  CutSpec spec;
-  spec.thickness_mm = options.thickness_mm.value_or(0.0);
-  spec.rib_depth_mm = options.rib_depth_mm.value_or(0.0);
-  spec.kerf_mm = options.kerf_mm;
-  spec.petals = options.petals.value_or(0);
-  spec.hole_radius_mm = options.hole_mm.value_or(0.0);
-  spec.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
-  return spec;
+CutPlan cutPlanOf(const DesignOptions& options) {
+  CutPlan plan;
+  plan.thickness_mm = options.thickness_mm.value_or(0.0);
+  plan.rib_depth_mm = options.rib_depth_mm.value_or(0.0);
+  plan.kerf_mm = options.kerf_mm;
+  plan.petals = options.petals.value_or(0);
+  plan.hole_radius_mm = options.hole_mm.value_or(0.0);
+  plan.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
+  return plan;
 }
 
 Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
-  const CutSpec spec = cutSpecOf(options);
-  if (Status checked = checkCutSpec(parabola, spec, options.unit); !checked) return checked;
+  const CutPlan plan = cutPlanOf(options);
+  if (Status checked = checkCutPlan(parabola, plan, options.unit); !checked) return checked;
   if (!options.svg_file && !options.dxf_file) return Done{};
   // Bounds of the outline, a little generous: the cut line reaches at most T
   // beyond the rims.
   const double a = parabola.half_width_mm;
   const double extent_mm =
-      spec.piece == CutPiece::Petal
-          ? std::max(arcLengthFromVertexMm(parabola, a), 2.0 * std::numbers::pi * a / spec.petals) + spec.kerf_mm
-          : std::max(2.0 * (a + spec.thickness_mm), depthMm(parabola) + spec.thickness_mm + spec.rib_depth_mm) +
-                spec.kerf_mm;
+      plan.piece == CutPiece::Petal
+          ? std::max(arcLengthFromVertexMm(parabola, a), 2.0 * std::numbers::pi * a / plan.petals) + plan.kerf_mm
+          : std::max(2.0 * (a + plan.thickness_mm), depthMm(parabola) + plan.thickness_mm + plan.rib_depth_mm) +
+                plan.kerf_mm;
   if (!(extent_mm <= kMaxCutExtentMm)) {
     char text[160];
     std::snprintf(text, sizeof text, "%s: the outline would measure %.4g %s; cut files are made for pieces up to %.4g %s",
@@ -291,7 +291,7 @@ Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
 Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola) {
   std::vector<CutFile> files;
   if (!options.svg_file && !options.dxf_file) return files;
-  const Path outline = cutOutlinePath(parabola, cutSpecOf(options));
+  const Path outline = cutOutlinePath(parabola, cutPlanOf(options));
   if (options.svg_file) {
     Result<std::string> svg = svgCutFile(outline);
     if (!svg) return svg.failure();

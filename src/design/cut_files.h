@@ -36,15 +36,15 @@ Result<std::string> svgCutFile(const Path& outline_mm);
 std::string dxfCutFile(const Path& outline_mm, Unit unit);
 
 // What the options ask to be cut, in millimetres (not yet checked: see
-// checkCutSpec).
-CutSpec cutSpecOf(const DesignOptions& options);
+// checkCutPlan).
+CutPlan cutPlanOf(const DesignOptions& options);
 
 // The largest piece a cut file is made for, across or along: far beyond any
 // cutter's bed, and short of where the fitted and flattened curves would
 // grow past all use.
 inline constexpr double kMaxCutExtentMm = 1e7;
 
-// Whether the options' cut spec makes an outline at all (checkCutSpec) and,
+// Whether the options' cut plan makes an outline at all (checkCutPlan) and,
 // with --svg or --dxf, one that fits in kMaxCutExtentMm. The failure is a
 // usage error naming the option.
 Status checkCutOptions(const DesignOptions& options, const Parabola& parabola);

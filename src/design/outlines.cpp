@@ -297,46 +297,46 @@ Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_m
   return petalOutline(parabola, petals, hole_radius_mm, 0.0);
 }
 
-Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec) {
-  const double out_mm = spec.kerf_mm / 2.0;
-  if (spec.piece == CutPiece::Petal) return petalOutline(parabola, spec.petals, spec.hole_radius_mm, out_mm);
-  if (spec.rib_depth_mm > 0.0) return ribOutline(parabola, spec.thickness_mm, spec.rib_depth_mm, out_mm);
-  return cutLinePiece(parabola, out_mm - spec.thickness_mm).path;
+Path cutOutlinePath(const Parabola& parabola, const CutPlan& plan) {
+  const double out_mm = plan.kerf_mm / 2.0;
+  if (plan.piece == CutPiece::Petal) return petalOutline(parabola, plan.petals, plan.hole_radius_mm, out_mm);
+  if (plan.rib_depth_mm > 0.0) return ribOutline(parabola, plan.thickness_mm, plan.rib_depth_mm, out_mm);
+  return cutLinePiece(parabola, out_mm - plan.thickness_mm).path;
 }
 
-Status checkCutSpec(const Parabola& parabola, const CutSpec& spec, Unit unit) {
+Status checkCutPlan(const Parabola& parabola, const CutPlan& plan, Unit unit) {
   const auto mmText = [unit](double mm) { return lengthText(mm, unit); };
   const double f = parabola.focal_mm;
   const double a = parabola.half_width_mm;
   const auto bad = [](double v) { return !std::isfinite(v) || v < 0.0; };
-  if (bad(spec.thickness_mm)) return refused("--thickness", mmText(spec.thickness_mm) + " is not a thickness");
-  if (spec.thickness_mm >= f) {
-    return refused("--thickness", mmText(spec.thickness_mm) + " is not less than the focal length, " + mmText(f));
+  if (bad(plan.thickness_mm)) return refused("--thickness", mmText(plan.thickness_mm) + " is not a thickness");
+  if (plan.thickness_mm >= f) {
+    return refused("--thickness", mmText(plan.thickness_mm) + " is not less than the focal length, " + mmText(f));
   }
-  if (bad(spec.rib_depth_mm)) return refused("--rib-depth", mmText(spec.rib_depth_mm) + " is not a depth");
-  if (bad(spec.kerf_mm)) return refused("--kerf", mmText(spec.kerf_mm) + " is not a kerf");
-  if (bad(spec.hole_radius_mm)) return refused("--hole", mmText(spec.hole_radius_mm) + " is not a radius");
-  if (spec.hole_radius_mm >= a) {
-    return refused("--hole", mmText(spec.hole_radius_mm) + " leaves nothing of a dish of radius " + mmText(a));
+  if (bad(plan.rib_depth_mm)) return refused("--rib-depth", mmText(plan.rib_depth_mm) + " is not a depth");
+  if (bad(plan.kerf_mm)) return refused("--kerf", mmText(plan.kerf_mm) + " is not a kerf");
+  if (bad(plan.hole_radius_mm)) return refused("--hole", mmText(plan.hole_radius_mm) + " is not a radius");
+  if (plan.hole_radius_mm >= a) {
+    return refused("--hole", mmText(plan.hole_radius_mm) + " leaves nothing of a dish of radius " + mmText(a));
   }
-  const double out_mm = spec.kerf_mm / 2.0;
-  if (spec.piece == CutPiece::Petal) {
-    if (spec.petals < 3) return refused("--pattern", "petals needs --petals 3 or more");
-    const double rim_width_mm = 2.0 * std::numbers::pi * a / spec.petals;
-    if (spec.kerf_mm >= rim_width_mm) {
-      return refused("--kerf", mmText(spec.kerf_mm) + " is not less than the petal's width at the rim, " +
+  const double out_mm = plan.kerf_mm / 2.0;
+  if (plan.piece == CutPiece::Petal) {
+    if (plan.petals < 3) return refused("--pattern", "petals needs --petals 3 or more");
+    const double rim_width_mm = 2.0 * std::numbers::pi * a / plan.petals;
+    if (plan.kerf_mm >= rim_width_mm) {
+      return refused("--kerf", mmText(plan.kerf_mm) + " is not less than the petal's width at the rim, " +
                                    mmText(rim_width_mm));
     }
     return Done{};
   }
   // Towards the focus, an offset of the parabola folds over itself once it
   // passes the radius of curvature at the vertex, 2F.
-  if (out_mm - spec.thickness_mm >= 2.0 * f) {
-    return refused("--kerf", mmText(spec.kerf_mm) + " folds the cut line over itself: it must be less than " +
-                                 mmText(2.0 * (2.0 * f + spec.thickness_mm)));
+  if (out_mm - plan.thickness_mm >= 2.0 * f) {
+    return refused("--kerf", mmText(plan.kerf_mm) + " folds the cut line over itself: it must be less than " +
+                                 mmText(2.0 * (2.0 * f + plan.thickness_mm)));
   }
-  if (spec.rib_depth_mm > 0.0 && spec.kerf_mm >= spec.rib_depth_mm) {
-    return refused("--kerf", mmText(spec.kerf_mm) + " is not less than the rib depth, " + mmText(spec.rib_depth_mm));
+  if (plan.rib_depth_mm > 0.0 && plan.kerf_mm >= plan.rib_depth_mm) {
+    return refused("--kerf", mmText(plan.kerf_mm) + " is not less than the rib depth, " + mmText(plan.rib_depth_mm));
   }
   return Done{};
 }

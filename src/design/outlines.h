@@ -28,7 +28,7 @@ enum class CutPiece { Rib, Petal };
 
 // What is cut: everything in millimetres; 0 means none for the depth, kerf
 // and hole.
-struct CutSpec {
+struct CutPlan {
   double thickness_mm = 0.0;   // reflector thickness: the cut line's offset
   double rib_depth_mm = 0.0;   // 0: the cut line alone, open
   double kerf_mm = 0.0;        // the outline moves outward by half of it
@@ -58,10 +58,10 @@ Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_m
 
 // The outline the cut files carry: the petal with CutPiece::Petal, else the
 // rib with a rib depth, else the cut line; offset outward by kerf/2.
-Path cutOutlinePath(const Parabola& parabola, const CutSpec& spec);
+Path cutOutlinePath(const Parabola& parabola, const CutPlan& plan);
 
-// Whether the spec makes an outline at all; the failure names the option and
+// Whether the plan makes an outline at all; the failure names the option and
 // gives lengths in `unit`.
-Status checkCutSpec(const Parabola& parabola, const CutSpec& spec, Unit unit = Unit::Millimetre);
+Status checkCutPlan(const Parabola& parabola, const CutPlan& plan, Unit unit = Unit::Millimetre);
 
 }  // namespace velquarin::design
