@@ -187,12 +187,12 @@ def header(title, first, second="x floor", target=True):
         print("%-52s %12s %10s" % (title, first, second))
 
 
-def micro(r, spec):
+def micro(r, section):
     floors = {}
-    for label, name, key in spec["floors"]:
+    for label, name, key in section["floors"]:
         floors[name] = r.time(key)
         row(label, fmt(floors[name]), "1.00 x")
-    for label, key, floor in spec["rows"]:
+    for label, key, floor in section["rows"]:
         value = r.time(key)
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -200,11 +200,11 @@ def micro(r, spec):
             row(label, fmt(value), ratio(value, floors[floor]))
 
 
-def screens(r, spec):
-    label, key = spec["floor"]
+def screens(r, section):
+    label, key = section["floor"]
     fill = r.time(key)
     row(label, fmt(fill), "1.00 x")
-    for label, key, limit_ns in spec["rows"]:
+    for label, key, limit_ns in section["rows"]:
         value = r.time(key)
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -215,8 +215,8 @@ def screens(r, spec):
         row(label, fmt(value), ratio(value, fill), verdict)
 
 
-def sessions(r, spec):
-    key = spec["changes"]
+def sessions(r, section):
+    key = section["changes"]
     value = r.counter(key, "screens_per_s")
     if value is None:
         row("screen changes per second", "-", "", r.missing(key))
@@ -224,7 +224,7 @@ def sessions(r, spec):
         row("screen changes per second (%d screens, in-process)" % r.counter(key, "screens"), "%.0f /s" % value)
     for which, label, target in (("ordinary", "peak memory, ordinary session", True),
                                  ("long", "peak memory, long session", False)):
-        key = spec[which]
+        key = section[which]
         value = r.counter(key, "peak_MiB")
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -233,25 +233,25 @@ def sessions(r, spec):
                 judge(value < 16, "< 16 MiB") if target else "")
 
 
-def startup(r, spec):
-    key = spec["headless"]
+def startup(r, section):
+    key = section["headless"]
     value, bare = r.counter(key, "median_ms"), r.counter(key, "bare_ms")
     if value is None:
         row("headless, to the main menu", "-", "", r.missing(key))
     else:
         row("floor: exec of a program that does nothing", fmt(bare * 1e6), "1.00 x")
         row("headless, to the main menu", fmt(value * 1e6), ratio(value, bare), judge(value <= 4 * bare, "<= 4 x floor"))
-    value = r.counter(spec["in_process"], "median_ms")
+    value = r.counter(section["in_process"], "median_ms")
     if value is not None:
         row("  of which in the program (runProgram -> key wait)", fmt(value * 1e6))
-    key = spec["design_help"]
+    key = section["design_help"]
     value, bare = r.counter(key, "median_ms"), r.counter(key, "bare_ms")
     if value is None:
         row("velquarin design --help", "-", "", r.missing(key))
     else:
         row("velquarin design --help (its floor: %s)" % fmt(bare * 1e6), fmt(value * 1e6), ratio(value, bare),
             judge(value <= 4 * bare, "<= 4 x floor"))
-    for i, (label, key) in enumerate(spec["windows"]):
+    for i, (label, key) in enumerate(section["windows"]):
         value, bare = r.counter(key, "program_ms"), r.counter(key, "bare_ms")
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -264,11 +264,11 @@ def startup(r, spec):
             judge(peak <= bare_peak, "peak %.1f MiB <= floor's" % peak))
 
 
-def snapshot(r, spec):
-    label, key = spec["floor"]
+def snapshot(r, section):
+    label, key = section["floor"]
     floor = r.time(key)
     row(label, fmt(floor), "1.00 x")
-    for label, key in spec["rows"]:
+    for label, key in section["rows"]:
         value = r.time(key)
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -277,14 +277,14 @@ def snapshot(r, spec):
             judge(value <= 2.5e6, "<= 2.5 ms") + ", " + judge(floor is not None and value <= 3 * floor, "<= 3 x floor"))
 
 
-def echo(r, spec):
-    floor = r.counter(spec["floor"], "median_us")
+def echo(r, section):
+    floor = r.counter(section["floor"], "median_us")
     label = "floor: bare SDL2 present of a 640 x 480 frame"
     if floor is None:
-        row(label, "-", "", r.missing(spec["floor"]))
+        row(label, "-", "", r.missing(section["floor"]))
     else:
         row(label, fmt(floor * 1e3), "1.00 x")
-    for label, key in spec["rows"]:
+    for label, key in section["rows"]:
         value = r.counter(key, "median_us")
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -299,15 +299,15 @@ def echo(r, spec):
             row("  beyond the bare present floor", fmt((value - floor) * 1e3), "", judge(value - floor < 2000, "< 2 ms"))
 
 
-def design(r, spec):
-    for label, floor_key, key in spec["rows"]:
+def design(r, section):
+    for label, floor_key, key in section["rows"]:
         floor, value = r.time(floor_key), r.time(key)
         row("floor: a program that writes the same bytes", fmt(floor), "1.00 x")
         if value is None:
             row(label, "-", "", r.missing(key))
             continue
         row(label, fmt(value), ratio(value, floor), judge(floor is not None and value <= 5 * floor, "<= 5 x floor"))
-    for label, key in spec["in_process"]:
+    for label, key in section["in_process"]:
         value = r.time(key)
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -315,17 +315,17 @@ def design(r, spec):
             row(label, fmt(value), "-")
 
 
-def outputs(r, spec):
-    label, key = spec["floor"]
+def outputs(r, section):
+    label, key = section["floor"]
     floor = r.time(key)
     row(label, fmt(floor), "1.00 x")
-    label, key, limit_ns, target = spec["row"]
+    label, key, limit_ns, target = section["row"]
     value = r.time(key)
     if value is None:
         row(label, "-", "", r.missing(key))
     else:
         row(label, fmt(value), ratio(value, floor), judge(value < limit_ns, target))
-    for label, key in spec["in_process"]:
+    for label, key in section["in_process"]:
         value = r.time(key)
         if value is None:
             row(label, "-", "", r.missing(key))
@@ -366,12 +366,12 @@ def main():
     results = Results(sys.argv[1])
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     print("Velquarin benchmarks, %s\nmachine: %s\n" % (now, machine()))
-    for i, (kind, title, spec) in enumerate(TABLE):
+    for i, (kind, title, section) in enumerate(TABLE):
         if i:
             print()
         first, second, target = HEADERS[kind]
         header(title, first, second, target)
-        SECTIONS[kind](results, spec)
+        SECTIONS[kind](results, section)
 
 
 if __name__ == "__main__":
