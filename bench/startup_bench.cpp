@@ -17,16 +17,14 @@ std::string childFailure(const ChildRun& run) {
   return run.status < 0 ? "the program did not exit normally" : "the program ended with status " + std::to_string(run.status);
 }
 
-// Exec, start-up, the main menu drawn, the first key wait finding the script
-// used up, and the ending steps; next to it, taking turns, the exec of a
-// program that does nothing.
-void BM_StartupHeadless(benchmark::State& state) {
-  const auto keys = benchFile("empty.keys", "");
+// A whole run of the program, next to the exec of a program that does
+// nothing, taking turns.
+void timeNextToTheBareProgram(benchmark::State& state, const std::vector<std::string>& command) {
   std::vector<double> figures;
   std::vector<double> bare;
   for (auto _ : state) {
     bare.push_back(runChild({BARE_PROGRAM_BINARY}).wall_s);
-    const ChildRun run = runChild({VELQUARIN_BINARY, "--headless", "--keys", keys.string()});
+    const ChildRun run = runChild(command);
     if (run.status != 0) {
       state.SkipWithError(childFailure(run).c_str());
       break;
@@ -37,24 +35,18 @@ void BM_StartupHeadless(benchmark::State& state) {
   state.counters["median_ms"] = median(figures) * 1e3;
   state.counters["bare_ms"] = median(bare) * 1e3;
 }
+
+// Exec, start-up, the main menu drawn, the first key wait finding the script
+// used up, and the ending steps.
+void BM_StartupHeadless(benchmark::State& state) {
+  const auto keys = benchFile("empty.keys", "");
+  timeNextToTheBareProgram(state, {VELQUARIN_BINARY, "--headless", "--keys", keys.string()});
+}
 BENCHMARK(BM_StartupHeadless)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
-// The design command's usage, next to the same floor, taking turns.
+// The design command's usage.
 void BM_StartupDesignHelp(benchmark::State& state) {
-  std::vector<double> figures;
-  std::vector<double> bare;
-  for (auto _ : state) {
-    bare.push_back(runChild({BARE_PROGRAM_BINARY}).wall_s);
-    const ChildRun run = runChild({VELQUARIN_BINARY, "design", "--help"});
-    if (run.status != 0) {
-      state.SkipWithError(childFailure(run).c_str());
-      break;
-    }
-    state.SetIterationTime(run.wall_s);
-    figures.push_back(run.wall_s);
-  }
-  state.counters["median_ms"] = median(figures) * 1e3;
-  state.counters["bare_ms"] = median(bare) * 1e3;
+  timeNextToTheBareProgram(state, {VELQUARIN_BINARY, "design", "--help"});
 }
 BENCHMARK(BM_StartupDesignHelp)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
