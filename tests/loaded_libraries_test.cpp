@@ -1,7 +1,8 @@
 // What the real program maps, read from the dynamic loader's own account
 // (LD_DEBUG=files): SDL2 comes only with a window, libcups only with a CUPS
-// job, cairo only with a PDF or SVG and libpaper only with a paper size, so a
-// headless run and the design command's report load none of them.
+// job, cairo only with a PDF or SVG, libpaper only with a paper size and
+// libpng only with a snapshot, so a headless run and the design command's
+// report load none of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,8 @@ Loaded runLogged(const Scratch& scratch, std::vector<std::string> args, std::vec
 
 bool mentions(const std::string& log, const std::string& library) { return log.find(library) != std::string::npos; }
 
+enum class Snapshots { None, Written };
+
 TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCairo) {
   const Scratch scratch;
   writeFile(scratch / "empty.keys", "");
@@ -45,14 +48,20 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCai
   const struct {
     const char* what;
     std::vector<std::string> args;
+    Snapshots snapshots;
   } runs[] = {
-      {"headless to the first key wait", {"--headless", "--keys", (scratch / "empty.keys").string()}},
+      {"headless to the first key wait", {"--headless", "--keys", (scratch / "empty.keys").string()},
+       Snapshots::None},
       {"headless, printing to a file",
-       {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", (scratch / "list.txt").string(),
-        "--dump", (scratch / "dump").string()}},
-      {"the design command's usage", {"design", "--help"}},
+       {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", (scratch / "list.txt").string()},
+       Snapshots::None},
+      {"headless, printing to a file, with snapshots",
+       {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", (scratch / "dumped-list.txt").string(),
+        "--dump", (scratch / "dump").string()},
+       Snapshots::Written},
+      {"the design command's usage", {"design", "--help"}, Snapshots::None},
       {"the design command's report and point table",
-       {"design", "--width", "1200", "--focal", "300", "--csv", (scratch / "points.csv").string()}},
+       {"design", "--width", "1200", "--focal", "300", "--csv", (scratch / "points.csv").string()}, Snapshots::None},
   };
   for (const auto& r : runs) {
     const Loaded loaded = runLogged(scratch, r.args);
@@ -63,8 +72,12 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCai
     EXPECT_FALSE(mentions(loaded.log, "libcups")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libcairo")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libpaper")) << r.what;
+    // libpng comes with the first snapshot, and only then.
+    EXPECT_EQ(mentions(loaded.log, "libpng16.so.16"), r.snapshots == Snapshots::Written) << r.what;
   }
   EXPECT_TRUE(fs::exists(scratch / "list.txt"));
+  EXPECT_TRUE(fs::exists(scratch / "dumped-list.txt"));
+  EXPECT_EQ(readFile(scratch / "dump" / "0001.png").substr(0, 4), "\x89PNG");
 }
 
 // The first CUPS job loads libcups; a server that is not there is then
