@@ -1,40 +1,19 @@
 #include "services/palette_png.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "services/graphics.h"
+#include "session_support.h"
 
 using namespace velquarin;
 
 namespace {
 
 using velquarin::encodePalettePng;
-
-struct Decoded {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Decoded decode(const std::vector<uint8_t>& bytes) {
-  Decoded out;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    ADD_FAILURE() << image.message;
-    return out;
-  }
-  image.format = PNG_FORMAT_RGB;
-  out.width = image.width;
-  out.height = image.height;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) ADD_FAILURE() << image.message;
-  return out;
-}
 
 uint32_t bigEndian32(const std::vector<uint8_t>& bytes, std::size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -67,9 +46,9 @@ TEST(PalettePng, DecodesToThePaletteColourOfEveryPixel) {
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
     const auto png = encodePalettePng(colours, size.width_px, size.height_px, defaultPalette);
     ASSERT_TRUE(png) << png.error();
-    const Decoded picture = decode(*png);
-    ASSERT_EQ(picture.width, static_cast<unsigned>(size.width_px));
-    ASSERT_EQ(picture.height, static_cast<unsigned>(size.height_px));
+    const session::Picture picture = session::decodePng(*png);
+    ASSERT_EQ(picture.width_px, size.width_px);
+    ASSERT_EQ(picture.height_px, size.height_px);
     for (std::size_t i = 0; i < colours.size(); ++i) {
       const Rgb& want = defaultPalette[colours[i]];
       ASSERT_EQ(picture.rgb[i * 3], want.r) << size.width_px << "x" << size.height_px << " pixel " << i;

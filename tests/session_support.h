@@ -86,11 +86,12 @@ struct Picture {
   }
 };
 
-inline Picture readPng(const fs::path& path) {
+// `what` names the picture in a failure.
+inline Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& what = "the picture") {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    throw std::runtime_error("cannot read " + what + ": " + image.message);
   }
   image.format = PNG_FORMAT_RGB;
   Picture picture;
@@ -100,9 +101,14 @@ inline Picture readPng(const fs::path& path) {
   if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
-    throw std::runtime_error("cannot decode " + path.string() + ": " + message);
+    throw std::runtime_error("cannot decode " + what + ": " + message);
   }
   return picture;
+}
+
+inline Picture readPng(const fs::path& path) {
+  const std::string text = readFile(path);
+  return decodePng(std::vector<uint8_t>(text.begin(), text.end()), path.string());
 }
 
 // One text row decoded from UTF-8 into code points, so columns can be counted.

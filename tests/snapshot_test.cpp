@@ -1,7 +1,6 @@
 #include "services/snapshot.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "app/run.h"
 #include "platform/dump_folder.h"
 #include "process_support.h"
+#include "session_support.h"
 #include "services/display.h"
 #include "services/font.h"
 #include "services/graphics.h"
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using session::readFile;
+using session::readPng;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -37,33 +38,6 @@ std::vector<std::string> lines(const std::string& text) {
 std::string padded(const std::string& text, std::size_t width = kTextCols) {
   return text + std::string(width - text.size(), ' ');
 }
-
-struct Png {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb at(unsigned x, unsigned y) const {
-    const uint8_t* p = &rgb[(y * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Png readPng(const fs::path& path) {
-  Png png;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-    return png;
-  }
-  image.format = PNG_FORMAT_RGB;
-  png.width = image.width;
-  png.height = image.height;
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) ADD_FAILURE() << image.message;
-  return png;
-}
-
-bool sameColour(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 class SnapshotTest : public ::testing::Test {
  protected:
@@ -159,33 +133,33 @@ TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
               return d;
             }()));
 
-  const Png text = readPng(dir / "0001.png");
-  ASSERT_EQ(text.width, 640u);
-  ASSERT_EQ(text.height, 400u);
+  const session::Picture text = readPng(dir / "0001.png");
+  ASSERT_EQ(text.width_px, 640);
+  ASSERT_EQ(text.height_px, 400);
   const auto& glyph = font().glyphs['A'];
   int inked = 0;
-  for (unsigned y = 0; y < 16; ++y) {
-    for (unsigned x = 0; x < 8; ++x) {
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
       const bool on = glyph[y] & (0x80 >> x);
       inked += on;
-      EXPECT_TRUE(sameColour(text.at(16 + x, 16 + y), on ? defaultPalette[14] : defaultPalette[0])) << x << "," << y;
+      EXPECT_EQ(text.colourAt(16 + x, 16 + y), on ? 14 : 0) << x << "," << y;
     }
   }
   EXPECT_GT(inked, 10);
-  for (unsigned y = 0; y < text.height; y += 7)
-    for (unsigned x = 0; x < text.width; x += 5)
+  for (int y = 0; y < text.height_px; y += 7)
+    for (int x = 0; x < text.width_px; x += 5)
       if (x < 16 || x >= 24 || y < 16 || y >= 32) {
-        ASSERT_TRUE(sameColour(text.at(x, y), defaultPalette[0])) << x << "," << y;
+        ASSERT_EQ(text.colourAt(x, y), 0) << x << "," << y;
       }
 
-  const Png graphics = readPng(dir / "0002.png");
-  ASSERT_EQ(graphics.width, 640u);
-  ASSERT_EQ(graphics.height, 480u);
-  const Rgb brown = graphics.at(639, 479);
-  EXPECT_EQ(brown.r, 170);
-  EXPECT_EQ(brown.g, 85);
-  EXPECT_EQ(brown.b, 0);
-  EXPECT_TRUE(sameColour(graphics.at(638, 479), defaultPalette[0]));
+  const session::Picture graphics = readPng(dir / "0002.png");
+  ASSERT_EQ(graphics.width_px, 640);
+  ASSERT_EQ(graphics.height_px, 480);
+  const uint8_t* brown = &graphics.rgb[(479 * 640 + 639) * 3];
+  EXPECT_EQ(brown[0], 170);
+  EXPECT_EQ(brown[1], 85);
+  EXPECT_EQ(brown[2], 0);
+  EXPECT_EQ(graphics.colourAt(638, 479), 0);
 }
 
 TEST_F(SnapshotTest, EachRunNumbersFromOneInAFolderOfItsOwn) {
