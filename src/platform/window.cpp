@@ -4,8 +4,11 @@
 // (window_picture) as colours, a band at a time, into a small buffer that goes
 // into a texture, and draws the texture scaled into the window. In mode 0 the
 // texture already holds the rows stretched by whole factors (each pixel
-// repeated), so one smooth copy brings it into the window. The display shown
-// last is kept, so an expose or a resize draws it again without the program.
+// repeated), so a smooth copy brings it into the window. The software
+// renderer draws into the window's own memory, which keeps the last frame:
+// there the texture is copied in bands (copyBands), and a frame copies again
+// only the bands that hold the changed rows. The display shown last is kept,
+// so an expose or a resize draws it again, whole, without the program.
 // poll() turns SDL's events into keys (sdl_keys) and the window's close into
 // a Closed event. The beep opens the audio device
 // the first time it sounds; without one it stays silent.
@@ -45,6 +48,10 @@ constexpr int kBeepFade_ms = 5;
 constexpr int kBeepAmplitude = 6000;
 
 enum class AudioState { Untried, Open, Unavailable };
+
+// What a draw puts into the window: all of it, or only the rows that changed
+// since the last frame, where the window still holds that frame.
+enum class Frame { Whole, ChangedRows };
 
 // SDL queues a key's text event together with its key-down.
 bool textEventFollows() {
@@ -93,7 +100,8 @@ class WindowPresenter final : public Presenter {
   void destroyTextures();
   SDL_Texture* textureFor(const PictureLayout& layout, RowSpan& repaint);
   bool paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows);
-  void draw(RowSpan repaint);
+  void draw(RowSpan repaint, Frame frame);
+  void copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout, RowSpan repaint, Frame frame);
   void handle(const SDL_Event& event);
   void openAudio();
 
@@ -101,6 +109,7 @@ class WindowPresenter final : public Presenter {
   const Font& glyphs_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool software_ = false;  // the renderer draws into the window's memory, kept from frame to frame
   // One texture for each mode (0, 12), holding the last display's
   // picture at the size it is drawn from; kept while the window keeps its size.
   struct PictureTexture {
@@ -110,6 +119,14 @@ class WindowPresenter final : public Presenter {
   };
   std::array<PictureTexture, 2> textures_{};
   bool texturesCurrent_ = false;  // the texture of the shown mode holds all of `shown_`
+  // The window holds the last frame, drawn at this size in this mode.
+  struct DrawnFrame {
+    bool held = false;
+    int width_px = 0;
+    int height_px = 0;
+    int mode = 0;
+  };
+  DrawnFrame drawn_{};
   std::array<uint32_t, 16> argb_ = argbColours(defaultPalette);
   std::unique_ptr<Display> shown_ = std::make_unique<Display>();
   std::vector<uint32_t> band_;  // the rows on their way into the texture
@@ -191,8 +208,9 @@ Status WindowPresenter::open() {
   // screens' thread: an OpenGL context is let go here, and SDL makes it
   // current again on the thread that draws next.
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr && std::strncmp(info.name, "opengl", 6) == 0) {
-    SDL_GL_MakeCurrent(window_, nullptr);
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (info.name != nullptr && std::strncmp(info.name, "opengl", 6) == 0) SDL_GL_MakeCurrent(window_, nullptr);
   }
   // Nothing is drawn yet: the program presents its first screen straight away.
   return Done{};
@@ -215,7 +233,7 @@ void WindowPresenter::present(const Display& shown) {
   }
   *shown_ = shown;
   hasPicture_ = true;
-  draw(repaint);
+  draw(repaint, Frame::ChangedRows);
 }
 
 // The texture the picture is drawn from at this layout: the picture's size, or
@@ -274,26 +292,54 @@ bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layou
   return true;
 }
 
-void WindowPresenter::draw(RowSpan repaint) {
+void WindowPresenter::draw(RowSpan repaint, Frame frame) {
   int width_px = 0;
   int height_px = 0;
   if (SDL_GetRendererOutputSize(renderer_, &width_px, &height_px) != 0) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  const bool held = software_ && drawn_.held && drawn_.width_px == width_px && drawn_.height_px == height_px &&
+                    drawn_.mode == shown_->mode && texturesCurrent_;
+  if (!held) frame = Frame::Whole;
+  drawn_ = DrawnFrame{};
+  if (frame == Frame::Whole) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   if (hasPicture_) {
     const PictureLayout layout = layoutPicture(width_px, height_px, pictureHeight_px(*shown_), settings_.scale);
     if (!texturesCurrent_) repaint = {0, pictureHeight_px(*shown_)};
     SDL_Texture* texture = textureFor(layout, repaint);
     texturesCurrent_ = texture != nullptr && paintRows(texture, layout, repaint);
-    if (texturesCurrent_) {
-      const SDL_Rect area{layout.x_px, layout.y_px, layout.width_px, layout.height_px};
-      if (area.w > 0 && area.h > 0) {
-        SDL_SetTextureScaleMode(texture, layout.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        SDL_RenderCopy(renderer_, texture, nullptr, &area);
-      }
-    }
+    if (texturesCurrent_) copyIntoWindow(texture, layout, repaint, frame);
   }
   SDL_RenderPresent(renderer_);
+  if (hasPicture_ && texturesCurrent_) drawn_ = DrawnFrame{true, width_px, height_px, shown_->mode};
+}
+
+// The texture scaled into the picture's area: whole by a graphics driver,
+// band by band by the software renderer, and there for a frame of changed
+// rows only the bands that hold them.
+void WindowPresenter::copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout, RowSpan repaint, Frame frame) {
+  if (layout.width_px <= 0 || layout.height_px <= 0) return;
+  const CopyScale scale = layout.smooth ? CopyScale::Smooth : CopyScale::Nearest;
+  SDL_SetTextureScaleMode(texture, scale == CopyScale::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  const SDL_Rect area{layout.x_px, layout.y_px, layout.width_px, layout.height_px};
+  if (!software_) {
+    SDL_RenderCopy(renderer_, texture, nullptr, &area);
+    return;
+  }
+  int textureWidth_px = 0;
+  int textureHeight_px = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth_px, &textureHeight_px);
+  const CopyBands bands = copyBands(textureHeight_px, layout.height_px, scale);
+  const int rowFactor = textureHeight_px / pictureHeight_px(*shown_);
+  const BandRange copied = frame == Frame::Whole
+                               ? BandRange{0, bands.count}
+                               : bandsHolding(bands, {repaint.first_px * rowFactor, repaint.end_px * rowFactor});
+  for (int band = copied.first; band < copied.end; ++band) {
+    const SDL_Rect from{0, band * bands.textureRows_px, textureWidth_px, bands.textureRows_px};
+    const SDL_Rect to{area.x, area.y + band * bands.areaRows_px, area.w, bands.areaRows_px};
+    SDL_RenderCopy(renderer_, texture, &from, &to);
+  }
 }
 
 std::optional<PresenterEvent> WindowPresenter::poll(int timeoutMs) {
@@ -350,19 +396,19 @@ void WindowPresenter::handle(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          draw(RowSpan{});
+          draw(RowSpan{}, Frame::Whole);
           break;
         default:
           break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      draw(RowSpan{});
+      draw(RowSpan{}, Frame::Whole);
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The textures are gone with the device; the next draw makes and paints new ones.
       destroyTextures();
-      draw(RowSpan{});
+      draw(RowSpan{}, Frame::Whole);
       break;
     default:
       break;

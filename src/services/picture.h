@@ -75,6 +75,27 @@ struct PictureLayout {
 };
 PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int pictureHeight_px, WindowScale scale);
 
+// How a software renderer copies the texture into the window's area: in
+// bands, each of textureRows_px rows of the texture into areaRows_px rows of
+// the area on its own, so that a few changed rows can be copied again alone
+// and land exactly as in a copy of every band. A smooth shrink and an
+// enlargement by a whole factor of nearest pixels read no texture row outside
+// a band; any other copy is a single band, the whole texture.
+struct CopyBands {
+  int textureRows_px = 0;
+  int areaRows_px = 0;
+  int count = 0;
+};
+enum class CopyScale { Nearest, Smooth };
+CopyBands copyBands(int textureHeight_px, int areaHeight_px, CopyScale scale);
+
+// The bands, first up to end (exclusive), that hold texture rows first_px up to end_px.
+struct BandRange {
+  int first = 0;
+  int end = 0;
+};
+BandRange bandsHolding(const CopyBands& bands, RowSpan textureRows);
+
 // 0xAARRGGBB for each colour number.
 std::array<uint32_t, 16> argbColours(const std::array<Rgb, 16>& palette);
 
