@@ -182,7 +182,8 @@ PictureLayout layoutPicture(int windowWidth_px, int windowHeight_px, int picture
 
 CopyBands copyBands(int textureHeight_px, int areaHeight_px, CopyScale scale) {
   if (textureHeight_px <= 0 || areaHeight_px <= 0) return {};
-  const bool separable = scale == CopyScale::Smooth ? areaHeight_px <= textureHeight_px : areaHeight_px % textureHeight_px == 0;
+  const bool separable = scale == CopyScale::Smooth ? areaHeight_px <= textureHeight_px
+                                                    : areaHeight_px % textureHeight_px == 0;
   if (!separable) return {textureHeight_px, areaHeight_px, 1};
   const int common = std::gcd(textureHeight_px, areaHeight_px);
   return {textureHeight_px / common, areaHeight_px / common, common};
@@ -191,7 +192,8 @@ CopyBands copyBands(int textureHeight_px, int areaHeight_px, CopyScale scale) {
 BandRange bandsHolding(const CopyBands& bands, RowSpan textureRows) {
   if (bands.count == 0 || textureRows.first_px >= textureRows.end_px) return {};
   const int first = std::clamp(textureRows.first_px / bands.textureRows_px, 0, bands.count);
-  const int end = std::clamp((textureRows.end_px + bands.textureRows_px - 1) / bands.textureRows_px, first, bands.count);
+  const int end =
+      std::clamp((textureRows.end_px + bands.textureRows_px - 1) / bands.textureRows_px, first, bands.count);
   return {first, end};
 }
 
