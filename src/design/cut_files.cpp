@@ -221,17 +221,13 @@ std::string dxfCutFile(const Path& outline_mm, Unit unit) {
   group(out, 0, "TABLE");
   group(out, 2, "LAYER");
   group(out, 70, "2");
-  // Layer 0 is every drawing's own; some readers look for it.
-  group(out, 0, "LAYER");
-  group(out, 2, "0");
-  group(out, 70, "0");
-  group(out, 62, "7");
-  group(out, 6, "CONTINUOUS");
-  group(out, 0, "LAYER");
-  group(out, 2, "CUT");
-  group(out, 70, "0");
-  group(out, 62, "7");
-  group(out, 6, "CONTINUOUS");
+  for (const char* layer : {"0", "CUT"}) {  // layer 0 is every drawing's own; some readers look for it
+    group(out, 0, "LAYER");
+    group(out, 2, layer);
+    group(out, 70, "0");
+    group(out, 62, "7");
+    group(out, 6, "CONTINUOUS");
+  }
   group(out, 0, "ENDTAB");
   group(out, 0, "ENDSEC");
 
