@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "design/numbers.h"
-#include "design/options.h"
-#include "design/point_table.h"
-#include "design/report.h"
+#include "design/model/numbers.h"
+#include "design/option_parsing.h"
+#include "design/outputs/point_table.h"
+#include "design/outputs/report.h"
 
 using namespace velquarin;
 

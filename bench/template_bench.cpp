@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "design/full_size_template.h"
-#include "design/numbers.h"
-#include "design/options.h"
+#include "design/model/numbers.h"
+#include "design/option_parsing.h"
+#include "design/outputs/full_size_template.h"
 
 using namespace velquarin;
 

@@ -3,9 +3,9 @@
 # (lists separated by ';' when included, by ',' when run with cmake -P).
 # Fails with one line per wrong include.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, also when run with cmake -P
+include(${CMAKE_CURRENT_LIST_DIR}/LayerList.cmake)
 string(REPLACE "," ";" uses "${USES}")
 string(REPLACE "," ";" files "${FILES}")
-set(layers geometry services platform screens design app)
 set(wrong "")
 foreach(file IN LISTS files)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -14,12 +14,9 @@ foreach(file IN LISTS files)
       continue()
     endif()
     set(included ${CMAKE_MATCH_1})
-    if(NOT included MATCHES "^([A-Za-z0-9_]+)/")
-      continue()  # a file beside it, or src/result.h
-    endif()
-    set(folder ${CMAKE_MATCH_1})
-    if(folder STREQUAL LAYER OR NOT folder IN_LIST layers OR folder IN_LIST uses)
-      continue()
+    velquarin_layer_of("${included}" folder)
+    if(folder STREQUAL "" OR folder STREQUAL LAYER OR folder IN_LIST uses)
+      continue()  # a file beside it, src/result.h, its own layer or one below
     endif()
     string(APPEND wrong "\n  ${file} includes \"${included}\"")
   endforeach()

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "design/parabola.h"
+#include "design/model/parabola.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "design/parabola.h"
-#include "design/point_table.h"
+#include "design/model/parabola.h"
+#include "design/outputs/point_table.h"
 #include "process_support.h"
 
 using namespace velquarin;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "design/options.h"
+#include "design/option_parsing.h"
 
 using namespace velquarin;
 

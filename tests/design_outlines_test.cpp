@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "design/outlines.h"
+#include "design/drawing/outlines.h"
 
 using namespace velquarin;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "design/output_file.h"
+#include "design/outputs/output_file.h"
 #include "process_support.h"
 
 using namespace velquarin;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "design/units.h"
+#include "design/model/units.h"
 
 using namespace velquarin;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "design/paper.h"
-#include "design/sheet_layout.h"
+#include "design/drawing/sheet_layout.h"
+#include "design/model/paper.h"
 
 using namespace velquarin;
 

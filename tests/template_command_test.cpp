@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "design/full_size_template.h"
-#include "design/numbers.h"
-#include "design/options.h"
-#include "design/parabola.h"
+#include "design/model/numbers.h"
+#include "design/model/parabola.h"
+#include "design/option_parsing.h"
+#include "design/outputs/full_size_template.h"
 #include "pdf_support.h"
 #include "process_support.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "design/parabola.h"
-#include "design/sheet_layout.h"
-#include "design/template_pdf.h"
-#include "design/full_size_template.h"
-#include "design/numbers.h"
-#include "design/options.h"
-#include "design/outlines.h"
+#include "design/drawing/outlines.h"
+#include "design/drawing/sheet_layout.h"
+#include "design/drawing/template_pdf.h"
+#include "design/model/numbers.h"
+#include "design/model/parabola.h"
+#include "design/option_parsing.h"
+#include "design/outputs/full_size_template.h"
 #include "pdf_support.h"
 #include "process_support.h"
 

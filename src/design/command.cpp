@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <optional>
 
-#include "design/cut_files.h"
-#include "design/full_size_template.h"
-#include "design/numbers.h"
-#include "design/options.h"
-#include "design/output_file.h"
-#include "design/point_table.h"
-#include "design/report.h"
+#include "design/model/numbers.h"
+#include "design/option_parsing.h"
+#include "design/outputs/cut_files.h"
+#include "design/outputs/full_size_template.h"
+#include "design/outputs/output_file.h"
+#include "design/outputs/point_table.h"
+#include "design/outputs/report.h"
 
 namespace velquarin::design {
 

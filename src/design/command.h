@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design/template_printer.h"
+#include "design/outputs/template_printer.h"
 
 namespace velquarin::design {
 

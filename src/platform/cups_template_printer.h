@@ -1,7 +1,7 @@
 // `--print` through CUPS: the template's PDF as one job at actual size.
 #pragma once
 
-#include "design/template_printer.h"
+#include "design/outputs/template_printer.h"
 
 namespace velquarin {
 

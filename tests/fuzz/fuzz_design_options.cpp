@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "design/options.h"
-#include "design/solve.h"
-#include "design/units.h"
+#include "design/model/solve.h"
+#include "design/model/units.h"
+#include "design/option_parsing.h"
 
 namespace {
 

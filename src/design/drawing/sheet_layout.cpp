@@ -1,0 +1,236 @@
+#include "design/drawing/sheet_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace velquarin::design {
+
+namespace {
+
+constexpr double kRoomMm = 50.0;   // the least a sheet must have to draw on, besides margins and overlap
+constexpr double kInsetMm = 2.0;   // between the furniture and the edge of the area it sits in
+constexpr double kMapWidthMm = 36.0;
+constexpr double kMapHeightMm = 14.0;
+
+std::string millimetres(double value_mm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g mm", value_mm);
+  return text;
+}
+
+// Sheets along one direction: n sheets of printable length p cover n·p − (n−1)·overlap.
+int sheetsAlong(double length_mm, double printable_mm, double overlap_mm) {
+  const double tolerance_mm = 1e-9 * std::max(1.0, length_mm);
+  if (length_mm <= printable_mm + tolerance_mm) return 1;
+  const double sheets = std::ceil((length_mm - overlap_mm - tolerance_mm) / (printable_mm - overlap_mm));
+  return sheets < kMostSheetsAlong ? static_cast<int>(sheets) : kMostSheetsAlong;
+}
+
+SheetGrid gridFor(SheetOrientation orientation, double width_mm, double height_mm, const SheetSettings& settings) {
+  SheetGrid grid;
+  grid.orientation = orientation;
+  const bool portrait = orientation == SheetOrientation::Portrait;
+  grid.sheet_width_mm = portrait ? settings.paper.width_mm : settings.paper.height_mm;
+  grid.sheet_height_mm = portrait ? settings.paper.height_mm : settings.paper.width_mm;
+  const double margins_mm = 2.0 * settings.margin_mm;
+  grid.columns = sheetsAlong(width_mm, grid.sheet_width_mm - margins_mm, settings.overlap_mm);
+  grid.rows = sheetsAlong(height_mm, grid.sheet_height_mm - margins_mm, settings.overlap_mm);
+  return grid;
+}
+
+// The part of the printable area (sheet coordinates, y down) that no neighbour shares.
+RectMm ownArea(const SheetTiling& tiling, int row, int column) {
+  const SheetSettings& settings = tiling.settings;
+  const double overlap_mm = settings.overlap_mm;
+  RectMm area;
+  area.left_mm = settings.margin_mm + (column > 0 ? overlap_mm : 0.0);
+  area.right_mm = tiling.grid.sheet_width_mm - settings.margin_mm - (column + 1 < tiling.grid.columns ? overlap_mm : 0.0);
+  area.top_mm = settings.margin_mm + (row > 0 ? overlap_mm : 0.0);
+  area.bottom_mm = tiling.grid.sheet_height_mm - settings.margin_mm - (row + 1 < tiling.grid.rows ? overlap_mm : 0.0);
+  return area;
+}
+
+RectMm printableArea(const SheetTiling& tiling) {
+  const double margin_mm = tiling.settings.margin_mm;
+  return {margin_mm, margin_mm, tiling.grid.sheet_width_mm - margin_mm, tiling.grid.sheet_height_mm - margin_mm};
+}
+
+}  // namespace
+
+Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm) {
+  if (!(settings.margin_mm >= 0.0) || !std::isfinite(settings.margin_mm)) {
+    return Failure{"--margin: " + millimetres(settings.margin_mm) + " is not a margin (it must be 0 or more)"};
+  }
+  if (!(settings.overlap_mm >= 0.0) || !std::isfinite(settings.overlap_mm)) {
+    return Failure{"--overlap: " + millimetres(settings.overlap_mm) + " is not an overlap (it must be 0 or more)"};
+  }
+  const Paper& paper = settings.paper;
+  const double least_mm = 2.0 * settings.margin_mm + settings.overlap_mm + kRoomMm;
+  if (paper.width_mm < least_mm) {
+    return Failure{"--paper: " + paper.name + " is too small for margins of " + millimetres(settings.margin_mm) +
+                   " and an overlap of " + millimetres(settings.overlap_mm) + ": both sides must be at least " +
+                   millimetres(least_mm)};
+  }
+  if (paper.height_mm - 2.0 * settings.margin_mm < bar_length_mm + 2.0 * kInsetMm) {
+    return Failure{"--paper: " + paper.name + " has no room inside margins of " + millimetres(settings.margin_mm) +
+                   " for the " + millimetres(bar_length_mm) + " calibration bar"};
+  }
+  return Done{};
+}
+
+SheetGrid chooseSheetGrid(double drawing_width_mm, double drawing_height_mm, const SheetSettings& settings) {
+  const SheetGrid portrait = gridFor(SheetOrientation::Portrait, drawing_width_mm, drawing_height_mm, settings);
+  const SheetGrid landscape = gridFor(SheetOrientation::Landscape, drawing_width_mm, drawing_height_mm, settings);
+  return landscape.count() < portrait.count() ? landscape : portrait;
+}
+
+SheetTiling tileDrawing(const RectMm& extent, const SheetSettings& settings) {
+  SheetTiling tiling;
+  tiling.settings = settings;
+  const double width_mm = extent.widthMm();
+  const double height_mm = extent.top_mm - extent.bottom_mm;
+  tiling.grid = chooseSheetGrid(width_mm, height_mm, settings);
+  const double printable_width_mm = tiling.grid.sheet_width_mm - 2.0 * settings.margin_mm;
+  const double printable_height_mm = tiling.grid.sheet_height_mm - 2.0 * settings.margin_mm;
+  tiling.step_x_mm = printable_width_mm - settings.overlap_mm;
+  tiling.step_y_mm = printable_height_mm - settings.overlap_mm;
+  const double covered_width_mm = tiling.grid.columns * tiling.step_x_mm + settings.overlap_mm;
+  const double covered_height_mm = tiling.grid.rows * tiling.step_y_mm + settings.overlap_mm;
+  tiling.covered.left_mm = extent.left_mm - (covered_width_mm - width_mm) / 2.0;
+  tiling.covered.right_mm = tiling.covered.left_mm + covered_width_mm;
+  tiling.covered.top_mm = extent.top_mm + (covered_height_mm - height_mm) / 2.0;
+  tiling.covered.bottom_mm = tiling.covered.top_mm - covered_height_mm;
+  return tiling;
+}
+
+RectMm sheetWindow(const SheetTiling& tiling, int row, int column) {
+  RectMm window;
+  window.left_mm = tiling.covered.left_mm + column * tiling.step_x_mm;
+  window.right_mm = window.left_mm + tiling.step_x_mm + tiling.settings.overlap_mm;
+  window.top_mm = tiling.covered.top_mm - row * tiling.step_y_mm;
+  window.bottom_mm = window.top_mm - tiling.step_y_mm - tiling.settings.overlap_mm;
+  return window;
+}
+
+std::string sheetLabel(int row, int column) {
+  std::string letters;
+  for (int n = row + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters + std::to_string(column + 1);
+}
+
+std::vector<PointMm> registrationMarks(const SheetTiling& tiling, int row, int column) {
+  std::vector<PointMm> marks;
+  const double overlap_mm = tiling.settings.overlap_mm;
+  if (overlap_mm <= 0.0) return marks;
+  const RectMm window = sheetWindow(tiling, row, column);
+  const bool left = column > 0;
+  const bool right = column + 1 < tiling.grid.columns;
+  const bool above = row > 0;
+  const bool below = row + 1 < tiling.grid.rows;
+  // Along a seam, the marks sit a quarter of the way in from each end of the
+  // stretch that only the two sheets on either side of it share.
+  const double low_y_mm = window.bottom_mm + (below ? overlap_mm : 0.0);
+  const double high_y_mm = window.top_mm - (above ? overlap_mm : 0.0);
+  const double low_x_mm = window.left_mm + (left ? overlap_mm : 0.0);
+  const double high_x_mm = window.right_mm - (right ? overlap_mm : 0.0);
+  const double quarter_y_mm = (high_y_mm - low_y_mm) / 4.0;
+  const double quarter_x_mm = (high_x_mm - low_x_mm) / 4.0;
+  auto seamUpright = [&](double x_mm) {
+    marks.push_back({x_mm, low_y_mm + quarter_y_mm});
+    marks.push_back({x_mm, high_y_mm - quarter_y_mm});
+  };
+  auto seamAcross = [&](double y_mm) {
+    marks.push_back({low_x_mm + quarter_x_mm, y_mm});
+    marks.push_back({high_x_mm - quarter_x_mm, y_mm});
+  };
+  if (left) seamUpright(window.left_mm + overlap_mm / 2.0);
+  if (right) seamUpright(window.right_mm - overlap_mm / 2.0);
+  if (above) seamAcross(window.top_mm - overlap_mm / 2.0);
+  if (below) seamAcross(window.bottom_mm + overlap_mm / 2.0);
+  return marks;
+}
+
+RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm) {
+  RectMm bounds{furniture.label_baseline.x_mm, furniture.label_baseline.y_mm - kLabelSizeMm, furniture.map.right_mm,
+                furniture.bar_caption.y_mm + 1.0};
+  const auto take = [&](const RectMm& r) {
+    bounds.left_mm = std::min(bounds.left_mm, r.left_mm);
+    bounds.top_mm = std::min(bounds.top_mm, r.top_mm);
+    bounds.right_mm = std::max(bounds.right_mm, r.right_mm);
+    bounds.bottom_mm = std::max(bounds.bottom_mm, r.bottom_mm);
+  };
+  take(furniture.map);
+  take(furniture.bar);
+  const PointMm& caption = furniture.bar_caption;
+  if (furniture.bar_direction == BarDirection::Across) {
+    take({caption.x_mm, caption.y_mm - kCaptionSizeMm, caption.x_mm + caption_length_mm, caption.y_mm + 1.0});
+  } else {
+    take({caption.x_mm - kCaptionSizeMm, caption.y_mm - caption_length_mm, caption.x_mm + 1.0, caption.y_mm});
+  }
+  return bounds;
+}
+
+SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                              FurnitureCorner corner) {
+  SheetFurniture furniture;
+  RectMm area = ownArea(tiling, row, column);
+  const double room_across_mm = area.widthMm() - 2.0 * kInsetMm;
+  const double room_upright_mm = area.bottom_mm - area.top_mm - 2.0 * kInsetMm;
+  // On small paper the bar may reach into the shared strips: it is printed on
+  // both sheets there, which does no harm.
+  if (room_across_mm < bar_length_mm && room_upright_mm < bar_length_mm) area = printableArea(tiling);
+  const double left_mm = area.left_mm + kInsetMm;
+  const double bottom_mm = area.bottom_mm - kInsetMm;
+  double name_left_mm = left_mm;
+  double name_bottom_mm = bottom_mm;
+  if (area.widthMm() - 2.0 * kInsetMm >= bar_length_mm) {
+    furniture.bar_direction = BarDirection::Across;
+    furniture.bar_caption = {left_mm, bottom_mm};
+    const double bar_bottom_mm = bottom_mm - kCaptionSizeMm - 1.5;
+    furniture.bar = {left_mm, bar_bottom_mm - kBarThicknessMm, left_mm + bar_length_mm, bar_bottom_mm};
+    name_bottom_mm = furniture.bar.top_mm - 3.0;
+  } else {
+    furniture.bar_direction = BarDirection::Upright;
+    furniture.bar = {left_mm, bottom_mm - bar_length_mm, left_mm + kBarThicknessMm, bottom_mm};
+    furniture.bar_caption = {furniture.bar.right_mm + 1.5 + kCaptionSizeMm, bottom_mm};
+    name_left_mm = furniture.bar_caption.x_mm + 3.0;
+  }
+  furniture.label_baseline = {name_left_mm, name_bottom_mm};
+  const SheetGrid& grid = tiling.grid;
+  const double aspect = grid.sheet_width_mm / grid.sheet_height_mm;
+  const double cell_height_mm = std::min(kMapHeightMm / grid.rows, kMapWidthMm / grid.columns / aspect);
+  const double cell_width_mm = cell_height_mm * aspect;
+  const double map_left_mm = name_left_mm + 4.0 * kLabelSizeMm * 0.75;
+  furniture.map = {map_left_mm, name_bottom_mm - grid.rows * cell_height_mm, map_left_mm + grid.columns * cell_width_mm,
+                   name_bottom_mm};
+  // Laid out in the bottom-left corner, then moved as a whole to the corner asked for.
+  if (corner != FurnitureCorner::BottomLeft) {
+    const RectMm bounds = furnitureBounds(furniture, bar_length_mm);
+    const bool right = corner == FurnitureCorner::BottomRight || corner == FurnitureCorner::TopRight;
+    const bool top = corner == FurnitureCorner::TopRight || corner == FurnitureCorner::TopLeft;
+    const double dx_mm = right ? std::max(0.0, area.right_mm - kInsetMm - bounds.right_mm) : 0.0;
+    const double dy_mm = top ? std::min(0.0, area.top_mm + kInsetMm - bounds.top_mm) : 0.0;
+    const auto move = [&](RectMm& r) {
+      r.left_mm += dx_mm;
+      r.right_mm += dx_mm;
+      r.top_mm += dy_mm;
+      r.bottom_mm += dy_mm;
+    };
+    move(furniture.map);
+    move(furniture.bar);
+    for (PointMm* point : {&furniture.label_baseline, &furniture.bar_caption}) {
+      point->x_mm += dx_mm;
+      point->y_mm += dy_mm;
+    }
+  }
+  if (row == 0 && column == 0) {
+    const RectMm own = ownArea(tiling, row, column);
+    furniture.title = {own.left_mm + kInsetMm, own.top_mm + kInsetMm,
+                       own.left_mm + kInsetMm + std::min(kTitleWidthMm, own.widthMm() - 2.0 * kInsetMm),
+                       own.top_mm + kTitleBandMm - kInsetMm};
+  }
+  return furniture;
+}
+
+}  // namespace velquarin::design

@@ -1,0 +1,110 @@
+// How a full-size drawing is tiled over sheets of paper, and where each
+// sheet's own furniture goes. Pure arithmetic, in millimetres.
+//
+// Every sheet prints only inside its margins (its printable area). Neighbours
+// share a strip `overlap` wide that both print, so the sheets can be lined up
+// on the registration marks in it and taped. Sheets are named by row letter
+// from the top and column number from the left: "A1" is the top-left one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design/model/paper.h"
+#include "design/model/path.h"
+#include "result.h"
+
+namespace velquarin::design {
+
+enum class SheetOrientation { Portrait, Landscape };
+
+inline constexpr int kMostSheetsAlong = 1'000'000'000;
+
+struct SheetSettings {
+  Paper paper{"A4", 210.0, 297.0};
+  double margin_mm = 10.0;
+  double overlap_mm = 10.0;
+};
+
+// A rectangle in the drawing's frame (y up) or on a sheet (y down); `top` is
+// the larger y in the first and the smaller in the second.
+struct RectMm {
+  double left_mm = 0.0;
+  double top_mm = 0.0;
+  double right_mm = 0.0;
+  double bottom_mm = 0.0;
+  double widthMm() const { return right_mm - left_mm; }
+};
+
+struct SheetGrid {
+  SheetOrientation orientation = SheetOrientation::Portrait;
+  int rows = 1;
+  int columns = 1;
+  double sheet_width_mm = 0.0;  // the paper as it lies in this orientation
+  double sheet_height_mm = 0.0;
+  long long count() const { return static_cast<long long>(rows) * columns; }
+};
+
+// Paper smaller than twice the margin plus the overlap plus 50 mm has no room
+// to draw on, and one whose printable area is shorter than the calibration bar
+// either way cannot show it; a negative margin or overlap means nothing.
+Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm);
+
+// The orientation and grid that cover a drawing this size with the fewest
+// sheets (portrait when both need as many). Settings must have passed the
+// check. Past kMostSheetsAlong either way the count stops growing: such a
+// drawing is refused for its sheets long before.
+SheetGrid chooseSheetGrid(double drawing_width_mm, double drawing_height_mm, const SheetSettings& settings);
+
+struct SheetTiling {
+  SheetSettings settings{};
+  SheetGrid grid{};
+  RectMm covered{};  // the part of the drawing's frame (y up) the sheets show, centred on the drawing
+  double step_x_mm = 0.0;  // from one column to the next: the printable width less the overlap
+  double step_y_mm = 0.0;
+};
+
+// `extent` is in the drawing's frame (y up).
+SheetTiling tileDrawing(const RectMm& extent, const SheetSettings& settings);
+
+// The part of the drawing's frame (y up) that the printable area of sheet (row, column) shows.
+RectMm sheetWindow(const SheetTiling& tiling, int row, int column);
+
+// "A1", "B3", … "Z9", "AA10": rows past Z go on as spreadsheet columns do.
+std::string sheetLabel(int row, int column);
+
+// The registration marks sheet (row, column) prints, in the drawing's frame:
+// two in the middle of each strip it shares with a neighbour, at the same
+// places on both sheets.
+std::vector<PointMm> registrationMarks(const SheetTiling& tiling, int row, int column);
+
+// Where a sheet's own marks go, on the sheet (origin top-left, y down): its
+// name, the small map of the grid, and the calibration bar with its label,
+// all inside the printable area and clear of the strips shared with neighbours.
+enum class BarDirection { Across, Upright };
+
+struct SheetFurniture {
+  PointMm label_baseline{};
+  RectMm map{};           // the whole grid, one cell per sheet
+  RectMm bar{};           // the filled calibration bar
+  BarDirection bar_direction = BarDirection::Across;
+  PointMm bar_caption{};  // where its caption's baseline starts; upright captions read bottom to top
+  RectMm title{};  // the title block, on the first sheet only (empty elsewhere)
+};
+
+inline constexpr double kBarThicknessMm = 3.0;
+inline constexpr double kLabelSizeMm = 7.0;   // the sheet's name
+inline constexpr double kCaptionSizeMm = 2.5;
+inline constexpr double kTitleBandMm = 62.0;   // kept free above the drawing for the title block
+inline constexpr double kTitleWidthMm = 120.0;
+
+// The corner of the sheet's own area the furniture is gathered in.
+enum class FurnitureCorner { BottomLeft, BottomRight, TopRight, TopLeft };
+
+SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                              FurnitureCorner corner = FurnitureCorner::BottomLeft);
+
+// The rectangle (sheet coordinates) the name, map, bar and caption take together.
+RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm);
+
+}  // namespace velquarin::design

@@ -1,0 +1,58 @@
+// The options of `velquarin design` as data: what is designed (shape, two of
+// the five dimensions, length, optical error, petals), what is reported (text
+// or JSON, the point table) and the full-size outputs (the PDF template, the
+// cut files, printing). Lengths are held in millimetres. How options combine
+// (which pair fixes the parabola, a thickness against the focal length, the
+// sheet count...) is checked where they are used.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/model/solve.h"
+#include "design/model/units.h"
+
+namespace velquarin::design {
+
+enum class Shape { Trough, Dish };
+enum class ReportFormat { Text, Json };
+// The whole curve rim to rim, or one half of it, vertex to rim.
+enum class Extent { Full, Half };
+// What the SVG and DXF cut files hold: the rib or curve outline, or one petal.
+enum class CutPattern { Outline, Petals };
+
+struct DesignOptions {
+  Shape shape = Shape::Trough;
+  Unit unit = Unit::Millimetre;  // of bare numbers and of everything printed
+  Dimensions dimensions;
+  std::optional<double> length_mm;  // the trough's length
+  double error_mrad = 0.0;          // optical error, added to the sun's half-angle
+  std::optional<int> petals;        // dish only, at least 3
+  ReportFormat format = ReportFormat::Text;
+
+  // The point table; "-" is standard output.
+  std::optional<std::string> csv_file;
+  double step_mm = 10.0;  // 10 mm, or ½ in when the unit is in or ft
+
+  // The full-size PDF template, tiled over sheets of paper.
+  std::optional<std::string> pdf_file;
+  std::string paper;  // as given: "a4", "letter", "610x914mm"...; empty for the system's default
+  double margin_mm = 10.0;
+  double overlap_mm = 10.0;
+  Extent extent = Extent::Full;
+  long long max_sheets = 500;
+  // `--print`: absent, or the CUPS destination (empty for the default one).
+  std::optional<std::string> print_destination;
+
+  // The rib and the cut files.
+  std::optional<double> thickness_mm;
+  std::optional<double> rib_depth_mm;
+  std::optional<std::string> svg_file;
+  std::optional<std::string> dxf_file;
+  double kerf_mm = 0.0;
+  CutPattern pattern = CutPattern::Outline;
+  std::optional<double> hole_mm;  // radius of the hole at a dish's centre
+};
+
+}  // namespace velquarin::design

@@ -1,0 +1,94 @@
+#include "design/model/paper.h"
+
+#include <paper.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace velquarin::design {
+
+namespace {
+
+struct NamedPaper {
+  std::string_view key;
+  std::string_view shown;
+  double width_mm;
+  double height_mm;
+};
+
+// The sizes named in the help, exactly and by the names shown in the report.
+constexpr std::array<NamedPaper, 5> kNamedPapers{{
+    {"a4", "A4", 210.0, 297.0},
+    {"a3", "A3", 297.0, 420.0},
+    {"letter", "Letter", 215.9, 279.4},
+    {"legal", "Legal", 215.9, 355.6},
+    {"tabloid", "Tabloid", 279.4, 431.8},
+}};
+
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::optional<Paper> namedPaper(std::string_view text) {
+  const std::string key = lowered(text);
+  for (const NamedPaper& named : kNamedPapers) {
+    if (key == named.key) return Paper{std::string(named.shown), named.width_mm, named.height_mm};
+  }
+  if (key.empty() || key.find('x') != std::string::npos) return std::nullopt;
+  paperinit();
+  std::optional<Paper> found;
+  if (const struct paper* info = paperinfo(key.c_str())) {
+    const double a_mm = paperpswidth(info) * kMmPerPoint;
+    const double b_mm = paperpsheight(info) * kMmPerPoint;
+    found = Paper{papername(info), std::min(a_mm, b_mm), std::max(a_mm, b_mm)};
+  }
+  paperdone();
+  return found;
+}
+
+// Whether a length was written with a unit of its own.
+bool hasUnit(std::string_view text) { return !text.empty() && std::isalpha(static_cast<unsigned char>(text.back())); }
+
+}  // namespace
+
+Result<Paper> parsePaper(std::string_view text, Unit bare_unit) {
+  if (auto named = namedPaper(text)) return *named;
+  const std::string key = lowered(text);
+  const size_t cross = key.find('x');
+  const Failure bad{"--paper: '" + std::string(text) +
+                    "' is not a paper size (a4, a3, letter, legal, tabloid, or WxH with a unit, e.g. 610x914mm)"};
+  if (cross == std::string::npos) return bad;
+  std::string across = key.substr(0, cross);
+  const std::string down = key.substr(cross + 1);
+  if (!hasUnit(across) && hasUnit(down)) {
+    // The unit after the second number, e.g. "mm" in 610x914mm, serves both.
+    size_t letters = down.size();
+    while (letters > 0 && std::isalpha(static_cast<unsigned char>(down[letters - 1]))) --letters;
+    across += down.substr(letters);
+  }
+  const Result<double> across_mm = parseLengthMm(across, bare_unit);
+  const Result<double> down_mm = parseLengthMm(down, bare_unit);
+  if (!across_mm || !down_mm || !(*across_mm > 0.0) || !(*down_mm > 0.0)) return bad;
+  if (*across_mm > kLargestPaperMm || *down_mm > kLargestPaperMm) {
+    return Failure{"--paper: " + std::string(text) + " is larger than a PDF page can be (200 in, 5080 mm, a side)"};
+  }
+  return Paper{std::string(text), std::min(*across_mm, *down_mm), std::max(*across_mm, *down_mm)};
+}
+
+Paper systemPaper() {
+  char* name = systempapername();
+  std::optional<Paper> found;
+  if (name) found = namedPaper(name);
+  std::free(name);
+  return found.value_or(Paper{"A4", 210.0, 297.0});
+}
+
+}  // namespace velquarin::design

@@ -1,0 +1,333 @@
+#include "design/option_parsing.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+namespace velquarin::design {
+
+namespace {
+
+constexpr const char* kLengthNote =
+    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
+    "a bare number is in --unit. Angles are in degrees.";
+
+// Every option as CLI11 hands it over: text, read into its type afterwards
+// so that each message can name the option and the value as given.
+struct RawOptions {
+  bool trough = false;
+  bool dish = false;
+  std::string unit;
+  std::map<std::string, std::string> text;  // option name (with dashes) to its value
+  bool json = false;
+  bool half = false;
+  std::string print;
+};
+
+// CLI11's layout with one blank line between groups rather than two.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_group(std::string group, bool is_positional, std::vector<const CLI::Option*> opts) const override {
+    // CLI11 puts a line end between groups itself.
+    std::string text = "\n" + group + ":\n";
+    for (const CLI::Option* option : opts) text += make_option(option, is_positional);
+    if (text.ends_with('\n')) text.pop_back();
+    return text;
+  }
+};
+
+struct Parser {
+  std::unique_ptr<CLI::App> app = std::make_unique<CLI::App>(
+      "Designs a parabolic trough or dish from any two of its dimensions and reports every number\n"
+      "a builder needs; writes a point table, a full-size PDF template and cut files on request.",
+      "velquarin design");
+  RawOptions raw;
+  std::map<std::string, CLI::Option*> options;
+  CLI::Option* print = nullptr;
+
+  void addText(const std::string& name, const std::string& value_name, const std::string& help) {
+    options[name] = app->add_option(name, raw.text[name], help)->option_text(value_name);
+  }
+
+  Parser() {
+    app->set_help_flag("-h,--help", "Show this help and exit");
+    // Unknown words are collected and named in order after parsing.
+    app->allow_extras();
+    app->set_version_flag("--version", designVersionText(), "Show the name and the version and exit");
+    app->footer(kLengthNote);
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(30);
+    app->formatter(formatter);
+
+    const std::string shapes = "Shape and unit";
+    app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
+    app->add_flag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
+
+    app->add_option("--unit", raw.unit, "Unit of bare numbers and of everything printed: mm, cm, m, in or ft (default mm)")
+        ->option_text("U")
+        ->group(shapes);
+    const std::string parabola = "The parabola (give exactly two)";
+    addText("--width", "W", "Aperture width, rim to rim (length; no default)");
+    addText("--focal", "F", "Focal length, vertex to focus (length; no default)");
+    addText("--depth", "H", "Depth, vertex to the rim plane (length; no default)");
+    addText("--rim-angle", "DEG", "Rim angle at the focus, between the axis and the rim (degrees, over 0 and under 180; no default)");
+    addText("--f-ratio", "R", "Focal length over aperture width, F/W (a number over 0; no default)");
+    for (const char* name : {"--width", "--focal", "--depth", "--rim-angle", "--f-ratio"}) options[name]->group(parabola);
+
+    const std::string design = "The design";
+    addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
+    addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
+    addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
+    for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
+
+    const std::string report = "The report and the point table";
+    app->add_flag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
+    addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
+    addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
+    for (const char* name : {"--csv", "--step"}) options[name]->group(report);
+
+    const std::string tmpl = "The full-size template";
+    addText("--pdf", "FILE", "The template at full size, tiled over sheets of paper (- for standard output; default none)");
+    addText("--paper", "SIZE", "a4, a3, letter, legal, tabloid or WxH with units, e.g. 610x914mm (default the system's, else a4)");
+    addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
+    addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
+    for (const char* name : {"--pdf", "--paper", "--margin", "--overlap"}) options[name]->group(tmpl);
+    app->add_flag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
+    addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
+    options["--max-sheets"]->group(tmpl);
+    print = app->add_option("--print", raw.print,
+                            "Send the template to a CUPS printer at actual size: the default one, or cups:NAME (default: no printing)")
+                ->option_text("[cups:NAME]")
+                ->expected(0, 1)
+                ->group(tmpl);
+
+    const std::string cut = "The rib and the cut files";
+    addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
+    addText("--rib-depth", "D", "Make the rib a closed outline, D deep below the cut line (length, default none)");
+    addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output; default none)");
+    addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output; default none)");
+    addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
+    addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
+    addText("--hole", "R", "Dish: a round hole of radius R at the centre (length, default none)");
+    for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
+      options[name]->group(cut);
+    }
+  }
+
+  bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+  const std::string& value(const std::string& name) const { return raw.text.at(name); }
+};
+
+Failure badValue(const std::string& name, const std::string& value, const std::string& why) {
+  return Failure{name + (value.empty() ? "" : " " + value) + ": " + why};
+}
+
+enum class Allowed { Positive, ZeroOrMore };
+
+// Reads the options given into their types, one at a time. The first one
+// refused is kept (its message names it and its value), so the caller reads
+// on and asks once at the end.
+class OptionReader {
+ public:
+  OptionReader(const Parser& parser, Unit unit) : parser_(parser), unit_(unit) {}
+
+  // A length, read with its unit and checked for sign.
+  std::optional<double> length(const std::string& name, Allowed allowed) {
+    if (!parser_.given(name)) return std::nullopt;
+    const std::string& text = parser_.value(name);
+    Result<double> length_mm = parseLengthMm(text, unit_);
+    if (!length_mm) return refuse(name, length_mm.error());
+    if (allowed == Allowed::Positive && !(*length_mm > 0.0)) return refuse(name, "must be more than zero");
+    if (allowed == Allowed::ZeroOrMore && *length_mm < 0.0) return refuse(name, "must not be negative");
+    return *length_mm;
+  }
+
+  // A plain number (degrees, milliradians, a ratio); `what` names its kind in the message.
+  std::optional<double> number(const std::string& name, const std::string& what) {
+    if (!parser_.given(name)) return std::nullopt;
+    Result<double> value = parseNumber(parser_.value(name));
+    if (!value) return refuse(name, value.error() + what);
+    return *value;
+  }
+
+  // A whole number inside [least, most].
+  std::optional<long long> count(const std::string& name, long long least, long long most) {
+    if (!parser_.given(name)) return std::nullopt;
+    Result<long long> value = parseCount(parser_.value(name));
+    if (!value) return refuse(name, value.error());
+    if (*value < least) return refuse(name, "must be at least " + std::to_string(least));
+    if (*value > most) return refuse(name, "must be at most " + std::to_string(most));
+    return *value;
+  }
+
+  std::optional<std::string> file(const std::string& name) {
+    if (!parser_.given(name)) return std::nullopt;
+    if (parser_.value(name).empty()) {
+      keep(Failure{name + ": needs a file name (or - for standard output)"});
+      return std::nullopt;
+    }
+    return parser_.value(name);
+  }
+
+  // Refuses the option `name` as given, and reads as not given.
+  std::nullopt_t refuse(const std::string& name, const std::string& why) {
+    return refuse(name, parser_.value(name), why);
+  }
+  std::nullopt_t refuse(const std::string& name, const std::string& value, const std::string& why) {
+    keep(badValue(name, value, why));
+    return std::nullopt;
+  }
+
+  const std::optional<Failure>& failure() const { return failure_; }
+
+ private:
+  void keep(Failure failure) {
+    if (!failure_) failure_ = std::move(failure);
+  }
+
+  const Parser& parser_;
+  Unit unit_;
+  std::optional<Failure> failure_;
+};
+
+Result<DesignOptions> readOptions(const Parser& parser) {
+  DesignOptions options;
+  const RawOptions& raw = parser.raw;
+  if (raw.trough && raw.dish) return Failure{"--trough and --dish: give one shape"};
+  options.shape = raw.dish ? Shape::Dish : Shape::Trough;
+  options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
+  options.extent = raw.half ? Extent::Half : Extent::Full;
+  // The unit first: bare numbers in every other option are in it.
+  if (parser.app->count("--unit") > 0) {
+    Result<Unit> unit = parseUnit(raw.unit);
+    if (!unit) return badValue("--unit", raw.unit, unit.error());
+    options.unit = *unit;
+  }
+  OptionReader read(parser, options.unit);
+
+  Dimensions& dimensions = options.dimensions;
+  dimensions.width_mm = read.length("--width", Allowed::Positive);
+  dimensions.focal_mm = read.length("--focal", Allowed::Positive);
+  dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
+  if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
+    dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
+  }
+  dimensions.f_ratio = read.number("--f-ratio", "");
+  if (dimensions.f_ratio && !(*dimensions.f_ratio > 0.0)) {
+    dimensions.f_ratio = read.refuse("--f-ratio", "must be more than zero");
+  }
+
+  options.length_mm = read.length("--length", Allowed::Positive);
+  if (options.length_mm && options.shape == Shape::Dish) {
+    options.length_mm = read.refuse("--length", "a length is for a trough (a dish has none)");
+  }
+  if (const std::optional<double> error_mrad = read.number("--error", " (milliradians)")) {
+    // The acceptance half-angle θ = 4.65 mrad + error must stay well below a right angle.
+    if (*error_mrad < 0.0) {
+      read.refuse("--error", "must not be negative");
+    } else if (!(*error_mrad < 1000.0)) {
+      read.refuse("--error", "must be under 1000 milliradians");
+    } else {
+      options.error_mrad = *error_mrad;
+    }
+  }
+  if (const std::optional<long long> petals = read.count("--petals", 3, 100000)) {
+    if (options.shape == Shape::Dish) {
+      options.petals = static_cast<int>(*petals);
+    } else {
+      read.refuse("--petals", "petals are for a dish (add --dish)");
+    }
+  }
+
+  options.csv_file = read.file("--csv");
+  options.step_mm = read.length("--step", Allowed::Positive).value_or(isImperial(options.unit) ? 12.7 : 10.0);
+
+  options.pdf_file = read.file("--pdf");
+  if (parser.given("--paper")) {
+    options.paper = parser.value("--paper");
+    if (options.paper.empty()) read.refuse("--paper", "needs a paper size");
+  }
+  options.margin_mm = read.length("--margin", Allowed::ZeroOrMore).value_or(options.margin_mm);
+  options.overlap_mm = read.length("--overlap", Allowed::ZeroOrMore).value_or(options.overlap_mm);
+  options.max_sheets = read.count("--max-sheets", 1, std::numeric_limits<int>::max()).value_or(options.max_sheets);
+  if (parser.print->count() > 0) {
+    const std::string& text = raw.print;
+    constexpr std::string_view kPrefix = "cups:";
+    if (text.empty()) {
+      options.print_destination = "";
+    } else if (text.starts_with(kPrefix) && text.size() > kPrefix.size()) {
+      options.print_destination = text.substr(kPrefix.size());
+    } else {
+      read.refuse("--print", text, "name a printer as cups:NAME, or give --print alone for the default one");
+    }
+  }
+
+  options.thickness_mm = read.length("--thickness", Allowed::Positive);
+  options.rib_depth_mm = read.length("--rib-depth", Allowed::Positive);
+  options.svg_file = read.file("--svg");
+  options.dxf_file = read.file("--dxf");
+  options.kerf_mm = read.length("--kerf", Allowed::ZeroOrMore).value_or(options.kerf_mm);
+  if (parser.given("--pattern")) {
+    const std::string& text = parser.value("--pattern");
+    if (text == "outline") {
+      options.pattern = CutPattern::Outline;
+    } else if (text == "petals") {
+      options.pattern = CutPattern::Petals;
+    } else {
+      read.refuse("--pattern", "use outline or petals");
+    }
+  }
+  options.hole_mm = read.length("--hole", Allowed::Positive);
+
+  if (read.failure()) return *read.failure();
+  return options;
+}
+
+}  // namespace
+
+Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
+  Parser parser;
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser.app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return ParsedDesign{DesignAction::ShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return ParsedDesign{DesignAction::ShowVersion, {}};
+  } catch (const CLI::ArgumentMismatch& error) {
+    // CLI11 words these as "--width: At Most 1 required but received 2" and
+    // "--width: 1 required TEXT missing".
+    const std::string message = error.what();
+    const std::string name = message.substr(0, message.find(':'));
+    if (message.find("At Most") != std::string::npos) return Failure{name + ": given more than once"};
+    return Failure{name + ": needs a value"};
+  } catch (const CLI::ParseError& error) {
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    return Failure{message};
+  }
+  // The options first: `--width= --focal 2` leaves "2" over, but the fault
+  // is the width that took "--focal" as its value.
+  Result<DesignOptions> options = readOptions(parser);
+  if (!options) return options.failure();
+  if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
+    const std::string& first = extra.front();
+    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    return Failure{first + ": not an option (options start with --)"};
+  }
+  return ParsedDesign{DesignAction::Run, std::move(*options)};
+}
+
+std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
+
+std::string designHelpText() {
+  Parser parser;
+  return parser.app->help();
+}
+
+}  // namespace velquarin::design

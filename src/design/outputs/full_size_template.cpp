@@ -1,0 +1,77 @@
+#include "design/outputs/full_size_template.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "design/drawing/template_lines.h"
+
+namespace velquarin::design {
+
+Result<Paper> templatePaper(const DesignOptions& options) {
+  if (options.paper.empty()) return systemPaper();
+  return parsePaper(options.paper, options.unit);
+}
+
+SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper) {
+  return {paper, options.margin_mm, options.overlap_mm};
+}
+
+TemplateContent templateContent(const DesignOptions& options, const DesignNumbers& numbers) {
+  TemplateContent content;
+  content.parabola = numbers.parabola;
+  content.span = options.extent == Extent::Half ? CurveSpan::Half : CurveSpan::Whole;
+  const Unit unit = options.unit;
+  // As many decimals as the report prints.
+  const int decimals = unit == Unit::Millimetre ? 2 : unit == Unit::Centimetre ? 3 : unit == Unit::Inch ? 4 : 5;
+  content.unit = {std::string(unitName(unit)), mmPerUnit(unit), decimals,
+               isImperial(unit) ? MeasureSystem::Imperial : MeasureSystem::Metric};
+  TemplateLines lines = templateLines(numbers.parabola, content.span, options.thickness_mm.value_or(0.0),
+                                      options.rib_depth_mm.value_or(0.0));
+  content.cut_lines = std::move(lines.cut_lines);
+  content.guide_lines = std::move(lines.guide_lines);
+  if (numbers.petals && options.shape == Shape::Dish) {
+    PetalSheets petals;
+    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_mm.value_or(0.0));
+    const auto length = [&](double value_mm) {
+      std::ostringstream text;
+      text.precision(content.unit.decimals);
+      text << std::fixed << value_mm / content.unit.mm_per_unit << ' ' << content.unit.name;
+      return text.str();
+    };
+    petals.title_lines = {
+        "One petal (gore) of the dish, laid flat: cut " + std::to_string(numbers.petals->count) + " like it.",
+        "Length along the curve, vertex to rim: " + length(numbers.petals->length_mm),
+        "Width at the rim: " + length(numbers.petals->max_width_mm),
+        "The centre line runs up the middle; bend each petal to the curve.",
+    };
+    content.petals = std::move(petals);
+  }
+  return content;
+}
+
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
+  const Result<Paper> paper = templatePaper(options);
+  if (!paper) return paper.failure();
+  TemplateContent content = templateContent(options, numbers);
+  const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
+  const Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
+  if (!plan) return plan.failure();
+  FullSizeTemplate made;
+  made.paper = *paper;
+  // No more than --max-sheets, itself an int.
+  made.pages = {paper->name, static_cast<int>(plan->sheet_count), plan->drawing.grid.rows, plan->drawing.grid.columns};
+  if (plan->petals) {
+    made.pages.petal_count = static_cast<int>(plan->petals->grid.count());
+    made.pages.petal_rows = plan->petals->grid.rows;
+    made.pages.petal_columns = plan->petals->grid.columns;
+  }
+  std::istringstream report(textReport(numbers, options.unit, made.pages));
+  for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
+  Result<std::string> pdf = renderTemplatePdf(content, *plan);
+  if (!pdf) return pdf.failure();
+  made.pdf = std::move(*pdf);
+  return made;
+}
+
+}  // namespace velquarin::design

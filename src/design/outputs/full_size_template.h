@@ -1,0 +1,34 @@
+// The full-size template a design command asks for with --pdf or --print:
+// the paper and sheet settings read from the options, the lines to draw (the
+// parabola, or with --thickness the cut line over the dashed parabola, and the
+// petal of a dish), the sheets they need, and the PDF itself.
+#pragma once
+
+#include <string>
+
+#include "design/drawing/template_pdf.h"
+#include "design/model/numbers.h"
+#include "design/model/options.h"
+#include "design/model/path.h"
+#include "design/outputs/report.h"
+#include "result.h"
+
+namespace velquarin::design {
+
+struct FullSizeTemplate {
+  Paper paper{};
+  PagesSummary pages{};
+  std::string pdf;
+};
+
+// What the PDF draws, before its title block is filled in.
+TemplateContent templateContent(const DesignOptions& options, const DesignNumbers& numbers);
+SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper);
+// The paper asked for, else the system's.
+Result<Paper> templatePaper(const DesignOptions& options);
+
+// Everything above, the title block being the text report with the pages in
+// it. A failure is one line naming the option (a usage error).
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers);
+
+}  // namespace velquarin::design

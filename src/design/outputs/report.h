@@ -1,0 +1,34 @@
+// The design's numbers as the user reads them: a text report with aligned
+// labels, or one JSON object. Lengths are printed in the output unit, areas in
+// its square, angles in degrees.
+//
+// The sheets of the full-size template are worked out by the template code,
+// which hands them in as a PagesSummary: the text report then gains a
+// "Template" part and the JSON its `pages` object; without one (no template
+// asked for) the text leaves the part out and the JSON's `pages` is null.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "design/model/numbers.h"
+#include "design/model/units.h"
+
+namespace velquarin::design {
+
+struct PagesSummary {
+  std::string paper;  // as the report names it: "a4", "letter", "610x914mm"...
+  int count = 0;      // every sheet, the petal's included
+  int rows = 0;       // the template's own grid
+  int columns = 0;
+  int petal_count = 0;  // the petal's sheets after the template's, in their own grid
+  int petal_rows = 0;
+  int petal_columns = 0;
+};
+
+std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+// One JSON object, pretty-printed, ending in a newline; numbers carry full
+// double precision (the shortest text that reads back to the same double).
+std::string jsonReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+
+}  // namespace velquarin::design
