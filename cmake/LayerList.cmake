@@ -2,7 +2,7 @@
 # tells which layer a file or an included header belongs to (shared by the
 # configure step and the include check run at build time).
 set(VELQUARIN_LAYERS
-  geometry services on_demand platform screens
+  geometry on_demand services platform screens
   design/model design/drawing design/outputs design
   app)
 

@@ -131,6 +131,33 @@ TEST(LoadedLibraries, WithoutLibcupsTheScreenSaysDeviceUnavailableAndOneLineName
   EXPECT_EQ(lines[0].rfind("velquarin: cannot load libcups.so.2", 0), 0u) << outcome.err;
 }
 
+// Without cairo or libpaper the design command says so in one line, with
+// status 1, and writes nothing.
+TEST(LoadedLibraries, WithoutCairoOrLibpaperTheDesignCommandSaysSoInOneLine) {
+  const struct {
+    const char* soname;
+    const char* output;
+  } cases[] = {
+      {"libcairo.so.2", "--pdf"},
+      {"libcairo.so.2", "--svg"},
+      {"libpaper.so.1", "--pdf"},
+  };
+  for (const auto& c : cases) {
+    const Scratch scratch;
+    ProcessRun run;
+    run.args = {"design", "--width", "1200", "--focal", "300", c.output, (scratch / "out").string()};
+    run.environment = {unloadable(scratch, c.soname)};
+    const Outcome outcome = runProcess(run);
+    const std::string what = std::string(c.soname) + " with " + c.output + ": " + describe(outcome);
+    EXPECT_EQ(outcome.status, 1) << what;
+    const std::vector<std::string> lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << what;
+    EXPECT_EQ(lines[0].rfind(std::string("velquarin design: cannot load ") + c.soname, 0), 0u) << what;
+    EXPECT_FALSE(fs::exists(scratch / "out")) << what;
+    EXPECT_EQ(outcome.out, "") << what;
+  }
+}
+
 // The first drawing loads cairo, asking for the system's paper size loads
 // libpaper, and the files come out as ever.
 TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {
