@@ -94,25 +94,78 @@ TEST(DesignFiles, AFailedOutputLeavesNoneWritten) {
   EXPECT_EQ(session::readFile(scratch / "ok.csv"), "the earlier table");
 }
 
+// Run as root, a program that took /dev/stdout for a file would replace the
+// system's link: such runs go to a /dev of their own, in a private mount
+// namespace, which is listed after the run into `listing`. Not as root, /dev
+// cannot be written, and the runs are made as they are.
+struct PrivateDev {
+  bool usable = false;
+  std::string why_not;
+};
+
+PrivateDev privateDev() {
+  if (geteuid() != 0) return {false, "not root"};
+  session::ProcessRun probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"--mount", "/bin/sh", "-c", "mount -t tmpfs velquarin-dev /tmp"};
+  const session::Outcome outcome = session::runProcess(probe);
+  if (outcome.status != 0) return {false, "no private mount namespace: " + outcome.err};
+  return {true, ""};
+}
+
+session::ProcessRun inPrivateDev(session::ProcessRun run, const fs::path& listing) {
+  const char* script =
+      "set -e\n"
+      "mount -t tmpfs -o mode=755 velquarin-dev /dev\n"
+      "mknod -m 666 /dev/null c 1 3\n"
+      "ln -s /proc/self/fd /dev/fd\n"
+      "ln -s /proc/self/fd/1 /dev/stdout\n"
+      "ln -s /proc/self/fd/2 /dev/stderr\n"
+      "set +e\n"
+      "\"$@\"\n"
+      "status=$?\n"
+      "{ ls -A /dev; [ -L /dev/stdout ] && echo stdout-is-a-link; } > \"$LISTING\"\n"
+      "exit $status\n";
+  std::vector<std::string> args = {"--mount", "/bin/sh", "-c", script, "sh", run.program};
+  args.insert(args.end(), run.args.begin(), run.args.end());
+  run.args = args;
+  run.program = "/usr/bin/unshare";
+  run.environment.push_back("LISTING=" + listing.string());
+  return run;
+}
+
 // Each name of standard output is written straight to the descriptor, into a
 // pipe or a file, and nothing appears under /dev or /proc.
 TEST(DesignFiles, NamesOfADescriptorAreWrittenStraight) {
+  const PrivateDev dev = privateDev();
+  if (geteuid() == 0 && !dev.usable) GTEST_SKIP() << "as root, only in a /dev of its own: " << dev.why_not;
+  session::Scratch scratch;
+  const fs::path listing = scratch / "dev-listing";
   const std::vector<std::string> before = entries("/dev");
   for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "-"}) {
     for (session::Output output : {session::Output::Pipe, session::Output::File}) {
       session::ProcessRun run = designRun({"--csv", name, "--step", "100mm"});
       run.output = output;
+      if (dev.usable) run = inPrivateDev(run, listing);
       const session::Outcome outcome = session::runProcess(run);
       SCOPED_TRACE(name);
       EXPECT_EQ(outcome.status, 0) << session::describe(outcome);
       EXPECT_TRUE(outcome.out.starts_with("x_mm,y_mm\n0,0\n100,")) << outcome.out;
       EXPECT_EQ(outcome.err, "");
+      if (dev.usable) {
+        EXPECT_EQ(session::readFile(listing), "fd\nnull\nstderr\nstdout\nstdout-is-a-link\n");
+      }
     }
   }
-  const session::Outcome to_error = design({"--csv", "/dev/stderr", "--step", "100mm", "--json"});
-  EXPECT_EQ(to_error.status, 0) << session::describe(to_error);
-  EXPECT_TRUE(to_error.err.starts_with("x_mm,y_mm\n0,0\n100,")) << to_error.err;
-  EXPECT_TRUE(to_error.out.starts_with("{")) << to_error.out;
+  session::ProcessRun to_error = designRun({"--csv", "/dev/stderr", "--step", "100mm", "--json"});
+  if (dev.usable) to_error = inPrivateDev(to_error, listing);
+  const session::Outcome outcome = session::runProcess(to_error);
+  EXPECT_EQ(outcome.status, 0) << session::describe(outcome);
+  EXPECT_TRUE(outcome.err.starts_with("x_mm,y_mm\n0,0\n100,")) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("{")) << outcome.out;
+  if (dev.usable) {
+    EXPECT_EQ(session::readFile(listing), "fd\nnull\nstderr\nstdout\nstdout-is-a-link\n");
+  }
   EXPECT_EQ(entries("/dev"), before);
 }
 

@@ -1,0 +1,186 @@
+// Fuzz target: the design command's whole option line, run in-process as
+// `velquarin design` runs it, values included: the input is the argument list,
+// one argument per line (a NUL also ends one). Everything is worked out and written: the report to
+// standard output (here /dev/null), the point table, the template and the cut
+// files into a scratch folder of the target's own (a file name keeps its
+// characters but cannot leave that folder; "-" and the names of standard
+// output and error stay as they are), `--print` to a printer that takes the
+// job. Whatever the arguments:
+//  - the status is 0, 1 or 2, and every message is one line on standard error;
+//  - a usage error (2) or a failed output (1) leaves the folder empty;
+//  - no temporary file is ever left behind.
+// The template's sheets are capped, so that a run stays within libFuzzer's
+// time limit; the sheet count itself is checked before anything is drawn.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/command.h"
+#include "design/outputs/template_printer.h"
+
+namespace {
+
+using namespace velquarin;
+namespace fs = std::filesystem;
+
+constexpr const char* kMostSheets = "6";
+
+fs::path scratch;
+int messages = -1;     // a memory file that takes standard error during a run
+int realError = -1;    // the target's own standard error
+
+[[noreturn]] void fail(const std::string& what, const std::vector<std::string>& args, const std::string& err) {
+  ::dup2(realError, STDERR_FILENO);
+  std::fprintf(stderr, "design_command: %s for the arguments", what.c_str());
+  for (const std::string& arg : args) {
+    std::fprintf(stderr, " \"");
+    for (char ch : arg) {
+      const auto c = static_cast<unsigned char>(ch);
+      std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+    }
+    std::fprintf(stderr, "\"");
+  }
+  std::fprintf(stderr, "\n--- standard error ---\n%s---\n", err.c_str());
+  std::abort();
+}
+
+class AcceptingPrinter final : public design::TemplatePrinter {
+ public:
+  Status printPdf(const std::string&, std::string_view pdf, const design::Paper&, const std::string&) override {
+    if (pdf.substr(0, 5) != "%PDF-") return Failure{"--print: not a PDF"};
+    return Done{};
+  }
+};
+
+bool isFileOption(std::string_view name) {
+  return name == "--csv" || name == "--pdf" || name == "--svg" || name == "--dxf";
+}
+
+// A file name that stays in the scratch folder: "-", the standard
+// descriptors' names and relative names without ".." as they are; in any
+// other, every '/' made a '_'.
+std::string confined(std::string name) {
+  for (const char* kept : {"-", "/dev/stdout", "/dev/stderr", "/dev/fd/1", "/dev/fd/2", "/proc/self/fd/2"}) {
+    if (name == kept) return name;
+  }
+  if (!name.starts_with('/') && name.find("..") == std::string::npos) return name;
+  for (char& ch : name) {
+    if (ch == '/') ch = '_';
+  }
+  return name;
+}
+
+// The arguments as the command gets them: file names confined, and a sheet
+// limit above kMostSheets brought down to it (or added when none is given).
+std::vector<std::string> prepared(std::vector<std::string> args) {
+  bool limited = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& arg = args[i];
+    if (arg == "--") break;
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool inline_value = equals != std::string::npos;
+    std::string* value = inline_value ? nullptr : (i + 1 < args.size() ? &args[i + 1] : nullptr);
+    std::string inline_text = inline_value ? arg.substr(equals + 1) : std::string();
+    if (isFileOption(name)) {
+      if (inline_value) arg = name + "=" + confined(inline_text);
+      if (value) *value = confined(*value);
+    } else if (name == "--max-sheets") {
+      limited = true;
+      const std::string text = inline_value ? inline_text : (value ? *value : std::string());
+      char* end = nullptr;
+      const long long sheets = std::strtoll(text.c_str(), &end, 10);
+      if (!text.empty() && *end == '\0' && sheets > std::atoll(kMostSheets)) {
+        if (inline_value) arg = name + "=" + kMostSheets;
+        if (value) *value = kMostSheets;
+      }
+    }
+  }
+  if (!limited) args.insert(args.begin(), {"--max-sheets", kMostSheets});
+  return args;
+}
+
+std::string takeMessages() {
+  std::string text;
+  char buffer[4096];
+  ::lseek(messages, 0, SEEK_SET);
+  for (ssize_t got; (got = ::read(messages, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::ftruncate(messages, 0);
+  ::lseek(messages, 0, SEEK_SET);
+  return text;
+}
+
+bool linesEachEnded(const std::string& text) { return text.empty() || text.back() == '\n'; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/fuzz-design-command-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  scratch = pattern;
+  fs::current_path(scratch);
+  ::setenv("PAPERSIZE", "a4", 1);
+  ::unsetenv("PAPERCONF");
+  // The report goes nowhere; messages are caught run by run.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
+  realError = ::dup(STDERR_FILENO);
+  messages = ::memfd_create("design-command-messages", MFD_CLOEXEC);
+  return messages < 0 ? 1 : 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n' || data[i] == '\0') {  // no argument of a real command line holds a NUL
+      args.emplace_back();
+    } else {
+      args.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (args.size() == 1 && args[0].empty()) args.clear();
+  const std::vector<std::string> run_args = prepared(args);
+
+  AcceptingPrinter printer;
+  std::fflush(stderr);
+  ::dup2(messages, STDERR_FILENO);
+  int status = -1;
+  try {
+    status = design::runDesignCommand(run_args, printer);
+  } catch (...) {
+    std::fflush(stderr);
+    fail("an exception", run_args, takeMessages());
+  }
+  std::fflush(stderr);
+  ::dup2(realError, STDERR_FILENO);
+  const std::string err = takeMessages();
+
+  if (status < 0 || status > 2) fail("a status other than 0, 1 or 2", run_args, err);
+  if (!linesEachEnded(err)) fail("a message without its line end", run_args, err);
+  if (status != 0 && err.empty()) fail("a failure without a message", run_args, err);
+  if (status != 0 && err.find('\n') != err.size() - 1) fail("a failure in more than one line", run_args, err);
+  bool any = false;
+  for (const auto& entry : fs::directory_iterator(scratch)) {
+    any = true;
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos && name.front() == '.') fail("a temporary left: " + name, run_args, err);
+  }
+  if (status != 0 && any) fail("a failed run that left a file", run_args, err);
+  if (any) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path(), ignored);
+  }
+  return 0;
+}
