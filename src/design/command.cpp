@@ -113,8 +113,8 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     }
   }
   if (on_standard_output) return 0;
-  const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
-                                                                  : textReport(*numbers, options.unit, pages);
+  const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
+                                                                  : textReport(*numbers, options, pages);
   if (Status written = writeOutputFile("-", report); !written) {
     complain(written.error());
     return kStatusWriteFailed;
