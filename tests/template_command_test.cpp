@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "design/option_parsing.h"
 #include "design/outputs/full_size_template.h"
 #include "pdf_support.h"
+#include "platform/cups_template_printer.h"
 #include "process_support.h"
 
 using namespace velquarin;
@@ -264,8 +267,21 @@ class TemplatePrint : public testing::Test {
     return value;
   }
 
+  // The scheduler itself: cupsd.pid names the time limit wrapped around it.
+  static pid_t schedulerPid() {
+    const std::string wrapper = session::readFile(dir() / "cupsd.pid");
+    const std::string id = wrapper.substr(0, wrapper.find('\n'));
+    std::istringstream children(session::readFile("/proc/" + id + "/task/" + id + "/children"));
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+  }
+
   static inline std::optional<session::Scratch> scheduler_;
 };
+
+// What a successful --print says on standard error.
+const std::regex kSentLine("velquarin design: sent [0-9]+ sheets? of [A-Za-z0-9]+ to the printer capture as job [0-9]+\n");
 
 TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
   session::Scratch scratch;
@@ -274,6 +290,7 @@ TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
     std::ofstream(dir() / (std::string(queue) + ".out"), std::ios::trunc);
     const session::Outcome o = runDesign({"--width", "400", "--focal", "150", "--paper", "a4", "--pdf", file, destination});
     ASSERT_EQ(o.status, 0) << session::describe(o);
+    EXPECT_TRUE(std::regex_match(o.err, kSentLine)) << o.err;
     const std::string written = session::readFile(file);
     ASSERT_GT(written.size(), 1000u);
     EXPECT_EQ(waitForOutput(queue, written.size()), written) << destination;
@@ -286,6 +303,12 @@ TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
   ASSERT_EQ(o.status, 0) << session::describe(o);
   EXPECT_EQ(waitForOutput("capture", 1000).rfind("%PDF-", 0), 0u);
   EXPECT_EQ(newestJobAttribute("capture", "media"), "na_letter_8.5x11in");
+  // The job named is the one the scheduler holds; the sheets are the report's.
+  const std::string json =
+      runDesign({"--width", "400", "--focal", "150", "--paper", "letter", "--pdf", (scratch / "t.pdf").string(), "--json"})
+          .out;
+  EXPECT_EQ(o.err, "velquarin design: sent " + std::to_string(nlohmann::json::parse(json)["pages"]["count"].get<int>()) +
+                       " sheets of Letter to the printer capture as job " + newestJobAttribute("capture", "job-id") + "\n");
 }
 
 TEST_F(TemplatePrint, AFailureIsOneLineAndNonZero) {
@@ -297,6 +320,101 @@ TEST_F(TemplatePrint, AFailureIsOneLineAndNonZero) {
   EXPECT_EQ(no_server.status, 1) << session::describe(no_server);
   EXPECT_EQ(no_server.err,
             "velquarin design: --print: cannot reach the CUPS server at " + (dir() / "no-such.sock").string() + "\n");
+}
+
+// The scheduler stopped (SIGSTOP) just before one of the calls --print makes:
+// each wait gives up after the limit, and the failure says what did not answer.
+namespace stall {
+CupsLibrary real;
+pid_t scheduler = 0;
+
+template <auto Member, typename Function>
+struct StopFirst;
+template <auto Member, typename Returned, typename... Arguments>
+struct StopFirst<Member, Returned (*)(Arguments...)> {
+  static Returned call(Arguments... arguments) {
+    ::kill(scheduler, SIGSTOP);
+    return (real.*Member)(arguments...);
+  }
+};
+
+// `library` with its call `Member` stopping the scheduler first.
+template <auto Member>
+CupsLibrary stoppingAt(CupsLibrary library) {
+  library.*Member = &StopFirst<Member, std::remove_reference_t<decltype(library.*Member)>>::call;
+  return library;
+}
+}  // namespace stall
+
+TEST_F(TemplatePrint, AStalledSchedulerIsAFailureSayingWhatDidNotAnswer) {
+  const auto loaded = cupsLibrary();
+  ASSERT_TRUE(loaded) << loaded.error();
+  stall::real = **loaded;
+  stall::scheduler = schedulerPid();
+  ASSERT_GT(stall::scheduler, 0);
+  struct Case {
+    CupsLibrary library;
+    const char* asked;  // the end of the message, after "when "
+  };
+  const Case cases[] = {
+      {stall::stoppingAt<&CupsLibrary::getDests2>(stall::real), "asked for its printers"},
+      {stall::stoppingAt<&CupsLibrary::copyDestInfo>(stall::real), "asked about the printer capture"},
+      {stall::stoppingAt<&CupsLibrary::createDestJob>(stall::real), "asked to make a job on capture"},
+      {stall::stoppingAt<&CupsLibrary::startDestDocument>(stall::real), "sent the template for job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::writeRequestData>(stall::real), "sent the template for job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::finishDestDocument>(stall::real), "asked to finish job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::doRequest>(stall::real), "asked about job [0-9]+ on capture"},
+  };
+  setenv("VELQUARIN_PRINT_WAIT", "1", 1);
+  // More than the socket takes at once, so sending it waits on the scheduler.
+  const std::string pdf = "%PDF-1.4\n" + std::string(4 << 20, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    CupsTemplatePrinter printer(&c.library);
+    const auto start = std::chrono::steady_clock::now();
+    const auto printed = printer.printPdf("capture", pdf, Paper{"A4", 210, 297}, "stalled");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::kill(stall::scheduler, SIGCONT);
+    ASSERT_FALSE(printed);
+    const std::string expected = "--print: the CUPS server at " + (dir() / "cups.sock").string() +
+                                 " did not answer within 1 s when " + c.asked;
+    EXPECT_TRUE(std::regex_match(printed.error(), std::regex(expected))) << printed.error();
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 5s);
+  }
+  unsetenv("VELQUARIN_PRINT_WAIT");
+}
+
+// SIGTERM while --print waits on a stalled scheduler ends the program at once,
+// as killed by it, though the wait limit is far off.
+TEST_F(TemplatePrint, TermWhileWaitingEndsTheRun) {
+  const pid_t scheduler = schedulerPid();
+  ASSERT_GT(scheduler, 0);
+  ::kill(scheduler, SIGSTOP);
+  session::ProcessRun run;
+  run.args = {"design", "--width", "400", "--focal", "150", "--print"};
+  run.unsetEnvironment = {"VELQUARIN_PRINT_WAIT"};
+  session::RunningProcess program(run);
+  std::this_thread::sleep_for(1s);
+  const auto start = std::chrono::steady_clock::now();
+  program.sendSignal(SIGTERM);
+  const session::Outcome o = program.finish();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::kill(scheduler, SIGCONT);
+  EXPECT_EQ(o.signal, SIGTERM) << session::describe(o);
+  EXPECT_LT(took, 3s);
+}
+
+TEST(TemplatePrintWaitLimit, SecondsFromTheEnvironment) {
+  const struct {
+    const char* value;
+    std::optional<std::chrono::milliseconds> limit;
+  } cases[] = {
+      {nullptr, 30s},   {"30", 30s},         {"1.5", 1500ms},       {"0.1", 100ms},        {"3600", 3600s},
+      {"0.09", std::nullopt}, {"3601", std::nullopt}, {"", std::nullopt}, {"2s", std::nullopt},
+      {"nan", std::nullopt},  {"-1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(templatePrintWaitLimit(c.value), c.limit) << (c.value ? c.value : "unset");
 }
 
 }  // namespace

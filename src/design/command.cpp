@@ -105,12 +105,15 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     }
   }
   if (options.print_destination) {
-    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
-                                          "velquarin design: full-size template");
-        !printed) {
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                                        "velquarin design: full-size template");
+    if (!printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
+    const int sheets = full_size->pages.count;
+    complain("sent " + std::to_string(sheets) + (sheets == 1 ? " sheet of " : " sheets of ") + full_size->paper.name +
+             " to the printer " + printed->printer + " as job " + std::to_string(printed->job_id));
   }
   if (on_standard_output) return 0;
   const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
