@@ -100,9 +100,14 @@ TEST(TemplateCommand, MaxSheetsRaisesOrLowersTheLimit) {
   EXPECT_EQ(two.err, "velquarin design: --pdf: the template needs 2 sheets of A4, more than the limit of 1 (--max-sheets N raises it)\n");
 }
 
-// Without --paper the sheets are the system's paper, as libpaper reads it
-// from PAPERSIZE or /etc/papersize, else A4.
+// Without --paper the sheets are the system's paper: PAPERSIZE, else the
+// paper configuration (PAPERCONF, else /etc/papersize), looked up by
+// libpaper, else A4. Of the configuration only its first kilobytes are read,
+// so an endless one (/dev/zero) costs neither time nor memory.
 TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
+  session::Scratch configurations;
+  const std::string a5 = (configurations / "a5").string();
+  std::ofstream(a5) << "# the office's paper\n\n   a5  (the small one)\nletter\n";
   struct Case {
     std::vector<std::string> environment;
     const char* paper;
@@ -112,12 +117,24 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
   const Case cases[] = {
       {{"PAPERSIZE=letter"}, "Letter", 215.9, 279.4},
       {{"PAPERSIZE=a3"}, "A3", 297.0, 420.0},
+      {{"PAPERSIZE=11x17"}, "11x17", 279.4, 431.8},
+      {{"PAPERSIZE=10x14"}, "10x14", 254.0, 355.6},
       {{"PAPERSIZE=none-such", "PAPERCONF=/nonexistent"}, "A4", 210.0, 297.0},
+      {{"PAPERCONF=" + a5}, "a5", 148.0, 210.0},
+      {{"PAPERCONF=/dev/zero"}, "A4", 210.0, 297.0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.front());
     session::Scratch scratch;
     const std::string file = (scratch / "t.pdf").string();
-    const session::Outcome o = runDesign({"--width", "300", "--focal", "100", "--pdf", file, "--json"}, c.environment);
+    session::ProcessRun run;
+    run.args = {"design", "--width", "300", "--focal", "100", "--pdf", file, "--json"};
+    run.environment = c.environment;
+    run.unsetEnvironment = {"PAPERSIZE"};
+    if (c.environment.front().rfind("PAPERSIZE=", 0) == 0) run.unsetEnvironment.clear();
+    run.addressSpaceLimit = rlim_t{2} << 30;
+    run.timeoutSeconds = 20;
+    const session::Outcome o = session::runProcess(run);
     ASSERT_EQ(o.status, 0) << session::describe(o);
     EXPECT_EQ(nlohmann::json::parse(o.out)["pages"]["paper"], c.paper);
     const std::string bytes = session::readFile(file);
@@ -126,6 +143,22 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
     EXPECT_NEAR(std::min(size.width_mm, size.height_mm), c.width_mm, 0.01) << c.paper;
     EXPECT_NEAR(std::max(size.width_mm, size.height_mm), c.height_mm, 0.01) << c.paper;
   }
+}
+
+TEST(Paper, TheConfigurationNamesItsFirstWord) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"a4\n", "a4"},
+      {"letter", "letter"},
+      {"# comment\n\n \t legal  more\nA3\n", "legal"},
+      {"#only comments\n#\n", std::nullopt},
+      {"", std::nullopt},
+      {std::string_view("\0\0\0\n", 4), std::nullopt},
+      {"  \x01" "a4\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(paperNameInConfiguration(c.text), c.name) << c.text;
 }
 
 // The text report names the sheets as the JSON does.
