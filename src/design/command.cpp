@@ -125,13 +125,16 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
     on_signals.reset();
-    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
-                                          "velquarin design: full-size template");
-        !printed) {
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                                        "velquarin design: full-size template");
+    if (!printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
     on_signals.emplace();
+    const int sheets = full_size->pages.count;
+    complain("sent " + std::to_string(sheets) + (sheets == 1 ? " sheet of " : " sheets of ") + full_size->paper.name +
+             " to the printer " + printed->printer + " as job " + std::to_string(printed->job_id));
   }
   if (Status written = outputs.write(); !written) {
     complain(written.error());
