@@ -322,3 +322,63 @@ TEST(DesignFiles, EndingSignalsEndARunThatWaitsAndLeaveNoTemporaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files under `dir` the process holds open, as the kernel names them.
+std::vector<std::string> openFilesUnder(pid_t pid, const fs::path& dir) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(dir.string() + "/")) found.push_back(target.string());
+  }
+  return found;
+}
+
+// SIGKILL cannot be caught, so a temporary must have no name while its bytes
+// are written: the run is killed the moment it is seen holding a file of the
+// folder open. Nothing may be left but the table itself, whole. Where the
+// file system cannot make unnamed files, this is not tried.
+TEST(DesignFiles, SigkillWhileAFileIsWrittenLeavesNoTemporary) {
+  session::Scratch scratch;
+  const int probe = open(scratch.dir().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system of " << scratch.dir() << " makes no unnamed files";
+  close(probe);
+  const fs::path table = scratch / "big.csv";
+  const session::ProcessRun run = designRun({"--csv", table.string(), "--step", "0.001mm"});
+  const session::Outcome whole = session::runProcess(run);
+  ASSERT_EQ(whole.status, 0) << session::describe(whole);
+  const std::uintmax_t whole_size = fs::file_size(table);
+  fs::remove(table);
+
+  int caught = 0;
+  for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+    session::RunningProcess running(run);
+    bool killed = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!killed && std::chrono::steady_clock::now() < give_up) {
+      if (!openFilesUnder(running.pid(), scratch.dir()).empty()) {
+        running.sendSignal(SIGKILL);
+        killed = true;
+      } else if (fs::exists(table)) {
+        break;  // finished before it was seen
+      }
+    }
+    const session::Outcome outcome = running.finish();
+    if (killed && outcome.signal == SIGKILL) {
+      ++caught;
+      for (const std::string& name : entries(scratch.dir())) {
+        EXPECT_EQ(name, "big.csv") << "left behind";
+        if (name == "big.csv") {
+          EXPECT_EQ(fs::file_size(table), whole_size);
+        }
+      }
+    }
+    std::error_code ignored;
+    fs::remove(table, ignored);
+  }
+  if (caught == 0) GTEST_SKIP() << "no run was caught while it wrote its file";
+}
+
+}  // namespace

@@ -6,9 +6,10 @@
 // characters but cannot leave that folder; "-" and the names of standard
 // output and error stay as they are), `--print` to a printer that takes the
 // job. Whatever the arguments:
-//  - the status is 0, 1 or 2, and every message is one line on standard error;
+//  - the status is 0, 1 or 2, every message is a line on standard error, and
+//    a failure is one line (after the one naming the print job, if any);
 //  - a usage error (2) or a failed output (1) leaves the folder empty;
-//  - no temporary file is ever left behind.
+//  - nothing but the files asked for is ever left: no temporary file.
 // The template's sheets are capped, so that a run stays within libFuzzer's
 // time limit; the sheet count itself is checked before anything is drawn.
 #include <fcntl.h>
@@ -55,9 +56,10 @@ int realError = -1;    // the target's own standard error
 
 class AcceptingPrinter final : public design::TemplatePrinter {
  public:
-  Status printPdf(const std::string&, std::string_view pdf, const design::Paper&, const std::string&) override {
+  Result<design::PrintedJob> printPdf(const std::string&, std::string_view pdf, const design::Paper&,
+                                      const std::string&) override {
     if (pdf.substr(0, 5) != "%PDF-") return Failure{"--print: not a PDF"};
-    return Done{};
+    return design::PrintedJob{"fuzz", 1};
   }
 };
 
@@ -79,9 +81,10 @@ std::string confined(std::string name) {
   return name;
 }
 
-// The arguments as the command gets them: file names confined, and a sheet
-// limit above kMostSheets brought down to it (or added when none is given).
-std::vector<std::string> prepared(std::vector<std::string> args) {
+// The arguments as the command gets them: file names confined (and each
+// kept in `files`), and a sheet limit above kMostSheets brought down to it
+// (or added when none is given).
+std::vector<std::string> prepared(std::vector<std::string> args, std::vector<std::string>& files) {
   bool limited = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string& arg = args[i];
@@ -94,6 +97,7 @@ std::vector<std::string> prepared(std::vector<std::string> args) {
     if (isFileOption(name)) {
       if (inline_value) arg = name + "=" + confined(inline_text);
       if (value) *value = confined(*value);
+      files.push_back(inline_value ? arg.substr(equals + 1) : (value ? *value : std::string()));
     } else if (name == "--max-sheets") {
       limited = true;
       const std::string text = inline_value ? inline_text : (value ? *value : std::string());
@@ -129,7 +133,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/fuzz-design-command-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   scratch = pattern;
-  fs::current_path(scratch);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+  });
   ::setenv("PAPERSIZE", "a4", 1);
   ::unsetenv("PAPERCONF");
   // The report goes nowhere; messages are caught run by run.
@@ -151,9 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   if (args.size() == 1 && args[0].empty()) args.clear();
-  const std::vector<std::string> run_args = prepared(args);
+  std::vector<std::string> files;
+  const std::vector<std::string> run_args = prepared(args, files);
 
   AcceptingPrinter printer;
+  // The run in the scratch folder, libFuzzer's own files outside it.
+  const fs::path outside = fs::current_path();
+  fs::current_path(scratch);
   std::fflush(stderr);
   ::dup2(messages, STDERR_FILENO);
   int status = -1;
@@ -165,17 +176,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   std::fflush(stderr);
   ::dup2(realError, STDERR_FILENO);
+  fs::current_path(outside);
   const std::string err = takeMessages();
 
   if (status < 0 || status > 2) fail("a status other than 0, 1 or 2", run_args, err);
   if (!linesEachEnded(err)) fail("a message without its line end", run_args, err);
   if (status != 0 && err.empty()) fail("a failure without a message", run_args, err);
-  if (status != 0 && err.find('\n') != err.size() - 1) fail("a failure in more than one line", run_args, err);
+  // A failure is one line, after the line that says what was printed, if anything was.
+  std::string_view failure = err;
+  if (constexpr std::string_view kSent = "velquarin design: sent ";
+      failure.starts_with(kSent) && failure.find('\n') + 1 < failure.size()) {
+    failure.remove_prefix(failure.find('\n') + 1);
+  }
+  if (status != 0 && (failure.empty() || failure.find('\n') != failure.size() - 1)) {
+    fail("a failure that is not one line", run_args, err);
+  }
   bool any = false;
   for (const auto& entry : fs::directory_iterator(scratch)) {
     any = true;
+    // Only the files asked for: anything else is a temporary left behind.
     const std::string name = entry.path().filename().string();
-    if (name.find(".tmp-") != std::string::npos && name.front() == '.') fail("a temporary left: " + name, run_args, err);
+    bool asked = false;
+    for (const std::string& file : files) asked = asked || fs::path(file).lexically_normal().filename() == name;
+    if (!asked) fail("a file not asked for left: " + name, run_args, err);
   }
   if (status != 0 && any) fail("a failed run that left a file", run_args, err);
   if (any) {
