@@ -24,6 +24,7 @@ VELQUARIN_CAIRO(void, cairo_curve_to, (cairo_t *cr, double x1, double y1, double
 VELQUARIN_CAIRO(void, cairo_debug_reset_static_data, (void), ())
 VELQUARIN_CAIRO(void, cairo_destroy, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_fill, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(cairo_surface_t *, cairo_image_surface_create, (cairo_format_t format, int width, int height), (format, width, height))
 VELQUARIN_CAIRO(void, cairo_line_to, (cairo_t *cr, double x, double y), (cr, x, y))
 VELQUARIN_CAIRO(void, cairo_move_to, (cairo_t *cr, double x, double y), (cr, x, y))
 VELQUARIN_CAIRO(void, cairo_new_path, (cairo_t *cr), (cr))

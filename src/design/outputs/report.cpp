@@ -41,6 +41,7 @@ std::string fixed(double value, int decimals) {
 class Lines {
  public:
   void heading(const std::string& text) { text_ += text + "\n"; }
+  void line(const std::string& text) { text_ += text + "\n"; }
   void row(const std::string& label, const std::string& value, const std::string& after = "") {
     std::string line = "  " + label;
     // Labels in a column of their own; values right-aligned in the next.
@@ -58,6 +59,24 @@ class Lines {
 };
 
 }  // namespace
+
+std::string pagesSentence(const PagesSummary& pages) {
+  const auto counted = [](int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  const auto set = [&](const SheetSetSummary& sheets, const char* one, const char* many) {
+    return counted(sheets.sheets, one, many) + " in " + counted(sheets.rows, "row", "rows") + " × " +
+           counted(sheets.columns, "column", "columns");
+  };
+  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover";
+  if (pages.petal_sheets) {
+    text += ", " + set(pages.template_sheets, "template sheet", "template sheets") + " and " +
+            set(*pages.petal_sheets, "petal sheet", "petal sheets");
+  } else {
+    text += " and " + set(pages.template_sheets, "template sheet", "template sheets");
+  }
+  return text;
+}
 
 std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<PagesSummary>& pages) {
   const std::string unit_name(unitName(unit));
@@ -109,15 +128,7 @@ std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
   }
   if (pages) {
     out.heading("Template");
-    const auto grid = [](int rows, int columns) {
-      return std::to_string(rows) + (rows == 1 ? " row x " : " rows x ") + std::to_string(columns) +
-             (columns == 1 ? " column" : " columns");
-    };
-    out.row("Sheets", std::to_string(pages->count),
-            "of " + pages->paper + ", " + grid(pages->rows, pages->columns) +
-                (pages->petal_count > 0 ? "; " + std::to_string(pages->petal_count) + " of them the petal's, " +
-                                              grid(pages->petal_rows, pages->petal_columns)
-                                        : std::string()));
+    out.line("  " + pagesSentence(*pages));
   }
   return out.take();
 }
@@ -157,10 +168,15 @@ std::string jsonReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
                                    {"length", length(n.petals->length_mm)},
                                    {"max_width", length(n.petals->max_width_mm)}}
                             : Json(nullptr);
+  const auto sheetSet = [](const SheetSetSummary& set) {
+    return Json{{"rows", set.rows}, {"columns", set.columns}, {"sheets", set.sheets}};
+  };
   json["pages"] = pages ? Json{{"paper", pages->paper},
                                {"count", pages->count},
-                               {"rows", pages->rows},
-                               {"columns", pages->columns}}
+                               {"rows", pages->template_sheets.rows},
+                               {"columns", pages->template_sheets.columns},
+                               {"template", sheetSet(pages->template_sheets)},
+                               {"petals", pages->petal_sheets ? sheetSet(*pages->petal_sheets) : Json(nullptr)}}
                         : Json(nullptr);
   return json.dump(2) + "\n";
 }
