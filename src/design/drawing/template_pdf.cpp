@@ -737,7 +737,8 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     // The cells step by the printable area less the overlap; each is drawn one step wide.
     outlineCells(cr, map, grid, kept, 0.2);
-    const double name_mm = std::min({3.5, cell_height_mm * 0.35, map.cell_width_mm * 0.25});
+    const double name_mm = std::min({3.5, cell_height_mm * 0.35,
+                                     map.cell_width_mm * 0.8 / (0.7 * static_cast<double>(prefix.size() + 2))});
     for (const long long index : kept) {
       const RectMm cell = map.cell(index, grid.columns);
       const std::string name = prefix + sheetLabel(static_cast<int>(index / grid.columns),
@@ -758,7 +759,7 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
     paragraph("The petal: " + std::to_string(plan.petal_sheets.size()) + " sheets in " + gridWords(plan.petals->grid) +
                   ", named \"petal A1\" and on.",
               "");
-    drawMap(*plan.petals, plan.petal_sheets, "", {content.petals->outline}, 30.0);
+    drawMap(*plan.petals, plan.petal_sheets, "petal ", {content.petals->outline}, 30.0);
     for (const std::string& line : words.petal_lines) paragraph(line, "  ");
   }
 
@@ -945,6 +946,9 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
       cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "velquarin design");
+  if (!content.created_utc.empty()) {
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, content.created_utc.c_str());
+  }
 
   {
     const CoverWords words = coverWords(content, plan);

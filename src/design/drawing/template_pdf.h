@@ -42,6 +42,9 @@ struct TemplateContent {
   LabelUnit unit{};
   std::vector<std::string> title_lines;  // the design's numbers, on the cover
   std::optional<PetalSheets> petals;
+  // When the PDF says it was made, in UTC as "2026-12-25T13:38:06Z" (empty:
+  // cairo's own clock); the only thing in it that changes from run to run.
+  std::string created_utc;
 };
 
 inline constexpr int kDefaultMaxSheets = 500;

@@ -1,6 +1,7 @@
 #include "design/outputs/full_size_template.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <sstream>
 
@@ -70,6 +71,13 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   }
   std::istringstream report(textReport(numbers, options.unit, made.pages));
   for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
+  // Always in UTC, so that the time zone changes no byte of the file.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char created[32];
+  std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  content.created_utc = created;
   Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
