@@ -4,10 +4,14 @@
 // all, and the report printed last.
 #include "design/command.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
 #include "design/model/numbers.h"
+#include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
 #include "design/outputs/full_size_template.h"
@@ -32,6 +36,31 @@ int usageError(const std::string& message) {
   complain(message);
   return kStatusUsage;
 }
+
+// The trace's progress on standard error, when that is a terminal and the
+// run has taken over a second; the line is cleared at the end.
+class TraceProgress {
+ public:
+  TraceProgress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+  ~TraceProgress() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+  TraceProgress(const TraceProgress&) = delete;
+  TraceProgress& operator=(const TraceProgress&) = delete;
+
+  bool operator()(double share) {
+    if (!terminal_ || std::chrono::steady_clock::now() - started_ < std::chrono::seconds(1)) return true;
+    std::fprintf(stderr, "\rvelquarin design: tracing, %3.0f %%", share * 100.0);
+    std::fflush(stderr);
+    shown_ = true;
+    return true;
+  }
+
+ private:
+  bool terminal_ = false;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
 
 // One output ready to be written.
 struct PendingOutput {
@@ -60,8 +89,12 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // At most one output may take standard output, and then the text report
   // stays off it; the JSON report, asked for by name, cannot share it.
   std::optional<std::string> on_standard_output;
+  const std::optional<std::string> no_file;
+  const std::optional<std::string>& flux_png = options.trace ? options.trace->flux_png_file : no_file;
+  const std::optional<std::string>& flux_csv = options.trace ? options.trace->flux_csv_file : no_file;
   for (const auto& [option, file] : {std::pair{"--csv", options.csv_file}, std::pair{"--pdf", options.pdf_file},
-                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file}}) {
+                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file},
+                                     std::pair{"--flux", flux_png}, std::pair{"--flux-csv", flux_csv}}) {
     if (file != "-") continue;
     if (on_standard_output) return usageError(*on_standard_output + " and " + option + " both ask for standard output");
     on_standard_output = option;
@@ -98,6 +131,20 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     full_size = std::move(*made);
   }
 
+  std::optional<optics::TraceResults> traced;
+  if (options.trace) {
+    Result<optics::Scene> scene = optics::makeScene(*numbers, *options.trace);
+    if (!scene) return usageError(scene.error());
+    TraceProgress progress;
+    Result<optics::TraceResults> results =
+        optics::trace(*scene, {options.trace->threads, [&progress](double share) { return progress(share); }});
+    if (!results) {
+      complain(results.error());
+      return kStatusWriteFailed;
+    }
+    traced = std::move(*results);
+  }
+
   for (const PendingOutput& output : outputs) {
     if (Status written = writeOutputFile(output.name, output.bytes); !written) {
       complain(written.error());
@@ -113,8 +160,10 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     }
   }
   if (on_standard_output) return 0;
-  const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
-                                                                  : textReport(*numbers, options.unit, pages);
+  const optics::TraceResults* traced_results = traced ? &*traced : nullptr;
+  const std::string report = options.format == ReportFormat::Json
+                                 ? jsonReport(*numbers, options.unit, pages, traced_results)
+                                 : textReport(*numbers, options.unit, pages, traced_results);
   if (Status written = writeOutputFile("-", report); !written) {
     complain(written.error());
     return kStatusWriteFailed;

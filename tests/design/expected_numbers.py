@@ -168,6 +168,7 @@ def main(args):
         },
         "petals": None,
         "pages": None,
+        "optics": None,
     }
     if "--petals" in opts:
         n = int(opts["--petals"])

@@ -13,6 +13,7 @@
 
 #include "design/model/numbers.h"
 #include "design/model/units.h"
+#include "design/optics/tracer.h"
 
 namespace velquarin::design {
 
@@ -26,9 +27,16 @@ struct PagesSummary {
   int petal_columns = 0;
 };
 
-std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+// With a trace (`optics`), the text gains its "Optics" part and the JSON its
+// `optics` object, which is null otherwise.
+std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages,
+                       const optics::TraceResults* traced = nullptr);
 // One JSON object, pretty-printed, ending in a newline; numbers carry full
 // double precision (the shortest text that reads back to the same double).
-std::string jsonReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+std::string jsonReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages,
+                       const optics::TraceResults* traced = nullptr);
+
+// The receiver kinds as the options and the JSON name them.
+const char* receiverKindName(ReceiverKind kind);
 
 }  // namespace velquarin::design
