@@ -18,6 +18,7 @@
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
 #include "design/outputs/report.h"
+#include "on_demand/libraries.h"
 
 namespace velquarin::design {
 
@@ -113,6 +114,21 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     outputs.push_back({*options.csv_file, std::move(*table)});
   }
   if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
+  // cairo draws the template and the SVG, libpaper knows the system's paper;
+  // either missing is a fault of the installation, reported as one line.
+  const bool draws_template = options.pdf_file || options.print_destination;
+  if (draws_template || options.svg_file) {
+    if (Status loaded = on_demand::loadCairo(); !loaded) {
+      complain(loaded.error());
+      return kStatusWriteFailed;
+    }
+  }
+  if (draws_template) {
+    if (Status loaded = on_demand::loadPaper(); !loaded) {
+      complain(loaded.error());
+      return kStatusWriteFailed;
+    }
+  }
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {
     complain(cut_files.error());
@@ -123,7 +139,7 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // gives the report its pages summary.
   std::optional<PagesSummary> pages;
   std::optional<FullSizeTemplate> full_size;
-  if (options.pdf_file || options.print_destination) {
+  if (draws_template) {
     Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
     if (!made) return usageError(made.error());
     pages = made->pages;

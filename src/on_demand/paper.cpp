@@ -2,11 +2,14 @@
 // rather than linked: only a template needs it (see on_demand.h).
 #include <paper.h>
 
-#include "platform/on_demand.h"
+#include "on_demand/libraries.h"
+#include "on_demand/on_demand.h"
 
 namespace {
 velquarin::on_demand::Library libpaper{"libpaper.so.1", "knows the system's paper sizes"};
 }  // namespace
+
+velquarin::Status velquarin::on_demand::loadPaper() { return load(libpaper); }
 
 VELQUARIN_ON_DEMAND(libpaper, int, paperinit, (void), ())
 VELQUARIN_ON_DEMAND(libpaper, int, paperdone, (void), ())
