@@ -3,6 +3,8 @@
 // thread as on every core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,11 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process_support.h"
+#include "session_support.h"
 
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
@@ -63,8 +66,10 @@ TEST(TraceCommand, RefusesBadInputWithOneLineNamingTheOption) {
       {"--trace --threads 0", "--threads 0: must be at least 1"},
       {"--trace --flux-bins 0", "--flux-bins 0: must be at least 1"},
       {"--trace --dni 0", "--dni 0: must be more than zero"},
-      {"--trace --flux - --csv -", "--csv and --flux both ask for standard output"},
-      {"--trace --flux-csv - --json", "--flux-csv - and --json both ask for standard output"},
+      {"--trace --rays 1000 --flux - --csv -", "--csv - and --flux - both ask for standard output"},
+      {"--trace --rays 1000 --flux-csv - --json", "--flux-csv - and --json both ask for standard output"},
+      {"--trace --rays 1000 --flux /tmp/velquarin-never --flux-csv /tmp/velquarin-never",
+       "--flux-csv /tmp/velquarin-never and --flux /tmp/velquarin-never name the same file"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args);
@@ -143,6 +148,85 @@ TEST(TraceCommand, TheTextReportHasItsOpticsPart) {
                            "  Power on the receiver ", "(give --length)", "  Intercept by slope error ",
                            "    15 mrad ", "  Rays per second "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::istringstream cells_in(line);
+    for (std::string cell; std::getline(cells_in, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+struct FluxCase {
+  const char* args;
+  const char* header;
+  std::size_t bins;
+  double bin_area_mm2;  // 0 where bins differ (a sphere's)
+};
+
+// The CSV has a row for every bin, and its flux over the bins' area is the
+// power the JSON reports.
+TEST(TraceCommand, TheFluxCsvHoldsEveryBinAndAddsUpToThePower) {
+  const FluxCase cases[] = {
+      {"--dish --width 1.2m --rim-angle 45 --receiver disc:12 --flux-bins 40", "x_mm,y_mm,flux_w_m2,concentration", 1600,
+       0.3 * 0.3},
+      {"--width 1.2m --rim-angle 60 --length 1m --receiver flat:20", "x_mm,y_mm,flux_w_m2,concentration", 50,
+       0.4 * 1000.0},
+      {"--width 1.2m --rim-angle 90 --length 1m --receiver tube:20", "angle_deg,flux_w_m2,concentration", 72,
+       std::numbers::pi * 20.0 / 72.0 * 1000.0},
+      {"--dish --width 1.2m --rim-angle 100", "polar_deg,azimuth_deg,flux_w_m2,concentration", 36 * 72, 0.0},
+  };
+  for (const FluxCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    session::Scratch scratch;
+    const std::string csv = (scratch / "flux.csv").string();
+    const session::Outcome outcome =
+        design(std::string(c.args) + " --trace --slope-error 3 --rays 200000 --json --dni 800 --flux-csv " + csv);
+    ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+    const json optics = json::parse(outcome.out)["optics"];
+    const auto rows = csvRows(session::readFile(csv));
+    ASSERT_EQ(rows.size(), c.bins + 1);
+    std::string header;
+    for (const std::string& cell : rows[0]) header += (header.empty() ? "" : ",") + cell;
+    EXPECT_EQ(header, c.header);
+    double peak = 0.0;
+    double power_w = 0.0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const double flux = std::stod(rows[i][rows[i].size() - 2]);
+      const double concentration = std::stod(rows[i].back());
+      EXPECT_NEAR(flux, 800.0 * concentration, 1e-9 * flux);
+      peak = std::max(peak, concentration);
+      power_w += flux * c.bin_area_mm2 * 1e-6;
+    }
+    EXPECT_DOUBLE_EQ(peak, optics["concentration_peak"].get<double>());
+    if (c.bin_area_mm2 > 0.0) {
+      EXPECT_NEAR(power_w, optics["power_w"].get<double>(), 1e-9 * power_w);
+    }
+  }
+}
+
+// The pictures as a builder sees them, held against goldens looked at once.
+TEST(TraceCommand, TheFluxPicturesOfADishAndATube) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--dish --width 1.2m --rim-angle 45 --slope-error 2", "flux_dish"},
+      {"--width 1.2m --focal 300 --slope-error 5 --receiver tube:22", "flux_tube"},
+  };
+  for (const auto& [args, golden] : cases) {
+    SCOPED_TRACE(args);
+    session::Scratch scratch;
+    const fs::path png = scratch / "flux.png";
+    const session::Outcome outcome = design(std::string(args) + " --trace --rays 2000000 --flux " + png.string());
+    ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+    const session::Picture picture = session::readPng(png);
+    EXPECT_EQ(picture.width_px, 800);
+    EXPECT_EQ(picture.height_px, 600);
+    EXPECT_EQ(session::compareWithGolden(png, golden), "");
   }
 }
 

@@ -1,7 +1,7 @@
 // The design command runs in two stages, so that a refused design writes
-// nothing at all: first every option is read and checked and every output is
-// worked out in memory; only then are the files written, each whole or not at
-// all, and the report printed last.
+// nothing at all: first every option is read and checked and every output,
+// the report included, is worked out in memory; then the template is printed
+// if asked for, and last every output is written, all or none (OutputSet).
 #include "design/command.h"
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
+#include "design/outputs/flux_outputs.h"
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
@@ -63,23 +64,21 @@ class TraceProgress {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
-// One output ready to be written.
-struct PendingOutput {
-  std::string name;
-  std::string bytes;
-};
-
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, StandardDescriptors standard) {
   // The entry has set the process's signal policy: a closed pipe or a
   // file-size limit is a failed write with a message, not a silent death.
+  // Until the end, an ending signal removes any temporary file first, however
+  // long the run waits on a pipe or a paper setting.
+  std::optional<RemoveTemporariesOnSignals> on_signals;
+  on_signals.emplace();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {
     const std::string text =
         parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
-    if (Status shown = writeOutputFile("-", text); !shown) {
+    if (Status shown = writeOutputFile("-", text, standard); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
@@ -87,37 +86,24 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   }
   const DesignOptions& options = parsed->options;
 
-  // At most one output may take standard output, and then the text report
-  // stays off it; the JSON report, asked for by name, cannot share it.
-  std::optional<std::string> on_standard_output;
-  const std::optional<std::string> no_file;
-  const std::optional<std::string>& flux_png = options.trace ? options.trace->flux_png_file : no_file;
-  const std::optional<std::string>& flux_csv = options.trace ? options.trace->flux_csv_file : no_file;
-  for (const auto& [option, file] : {std::pair{"--csv", options.csv_file}, std::pair{"--pdf", options.pdf_file},
-                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file},
-                                     std::pair{"--flux", flux_png}, std::pair{"--flux-csv", flux_csv}}) {
-    if (file != "-") continue;
-    if (on_standard_output) return usageError(*on_standard_output + " and " + option + " both ask for standard output");
-    on_standard_output = option;
-  }
-  if (on_standard_output && options.format == ReportFormat::Json) {
-    return usageError(*on_standard_output + " - and --json both ask for standard output");
-  }
-
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
 
-  std::vector<PendingOutput> outputs;
+  // Every output of the run goes into one set, written all or none at the end.
+  OutputSet outputs(standard);
   if (options.csv_file) {
     Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
     if (!table) return usageError(table.error());
-    outputs.push_back({*options.csv_file, std::move(*table)});
+    if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
+      return usageError(added.error());
+    }
   }
   if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
   // cairo draws the template and the SVG, libpaper knows the system's paper;
   // either missing is a fault of the installation, reported as one line.
   const bool draws_template = options.pdf_file || options.print_destination;
-  if (draws_template || options.svg_file) {
+  const bool draws_flux = options.trace && options.trace->flux_png_file;
+  if (draws_template || options.svg_file || draws_flux) {
     if (Status loaded = on_demand::loadCairo(); !loaded) {
       complain(loaded.error());
       return kStatusWriteFailed;
@@ -134,7 +120,14 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     complain(cut_files.error());
     return kStatusWriteFailed;
   }
-  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
+  bool svg_added = false;
+  for (CutFile& file : *cut_files) {
+    // The SVG comes first when both are asked for.
+    const bool svg = !svg_added && options.svg_file && *options.svg_file == file.name;
+    svg_added = svg_added || svg;
+    const std::string label = (svg ? "--svg " : "--dxf ") + file.name;
+    if (Status added = outputs.add(label, file.name, std::move(file.bytes)); !added) return usageError(added.error());
+  }
   // The template (--pdf, --print), worked out before anything is written,
   // gives the report its pages summary.
   std::optional<PagesSummary> pages;
@@ -143,7 +136,11 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
     if (!made) return usageError(made.error());
     pages = made->pages;
-    if (options.pdf_file) outputs.push_back({*options.pdf_file, made->pdf});
+    if (options.pdf_file) {
+      if (Status added = outputs.add("--pdf " + *options.pdf_file, *options.pdf_file, made->pdf); !added) {
+        return usageError(added.error());
+      }
+    }
     full_size = std::move(*made);
   }
 
@@ -159,28 +156,47 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
       return kStatusWriteFailed;
     }
     traced = std::move(*results);
-  }
-
-  for (const PendingOutput& output : outputs) {
-    if (Status written = writeOutputFile(output.name, output.bytes); !written) {
-      complain(written.error());
-      return kStatusWriteFailed;
+    if (const std::optional<std::string>& csv = options.trace->flux_csv_file) {
+      if (Status added = outputs.add("--flux-csv " + *csv, *csv, fluxCsv(*traced, options.unit)); !added) {
+        return usageError(added.error());
+      }
+    }
+    if (const std::optional<std::string>& png = options.trace->flux_png_file) {
+      Result<std::string> picture = fluxPng(*traced, options.unit);
+      if (!picture) {
+        complain(picture.error());
+        return kStatusWriteFailed;
+      }
+      if (Status added = outputs.add("--flux " + *png, *png, std::move(*picture)); !added) {
+        return usageError(added.error());
+      }
     }
   }
+  const optics::TraceResults* traced_results = traced ? &*traced : nullptr;
+
+  // The report goes to standard output unless an output took it; the JSON
+  // report, asked for by name, cannot share it.
+  if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
+    const std::string report = options.format == ReportFormat::Json
+                                   ? jsonReport(*numbers, options.unit, pages, traced_results)
+                                   : textReport(*numbers, options.unit, pages, traced_results);
+    const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
+    if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
+  }
+
+  // Printing first, so that a refused job leaves no file behind; while the
+  // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
+    on_signals.reset();
     if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
                                           "velquarin design: full-size template");
         !printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
+    on_signals.emplace();
   }
-  if (on_standard_output) return 0;
-  const optics::TraceResults* traced_results = traced ? &*traced : nullptr;
-  const std::string report = options.format == ReportFormat::Json
-                                 ? jsonReport(*numbers, options.unit, pages, traced_results)
-                                 : textReport(*numbers, options.unit, pages, traced_results);
-  if (Status written = writeOutputFile("-", report); !written) {
+  if (Status written = outputs.write(); !written) {
     complain(written.error());
     return kStatusWriteFailed;
   }

@@ -193,7 +193,7 @@ class OptionReader {
   std::optional<std::string> file(const std::string& name) {
     if (!parser_.given(name)) return std::nullopt;
     if (parser_.value(name).empty()) {
-      keep(Failure{name + ": needs a file name (or - for standard output)"});
+      keep(Failure{name + ": needs a file name"});
       return std::nullopt;
     }
     return parser_.value(name);
@@ -437,10 +437,28 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   return options;
 }
 
+// `--csv=` (nothing after the sign) names no file; left to CLI11, the option
+// would take the next argument, another option, as its value.
+std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return std::nullopt;
+    if (!arg.starts_with("--") || !arg.ends_with('=')) continue;
+    const std::string name = arg.substr(0, arg.size() - 1);
+    const CLI::Option* option = parser.app->get_option_no_throw(name);
+    if (option == nullptr || option->get_items_expected_max() == 0) continue;
+    if (option == parser.print) {
+      return Failure{name + ": needs a printer as cups:NAME (or --print alone for the default one)"};
+    }
+    return Failure{name + (option->get_option_text() == "FILE" ? ": needs a file name" : ": needs a value")};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   Parser parser;
+  if (std::optional<Failure> empty = emptyValue(parser, args)) return *empty;
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -65,9 +65,16 @@ sigset_t programSignals() {
 
 }  // namespace
 
+namespace {
+
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
 void ensureStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
     // The lowest free descriptor is the closed one.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -76,6 +83,8 @@ void ensureStandardDescriptors() {
     }
   }
 }
+
+bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 void ignoreWriteSignals() {
   struct sigaction ignore {};

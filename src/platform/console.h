@@ -30,6 +30,8 @@ int takePendingBreaks();
 // nothing opened later (a window's connection, the printer) lands on one of
 // them. Called first thing, before anything else is opened.
 void ensureStandardDescriptors();
+// Whether descriptor `fd` (0, 1 or 2) was one of those found closed.
+bool standardDescriptorWasClosed(int fd);
 
 // SIGPIPE and SIGXFSZ ignored.
 void ignoreWriteSignals();
