@@ -188,9 +188,10 @@ Status WindowPresenter::open() {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     factor = std::max(1, std::min(usable.w / kWidthPx, (usable.h - kDecorationAllowance_px) / kHeightPx));
   }
+  const std::vector<WindowRenderer> renderers = velquarin::renderersToTry(settings_.renderer, driver);
   // The software renderer draws into the window's surface in plain memory,
   // not into a texture of a graphics driver (which would load it after all).
-  if (settings_.renderer == WindowRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (renderers.front() == WindowRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("VELQUARIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kWidthPx * factor, kHeightPx * factor,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -198,8 +199,11 @@ Status WindowPresenter::open() {
     return Failure{SDL_GetError()};
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
-  if (settings_.renderer == WindowRenderer::Accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  for (const WindowRenderer renderer : renderers) {
+    if (renderer_ != nullptr) break;
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   renderer == WindowRenderer::Software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+  }
   if (renderer_ == nullptr) {
     return Failure{std::string("no way to draw in it: ") + SDL_GetError()};
   }
