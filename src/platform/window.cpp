@@ -27,6 +27,7 @@
 
 #include "platform/presenters.h"
 #include "platform/sdl_keys.h"
+#include "platform/window_destroyed.h"
 #include "platform/window_failure.h"
 #include "platform/window_module.h"
 #include "services/picture.h"
@@ -170,6 +171,7 @@ Status WindowPresenter::open() {
     // libwayland writes its own lines to standard error when it cannot
     // connect; the program's one line says what is wrong.
     QuietStandardError quiet;
+    takeX11Errors();
     initialised = SDL_Init(SDL_INIT_VIDEO);
   }
   if (initialised != 0) {
@@ -207,6 +209,7 @@ Status WindowPresenter::open() {
   if (renderer_ == nullptr) {
     return Failure{std::string("no way to draw in it: ") + SDL_GetError()};
   }
+  watchForDestroyElsewhere(window_);
   SDL_StartTextInput();
   // The window is opened on the program's main thread and drawn from the
   // screens' thread: an OpenGL context is let go here, and SDL makes it
@@ -354,6 +357,7 @@ std::optional<PresenterEvent> WindowPresenter::poll(int timeoutMs) {
       waiting_.pop_front();
       return event;
     }
+    if (windowDestroyedElsewhere()) closed_ = true;
     if (closed_) return PresenterEvent{PresenterEventKind::Closed, Key{}};
 
     SDL_Event event;
@@ -389,6 +393,10 @@ void WindowPresenter::handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       for (Key key : readText(keys_, event.text.text)) deliver(key);
+      break;
+    case SDL_SYSWMEVENT:
+      noteSystemEvent(event);
+      if (windowDestroyedElsewhere()) closed_ = true;
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
