@@ -115,8 +115,8 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // The report goes to standard output unless an output took it; the JSON
   // report, asked for by name, cannot share it.
   if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
-    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
-                                                                    : textReport(*numbers, options.unit, pages);
+    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
+                                                                    : textReport(*numbers, options, pages);
     const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
     if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
   }

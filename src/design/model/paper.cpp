@@ -64,33 +64,20 @@ std::optional<Paper> libpaperSize(const std::string& key) {
   return found;
 }
 
-// Whether a length was written with a unit of its own.
-bool hasUnit(std::string_view text) { return !text.empty() && std::isalpha(static_cast<unsigned char>(text.back())); }
-
 }  // namespace
 
 Result<Paper> parsePaper(std::string_view text, Unit bare_unit) {
   if (auto named = namedPaper(text)) return *named;
-  const std::string key = lowered(text);
-  const size_t cross = key.find('x');
   const Failure bad{"--paper: '" + std::string(text) +
                     "' is not a paper size (a4, a3, letter, legal, tabloid, or WxH with a unit, e.g. 610x914mm)"};
-  if (cross == std::string::npos) return bad;
-  std::string across = key.substr(0, cross);
-  const std::string down = key.substr(cross + 1);
-  if (!hasUnit(across) && hasUnit(down)) {
-    // The unit after the second number, e.g. "mm" in 610x914mm, serves both.
-    size_t letters = down.size();
-    while (letters > 0 && std::isalpha(static_cast<unsigned char>(down[letters - 1]))) --letters;
-    across += down.substr(letters);
-  }
-  const Result<double> across_mm = parseLengthMm(across, bare_unit);
-  const Result<double> down_mm = parseLengthMm(down, bare_unit);
-  if (!across_mm || !down_mm || !(*across_mm > 0.0) || !(*down_mm > 0.0)) return bad;
-  if (*across_mm > kLargestPaperMm || *down_mm > kLargestPaperMm) {
+  const Result<SizeMm> size = parseSizeMm(lowered(text), bare_unit);
+  if (!size || !(size->width_mm > 0.0) || !(size->height_mm > 0.0)) return bad;
+  const double across_mm = size->width_mm;
+  const double down_mm = size->height_mm;
+  if (across_mm > kLargestPaperMm || down_mm > kLargestPaperMm) {
     return Failure{"--paper: " + std::string(text) + " is larger than a PDF page can be (200 in, 5080 mm, a side)"};
   }
-  return Paper{std::string(text), std::min(*across_mm, *down_mm), std::max(*across_mm, *down_mm)};
+  return Paper{std::string(text), std::min(across_mm, down_mm), std::max(across_mm, down_mm)};
 }
 
 std::optional<std::string> paperNameInConfiguration(std::string_view text) {
