@@ -1,7 +1,7 @@
 // The design command runs in two stages, so that a refused design writes
-// nothing at all: first every option is read and checked and every output is
-// worked out in memory; only then are the files written, each whole or not at
-// all, and the report printed last.
+// nothing at all: first every option is read and checked and every output,
+// the report included, is worked out in memory; then the template is printed
+// if asked for, and last every output is written, all or none (OutputSet).
 #include "design/command.h"
 
 #include <cstdio>
@@ -34,23 +34,21 @@ int usageError(const std::string& message) {
   return kStatusUsage;
 }
 
-// One output ready to be written.
-struct PendingOutput {
-  std::string name;
-  std::string bytes;
-};
-
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, StandardDescriptors standard) {
   // The entry has set the process's signal policy: a closed pipe or a
   // file-size limit is a failed write with a message, not a silent death.
+  // Until the end, an ending signal removes any temporary file first, however
+  // long the run waits on a pipe or a paper setting.
+  std::optional<RemoveTemporariesOnSignals> on_signals;
+  on_signals.emplace();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {
     const std::string text =
         parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
-    if (Status shown = writeOutputFile("-", text); !shown) {
+    if (Status shown = writeOutputFile("-", text, standard); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
@@ -58,27 +56,17 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   }
   const DesignOptions& options = parsed->options;
 
-  // At most one output may take standard output, and then the text report
-  // stays off it; the JSON report, asked for by name, cannot share it.
-  std::optional<std::string> on_standard_output;
-  for (const auto& [option, file] : {std::pair{"--csv", options.csv_file}, std::pair{"--pdf", options.pdf_file},
-                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file}}) {
-    if (file != "-") continue;
-    if (on_standard_output) return usageError(*on_standard_output + " and " + option + " both ask for standard output");
-    on_standard_output = option;
-  }
-  if (on_standard_output && options.format == ReportFormat::Json) {
-    return usageError(*on_standard_output + " - and --json both ask for standard output");
-  }
-
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
 
-  std::vector<PendingOutput> outputs;
+  // Every output of the run goes into one set, written all or none at the end.
+  OutputSet outputs(standard);
   if (options.csv_file) {
     Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
     if (!table) return usageError(table.error());
-    outputs.push_back({*options.csv_file, std::move(*table)});
+    if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
+      return usageError(added.error());
+    }
   }
   if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
   // cairo draws the template and the SVG, libpaper knows the system's paper;
@@ -101,7 +89,14 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     complain(cut_files.error());
     return kStatusWriteFailed;
   }
-  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
+  bool svg_added = false;
+  for (CutFile& file : *cut_files) {
+    // The SVG comes first when both are asked for.
+    const bool svg = !svg_added && options.svg_file && *options.svg_file == file.name;
+    svg_added = svg_added || svg;
+    const std::string label = (svg ? "--svg " : "--dxf ") + file.name;
+    if (Status added = outputs.add(label, file.name, std::move(file.bytes)); !added) return usageError(added.error());
+  }
   // The template (--pdf, --print), worked out before anything is written,
   // gives the report its pages summary.
   std::optional<PagesSummary> pages;
@@ -110,28 +105,38 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
     if (!made) return usageError(made.error());
     pages = made->pages;
-    if (options.pdf_file) outputs.push_back({*options.pdf_file, made->pdf});
+    if (options.pdf_file) {
+      if (Status added = outputs.add("--pdf " + *options.pdf_file, *options.pdf_file, made->pdf); !added) {
+        return usageError(added.error());
+      }
+    }
     full_size = std::move(*made);
   }
-
-  for (const PendingOutput& output : outputs) {
-    if (Status written = writeOutputFile(output.name, output.bytes); !written) {
-      complain(written.error());
-      return kStatusWriteFailed;
-    }
+  // The report goes to standard output unless an output took it; the JSON
+  // report, asked for by name, cannot share it.
+  if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
+    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
+                                                                    : textReport(*numbers, options, pages);
+    const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
+    if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
   }
+
+  // Printing first, so that a refused job leaves no file behind; while the
+  // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
-    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
-                                          "velquarin design: full-size template");
-        !printed) {
+    on_signals.reset();
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                                        "velquarin design: full-size template");
+    if (!printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
+    on_signals.emplace();
+    const int sheets = full_size->pages.count;
+    complain("sent " + std::to_string(sheets) + (sheets == 1 ? " sheet of " : " sheets of ") + full_size->paper.name +
+             " to the printer " + printed->printer + " as job " + std::to_string(printed->job_id));
   }
-  if (on_standard_output) return 0;
-  const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
-                                                                  : textReport(*numbers, options.unit, pages);
-  if (Status written = writeOutputFile("-", report); !written) {
+  if (Status written = outputs.write(); !written) {
     complain(written.error());
     return kStatusWriteFailed;
   }
