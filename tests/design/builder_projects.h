@@ -20,17 +20,17 @@ inline const std::vector<Project>& projects() {
   static const std::vector<Project> all = {
       {"cooker trough",
        {"--width", "1.2m", "--rim-angle", "90", "--length", "1.8m", "--thickness", "0.5mm", "--rib-depth", "60mm",
-        "--paper", "a4"},
+        "--rib-spacing", "600mm", "--paper", "a4"},
        true},
       {"48 in dish",
        {"--dish", "--width", "48in", "--f-ratio", "0.45", "--unit", "in", "--petals", "12", "--hole", "2in", "--paper",
         "letter"},
        true},
       {"acrylic dish", {"--dish", "--width", "300mm", "--focal", "150mm", "--petals", "8", "--pattern", "petals",
-                        "--kerf", "0.2mm"}},
+                        "--kerf", "0.2mm", "--stock", "600x400mm"}},
       {"2.5 m trough",
        {"--width", "2.5m", "--rim-angle", "80", "--length", "3m", "--thickness", "1mm", "--rib-depth", "100mm",
-        "--kerf", "1/8in", "--half"},
+        "--kerf", "1/8in", "--half", "--ribs", "6", "--stock", "2440x1220mm"},
        true},
   };
   return all;
