@@ -357,6 +357,7 @@ std::vector<Path> drawingPaths(const TemplateContent& content) {
 
 // The width of a line of text as cairo sets it, measured apart from any page.
 double measuredTextMm(double size_mm, const std::string& text) {
+  releaseFontsAtExit();
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
