@@ -59,20 +59,30 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
   const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  const Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  // No more than --max-sheets, itself an int.
-  made.pages.paper = paper->name;
-  made.pages.count = static_cast<int>(plan->sheet_count);
-  made.pages.template_sheets = {plan->drawing.grid.rows, plan->drawing.grid.columns,
-                                static_cast<int>(plan->drawing_sheets.size())};
-  if (plan->petals) {
-    made.pages.petal_sheets = SheetSetSummary{plan->petals->grid.rows, plan->petals->grid.columns,
-                                              static_cast<int>(plan->petal_sheets.size())};
+  const auto summarise = [&] {
+    // No more than --max-sheets, itself an int.
+    made.pages.paper = paper->name;
+    made.pages.count = static_cast<int>(plan->sheet_count);
+    made.pages.cover_pages = plan->cover_pages;
+    made.pages.template_sheets = {plan->drawing.grid.rows, plan->drawing.grid.columns,
+                                  static_cast<int>(plan->drawing_sheets.size())};
+    if (plan->petals) {
+      made.pages.petal_sheets = SheetSetSummary{plan->petals->grid.rows, plan->petals->grid.columns,
+                                                static_cast<int>(plan->petal_sheets.size())};
+    }
+    content.title_lines = reportLines(numbers, options, made.pages);
+  };
+  summarise();
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    summarise();
   }
-  content.title_lines = reportLines(numbers, options, made.pages);
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
