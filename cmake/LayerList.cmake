@@ -3,7 +3,7 @@
 # configure step and the include check run at build time).
 set(VELQUARIN_LAYERS
   geometry services on_demand platform screens
-  design/model design/drawing design/outputs design
+  design/model design/drawing design/outputs design designer
   app)
 
 # velquarin_layer_of(PATH OUT): PATH relative to src/; OUT is the deepest

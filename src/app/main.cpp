@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "design/command.h"
+#include "designer/designer_loader.h"
 #include "platform/console.h"
 #include "platform/cups_template_printer.h"
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "design") {
       velquarin::CupsTemplatePrinter printer;
-      return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer);
+      velquarin::designer::ModuleDesignWindow window;
+      return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer,
+                                                 window);
     }
     return velquarin::screensCommand(args);
   } catch (const std::bad_alloc&) {

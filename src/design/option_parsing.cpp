@@ -4,8 +4,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <CLI/CLI.hpp>
+
+#include "design/design_file.h"
 
 namespace velquarin::design {
 
@@ -25,6 +28,8 @@ struct RawOptions {
   bool json = false;
   bool half = false;
   std::string print;
+  bool window = false;
+  std::string from;
 };
 
 // CLI11's layout with one blank line between groups rather than two.
@@ -47,9 +52,19 @@ struct Parser {
   RawOptions raw;
   std::map<std::string, CLI::Option*> options;
   CLI::Option* print = nullptr;
+  CLI::Option* from = nullptr;
+  // Every option in the order of the usage.
+  std::vector<OptionName> order;
+  // The options a --from file gives that the line does not.
+  std::set<std::string> from_file;
 
   void addText(const std::string& name, const std::string& value_name, const std::string& help) {
     options[name] = app->add_option(name, raw.text[name], help)->option_text(value_name);
+    order.push_back({name, true});
+  }
+  CLI::Option* addFlag(const std::string& name, bool& flag, const std::string& help) {
+    order.push_back({name, false});
+    return app->add_flag(name, flag, help);
   }
 
   Parser() {
@@ -63,12 +78,13 @@ struct Parser {
     app->formatter(formatter);
 
     const std::string shapes = "Shape and unit";
-    app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
-    app->add_flag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
+    addFlag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
+    addFlag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
 
     app->add_option("--unit", raw.unit, "Unit of bare numbers and of everything printed: mm, cm, m, in or ft (default mm)")
         ->option_text("U")
         ->group(shapes);
+    order.push_back({"--unit", true});
     const std::string parabola = "The parabola (give exactly two)";
     addText("--width", "W", "Aperture width, rim to rim (length; no default)");
     addText("--focal", "F", "Focal length, vertex to focus (length; no default)");
@@ -84,7 +100,7 @@ struct Parser {
     for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
-    app->add_flag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
+    addFlag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
     addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
     addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
     for (const char* name : {"--csv", "--step"}) options[name]->group(report);
@@ -95,7 +111,7 @@ struct Parser {
     addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
     addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
     for (const char* name : {"--pdf", "--paper", "--margin", "--overlap"}) options[name]->group(tmpl);
-    app->add_flag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
+    addFlag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
     addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
     options["--max-sheets"]->group(tmpl);
     print = app->add_option("--print", raw.print,
@@ -103,6 +119,7 @@ struct Parser {
                 ->option_text("[cups:NAME]")
                 ->expected(0, 1)
                 ->group(tmpl);
+    order.push_back({"--print", true});
 
     const std::string cut = "The rib and the cut files";
     addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
@@ -115,9 +132,19 @@ struct Parser {
     for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
       options[name]->group(cut);
     }
+
+    const std::string window = "The window";
+    app->add_flag("--window", raw.window,
+                  "Open the design in a window: the other options fill its fields (no output options)")
+        ->group(window);
+    from = app->add_option("--from", raw.from,
+                           "Start from a design saved as a .velquarin file; options given here override its own")
+               ->option_text("FILE")
+               ->group(window);
   }
 
-  bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+  bool onLine(const std::string& name) const { return app->count(name) > 0; }
+  bool given(const std::string& name) const { return options.at(name)->count() > 0 || from_file.contains(name); }
   const std::string& value(const std::string& name) const { return raw.text.at(name); }
 };
 
@@ -201,7 +228,7 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
   options.extent = raw.half ? Extent::Half : Extent::Full;
   // The unit first: bare numbers in every other option are in it.
-  if (parser.app->count("--unit") > 0) {
+  if (parser.app->count("--unit") > 0 || parser.from_file.contains("--unit")) {
     Result<Unit> unit = parseUnit(raw.unit);
     if (!unit) return badValue("--unit", raw.unit, unit.error());
     options.unit = *unit;
@@ -287,7 +314,66 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   return options;
 }
 
+// Lays the options of the design file under those of the line: the line's
+// own win, and a line that gives any of the five dimensions gives the pair.
+Status takeDesignFile(Parser& parser) {
+  Result<DesignFile> file = readDesignFile(parser.raw.from);
+  if (!file) return file.failure();
+  const bool line_has_dimensions = std::any_of(kDimensionOptions.begin(), kDimensionOptions.end(),
+                                               [&](const char* name) { return parser.onLine(name); });
+  if (file->shape && !parser.onLine("--trough") && !parser.onLine("--dish")) {
+    parser.raw.trough = *file->shape == Shape::Trough;
+    parser.raw.dish = *file->shape == Shape::Dish;
+  }
+  for (const TypedOption& option : file->options) {
+    if (parser.onLine(option.name)) continue;
+    const bool dimension = std::find(kDimensionOptions.begin(), kDimensionOptions.end(), option.name) !=
+                           kDimensionOptions.end();
+    if (dimension && line_has_dimensions) continue;
+    if (option.name == "--half") {
+      parser.raw.half = true;
+    } else if (option.name == "--unit") {
+      parser.raw.unit = option.text;
+    } else if (!parser.options.contains(option.name)) {
+      return Failure{parser.raw.from + ": options." + option.name.substr(2) + ": not an option a design file holds"};
+    } else {
+      parser.raw.text[option.name] = option.text;
+    }
+    parser.from_file.insert(option.name);
+  }
+  return Done{};
+}
+
+// The options read, in the order of the usage, as they were given.
+std::vector<TypedOption> typedOptions(const Parser& parser) {
+  std::vector<TypedOption> typed;
+  const RawOptions& raw = parser.raw;
+  for (const OptionName& option : parser.order) {
+    const std::string& name = option.name;
+    if (name == "--trough" || name == "--dish") {
+      if (name == "--trough" ? raw.trough : raw.dish) typed.push_back({name, ""});
+    } else if (name == "--json" || name == "--half") {
+      if (name == "--json" ? raw.json : raw.half) typed.push_back({name, ""});
+    } else if (name == "--unit") {
+      if (parser.onLine(name) || parser.from_file.contains(name)) typed.push_back({name, raw.unit});
+    } else if (name == "--print") {
+      if (parser.onLine(name)) typed.push_back({name, raw.print});
+    } else if (parser.given(name)) {
+      typed.push_back({name, parser.value(name)});
+    }
+  }
+  return typed;
+}
+
 }  // namespace
+
+std::vector<OptionName> designOptionNames() {
+  Parser parser;
+  std::vector<OptionName> names = parser.order;
+  names.push_back({"--window", false});
+  names.push_back({"--from", true});
+  return names;
+}
 
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   Parser parser;
@@ -296,9 +382,9 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   try {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return ParsedDesign{DesignAction::ShowHelp, {}};
+    return ParsedDesign{DesignAction::ShowHelp, {}, DesignFace::Command, {}};
   } catch (const CLI::CallForVersion&) {
-    return ParsedDesign{DesignAction::ShowVersion, {}};
+    return ParsedDesign{DesignAction::ShowVersion, {}, DesignFace::Command, {}};
   } catch (const CLI::ArgumentMismatch& error) {
     // CLI11 words these as "--width: At Most 1 required but received 2" and
     // "--width: 1 required TEXT missing".
@@ -311,6 +397,10 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  if (parser.from->count() > 0) {
+    if (parser.raw.from.empty()) return Failure{"--from: needs a file name"};
+    if (Status taken = takeDesignFile(parser); !taken) return taken.failure();
+  }
   // The options first: `--width= --focal 2` leaves "2" over, but the fault
   // is the width that took "--focal" as its value.
   Result<DesignOptions> options = readOptions(parser);
@@ -320,7 +410,8 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
     return Failure{first + ": not an option (options start with --)"};
   }
-  return ParsedDesign{DesignAction::Run, std::move(*options)};
+  return ParsedDesign{DesignAction::Run, std::move(*options),
+                      parser.raw.window ? DesignFace::Window : DesignFace::Command, typedOptions(parser)};
 }
 
 std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }

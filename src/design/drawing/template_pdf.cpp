@@ -126,7 +126,10 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
 }
 
 // What the sheet shows of the template itself.
-void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent) {
+// `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
+void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent,
+                  double thinnest_mm = 0.0) {
+  const auto width = [&](double line_mm) { cairo_set_line_width(cr, std::max(line_mm, thinnest_mm)); };
   const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola);
   const double a_mm = parabola.half_width_mm;
@@ -135,26 +138,26 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
   cairo_set_dash(cr, dash_dot, 4, 0.0);
   strokeLine(cr, view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
   // The rim plane, dashed, between the rims.
   const double dashes[] = {2.0, 2.0};
   cairo_set_dash(cr, dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.15);
+  width(0.15);
   strokeLine(cr, view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
 
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const double guide_dashes[] = {3.0, 2.0};
   cairo_set_dash(cr, guide_dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
   cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, kCurveWidthMm);
+  cairo_set_line_width(cr, std::max(kCurveWidthMm, 2.0 * thinnest_mm));
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
@@ -164,7 +167,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
-  markPoint(cr, focus, kMarkMm, 0.2);
+  markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));
   showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(content));
   // The vertex's name sits just inside the curve, clear of it and of the cut
   // line and rib, which lie outside.
@@ -177,7 +180,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};
   if (content.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
   for (const PointMm& rim : rims) {
-    markPoint(cr, rim, kMarkMm, 0.2);
+    markPoint(cr, rim, kMarkMm, std::max(0.2, thinnest_mm));
     // Written on the inner side of the rim, where the curve leaves room.
     const bool right = rim.x_mm > vertex.x_mm;
     const double width_mm = textWidthMm(cr, kTextSizeMm, rim_caption);
@@ -377,30 +380,56 @@ SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, Me
   return placeFurniture(tiling, row, column, bar_mm);
 }
 
-template <typename Draw>
-void drawSheets(cairo_surface_t* surface, const SheetTiling& tiling, Draw draw) {
-  for (int row = 0; row < tiling.grid.rows; ++row) {
-    for (int column = 0; column < tiling.grid.columns; ++column) {
-      cairo_pdf_surface_set_size(surface, tiling.grid.sheet_width_mm * kPointsPerMm,
-                                 tiling.grid.sheet_height_mm * kPointsPerMm);
-      cairo_t* cr = cairo_create(surface);
-      cairo_scale(cr, kPointsPerMm, kPointsPerMm);
-      const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
-      const double margin_mm = tiling.settings.margin_mm;
-      const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
-      const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
-      // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
-      cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-      cairo_set_line_width(cr, 0.1);
-      cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-      cairo_stroke(cr);
-      cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-      cairo_clip(cr);
-      draw(cr, view, row, column);
-      cairo_show_page(cr);
-      cairo_destroy(cr);
-    }
+// One sheet, on a context in millimetres from the sheet's top-left corner.
+void drawSheet(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
+               int column) {
+  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
+  const double margin_mm = tiling.settings.margin_mm;
+  const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
+  const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
+  // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_set_line_width(cr, 0.1);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_clip(cr);
+
+  const MeasureSystem system = content.unit.system;
+  drawGrid(cr, view, gridPitchMm(system), system == MeasureSystem::Metric ? 10 : 2);
+  const bool first = row == 0 && column == 0;
+  if (set == SheetSet::Petal) {
+    drawPetal(cr, view, *content.petals);
+    drawRegistrationMarks(cr, view, tiling, row, column);
+    cairo_reset_clip(cr);
+    drawFurniture(cr, tiling, furnitureAmong(tiling, row, column, system, pathPoints({content.petals->outline})), row,
+                  column, "petal ", system, first ? content.petals->title_lines : std::vector<std::string>{});
+  } else {
+    drawTemplate(cr, view, content, drawingExtent(content));
+    drawRegistrationMarks(cr, view, tiling, row, column);
+    cairo_reset_clip(cr);
+    drawFurniture(cr, tiling, furnitureAmong(tiling, row, column, system, drawnPoints(content)), row, column, "",
+                  system, first ? content.title_lines : std::vector<std::string>{});
   }
+}
+
+// The sheet set, row and column of the sheet numbered `index` from 0.
+struct SheetPlace {
+  SheetSet set = SheetSet::Template;
+  int row = 0;
+  int column = 0;
+};
+
+SheetPlace sheetPlace(const TemplatePlan& plan, long long index) {
+  SheetSet set = SheetSet::Template;
+  const SheetGrid* grid = &plan.drawing.grid;
+  if (index >= grid->count() && plan.petals) {
+    index -= grid->count();
+    set = SheetSet::Petal;
+    grid = &plan.petals->grid;
+  }
+  return {set, static_cast<int>(index / grid->columns), static_cast<int>(index % grid->columns)};
 }
 
 RectMm petalExtent(const PetalSheets& petals) {
@@ -488,6 +517,56 @@ SheetFurniture templateFurniture(const TemplateContent& content, const TemplateP
   return furnitureAmong(plan.drawing, row, column, content.unit.system, drawnPoints(content));
 }
 
+long long templateSheetCount(const TemplateContent& content, const TemplatePlan& plan) {
+  return plan.drawing.grid.count() + (content.petals && plan.petals ? plan.petals->grid.count() : 0);
+}
+
+SheetSize templateSheetSize(const TemplatePlan& plan, long long index) {
+  const SheetPlace place = sheetPlace(plan, index);
+  const SheetGrid& grid = place.set == SheetSet::Petal ? plan.petals->grid : plan.drawing.grid;
+  return {grid.sheet_width_mm, grid.sheet_height_mm};
+}
+
+void drawTemplateSheet(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan, long long index) {
+  const SheetPlace place = sheetPlace(plan, index);
+  drawSheet(cr, content, plan, place.set, place.row, place.column);
+}
+
+void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
+                          const OverviewMarks& marks) {
+  const SheetTiling& tiling = plan.drawing;
+  const SheetView view{tiling.covered, 0.0};
+  const double line_mm = marks.thinnest_line_mm;
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_rectangle(cr, 0.0, 0.0, tiling.covered.widthMm(), tiling.covered.top_mm - tiling.covered.bottom_mm);
+  cairo_fill(cr);
+  if (marks.sheet_grid == OverviewGrid::Shown) {
+    // Each sheet's printable area, as it lies over the drawing, and its name.
+    for (int row = 0; row < tiling.grid.rows; ++row) {
+      for (int column = 0; column < tiling.grid.columns; ++column) {
+        const RectMm window = sheetWindow(tiling, row, column);
+        const PointMm corner = view.toSheet({window.left_mm, window.top_mm});
+        cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
+        cairo_set_line_width(cr, std::max(0.3, line_mm));
+        cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
+        cairo_stroke(cr);
+        showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
+                 CAIRO_FONT_WEIGHT_BOLD);
+      }
+    }
+  }
+  drawTemplate(cr, view, content, drawingExtent(content), line_mm);
+  if (marks.receiver_diameter_mm > 0.0) {
+    // The receiver at its size, round about the focus.
+    const PointMm focus = view.toSheet({0.0, content.parabola.focal_mm});
+    cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
+    cairo_set_line_width(cr, std::max(0.2, line_mm));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
+    cairo_stroke(cr);
+  }
+}
+
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan) {
   releaseFontsAtExit();
   std::string bytes;
@@ -499,29 +578,15 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "velquarin design");
 
-  const RectMm extent = drawingExtent(content);
-  const MeasureSystem system = content.unit.system;
-  const std::vector<PointMm> drawn = drawnPoints(content);
-  const std::vector<PointMm> petal_drawn = content.petals ? pathPoints({content.petals->outline}) : std::vector<PointMm>{};
-  const double pitch_mm = gridPitchMm(system);
-  const int major_every = system == MeasureSystem::Metric ? 10 : 2;
-  drawSheets(surface.get(), plan.drawing, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-    drawGrid(cr, view, pitch_mm, major_every);
-    drawTemplate(cr, view, content, extent);
-    drawRegistrationMarks(cr, view, plan.drawing, row, column);
-    cairo_reset_clip(cr);
-    drawFurniture(cr, plan.drawing, furnitureAmong(plan.drawing, row, column, system, drawn), row, column, "", system,
-                  row == 0 && column == 0 ? content.title_lines : std::vector<std::string>{});
-  });
-  if (content.petals && plan.petals) {
-    drawSheets(surface.get(), *plan.petals, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-      drawGrid(cr, view, pitch_mm, major_every);
-      drawPetal(cr, view, *content.petals);
-      drawRegistrationMarks(cr, view, *plan.petals, row, column);
-      cairo_reset_clip(cr);
-      drawFurniture(cr, *plan.petals, furnitureAmong(*plan.petals, row, column, system, petal_drawn), row, column,
-                    "petal ", system, row == 0 && column == 0 ? content.petals->title_lines : std::vector<std::string>{});
-    });
+  for (long long index = 0; index < templateSheetCount(content, plan); ++index) {
+    const SheetPlace place = sheetPlace(plan, index);
+    const SheetGrid& sheet = place.set == SheetSet::Petal ? plan.petals->grid : plan.drawing.grid;
+    cairo_pdf_surface_set_size(surface.get(), sheet.sheet_width_mm * kPointsPerMm, sheet.sheet_height_mm * kPointsPerMm);
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_scale(cr, kPointsPerMm, kPointsPerMm);
+    drawSheet(cr, content, plan, place.set, place.row, place.column);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
   }
   cairo_surface_finish(surface.get());
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {

@@ -12,6 +12,8 @@
 #include "design/model/path.h"
 #include "result.h"
 
+typedef struct _cairo cairo_t;
+
 namespace velquarin::design {
 
 enum class CurveSpan { Whole, Half };  // rim to rim, or vertex to one rim
@@ -68,6 +70,34 @@ enum class SheetSet { Template, Petal };
 // sheet where they cover nothing drawn.
 SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column);
+
+// Every sheet of the plan: the template's, row by row, then the petal's.
+long long templateSheetCount(const TemplateContent& content, const TemplatePlan& plan);
+
+struct SheetSize {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+// The sheet numbered `index` from 0 as it lies: the paper, turned as the grid has it.
+SheetSize templateSheetSize(const TemplatePlan& plan, long long index);
+
+// The sheet numbered `index` from 0, as the PDF has it, on a context in
+// millimetres from the sheet's top-left corner: a printer's page.
+void drawTemplateSheet(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan, long long index);
+
+enum class OverviewGrid { Hidden, Shown };
+
+struct OverviewMarks {
+  OverviewGrid sheet_grid = OverviewGrid::Hidden;
+  double receiver_diameter_mm = 0.0;  // 0: none drawn
+  double thinnest_line_mm = 0.0;      // every line at least this wide (a pixel, on screen)
+};
+
+// The whole drawing on one surface, for a view on screen: the context in
+// millimetres from the top-left corner of the area the sheets cover
+// (plan.drawing.covered), with the sheets and their names over it when asked.
+void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
+                          const OverviewMarks& marks);
 
 // The whole PDF, in memory.
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan);

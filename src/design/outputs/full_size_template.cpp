@@ -50,6 +50,24 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
   return content;
 }
 
+std::vector<std::string> titleLines(const DesignNumbers& numbers, Unit unit, const PagesSummary& pages) {
+  std::vector<std::string> lines;
+  std::istringstream report(textReport(numbers, unit, pages));
+  for (std::string line; std::getline(report, line);) lines.push_back(line);
+  return lines;
+}
+
+PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
+  // No more than --max-sheets, itself an int.
+  PagesSummary pages{paper.name, static_cast<int>(plan.sheet_count), plan.drawing.grid.rows, plan.drawing.grid.columns};
+  if (plan.petals) {
+    pages.petal_count = static_cast<int>(plan.petals->grid.count());
+    pages.petal_rows = plan.petals->grid.rows;
+    pages.petal_columns = plan.petals->grid.columns;
+  }
+  return pages;
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
@@ -59,15 +77,8 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  // No more than --max-sheets, itself an int.
-  made.pages = {paper->name, static_cast<int>(plan->sheet_count), plan->drawing.grid.rows, plan->drawing.grid.columns};
-  if (plan->petals) {
-    made.pages.petal_count = static_cast<int>(plan->petals->grid.count());
-    made.pages.petal_rows = plan->petals->grid.rows;
-    made.pages.petal_columns = plan->petals->grid.columns;
-  }
-  std::istringstream report(textReport(numbers, options.unit, made.pages));
-  for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
+  made.pages = pagesSummary(*paper, *plan);
+  content.title_lines = titleLines(numbers, options.unit, made.pages);
   Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);

@@ -26,6 +26,10 @@ struct PagesSummary {
   int petal_columns = 0;
 };
 
+// Decimals printed for a length in each unit: a hundredth of a millimetre or
+// finer, a few digits more than anyone can cut.
+int lengthDecimals(Unit unit);
+
 std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
 // One JSON object, pretty-printed, ending in a newline; numbers carry full
 // double precision (the shortest text that reads back to the same double).
