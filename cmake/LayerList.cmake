@@ -2,8 +2,9 @@
 # tells which layer a file or an included header belongs to (shared by the
 # configure step and the include check run at build time).
 set(VELQUARIN_LAYERS
-  geometry services on_demand platform screens
-  design/model design/drawing design/outputs design designer
+  geometry on_demand services
+  design/model design/drawing design/outputs
+  platform screens design designer
   app)
 
 # velquarin_layer_of(PATH OUT): PATH relative to src/; OUT is the deepest

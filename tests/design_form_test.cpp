@@ -260,7 +260,9 @@ TEST(DesignSession, ExportsAreTheCommandsBytes) {
                                          "--thickness", "2", "--paper", "a3"};
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   ASSERT_TRUE(parsed) << parsed.error();
-  const std::unique_ptr<DesignSession> session = openDesignSession(*parsed);
+  Result<std::unique_ptr<DesignSession>> opened = openDesignSession(*parsed);
+  ASSERT_TRUE(opened) << opened.error();
+  const std::unique_ptr<DesignSession>& session = *opened;
   ASSERT_TRUE(session->ready()) << session->problem();
   const auto dateless = [](const std::string& bytes) {
     return std::regex_replace(bytes, std::regex(R"(/CreationDate \(D:[^)]*\))"), "");

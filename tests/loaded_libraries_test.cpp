@@ -104,6 +104,70 @@ TEST(LoadedLibraries, ACupsJobLoadsLibcupsWhenItOpens) {
   EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
 }
 
+// A library that cannot be loaded: a file of its name that is no library,
+// found first on the loader's path.
+std::string unloadable(const Scratch& scratch, const std::string& soname) {
+  const fs::path folder = scratch / "broken-libraries";
+  fs::create_directories(folder);
+  writeFile(folder / soname, "not a library\n");
+  return "LD_LIBRARY_PATH=" + folder.string();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Without libcups the screen says "Device unavailable" as it always has, and
+// one line on standard error names the library.
+TEST(LoadedLibraries, WithoutLibcupsTheScreenSaysDeviceUnavailableAndOneLineNamesTheLibrary) {
+  const Scratch scratch;
+  writeFile(scratch / "print.keys", "2\n48\n12\n1\n");
+  ProcessRun run;
+  run.args = {"--headless", "--keys", (scratch / "print.keys").string(), "--printer", "cups:anywhere"};
+  run.environment = {unloadable(scratch, "libcups.so.2")};
+  const Outcome outcome = runProcess(run);
+  EXPECT_EQ(outcome.status, 0) << describe(outcome);
+  EXPECT_NE(outcome.out.find("Device unavailable in module"), std::string::npos) << outcome.out;
+  const std::vector<std::string> lines = linesOf(outcome.err);
+  ASSERT_EQ(lines.size(), 1u) << outcome.err;
+  EXPECT_EQ(lines[0].rfind("velquarin: cannot load libcups.so.2", 0), 0u) << outcome.err;
+}
+
+// Without cairo or libpaper the design command says so in one line, with
+// status 1, and writes nothing.
+TEST(LoadedLibraries, WithoutCairoOrLibpaperTheDesignCommandSaysSoInOneLine) {
+  const struct {
+    const char* soname;
+    const char* output;
+  } cases[] = {
+      {"libcairo.so.2", "--pdf"},
+      {"libcairo.so.2", "--svg"},
+      {"libpaper.so.1", "--pdf"},
+  };
+  for (const auto& c : cases) {
+    const Scratch scratch;
+    ProcessRun run;
+    run.args = {"design", "--width", "1200", "--focal", "300", c.output, (scratch / "out").string()};
+    run.environment = {unloadable(scratch, c.soname)};
+    const Outcome outcome = runProcess(run);
+    const std::string what = std::string(c.soname) + " with " + c.output + ": " + describe(outcome);
+    EXPECT_EQ(outcome.status, 1) << what;
+    const std::vector<std::string> lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << what;
+    EXPECT_EQ(lines[0].rfind(std::string("velquarin design: cannot load ") + c.soname, 0), 0u) << what;
+    EXPECT_FALSE(fs::exists(scratch / "out")) << what;
+    EXPECT_EQ(outcome.out, "") << what;
+  }
+}
+
 // The first drawing loads cairo, asking for the system's paper size loads
 // libpaper, and the files come out as ever.
 TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {

@@ -25,8 +25,12 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "design") {
       velquarin::CupsTemplatePrinter printer;
       velquarin::designer::ModuleDesignWindow window;
+      velquarin::design::StandardDescriptors standard;
+      for (int fd = 0; fd <= 2; ++fd) {
+        standard.closed_at_start[static_cast<std::size_t>(fd)] = velquarin::standardDescriptorWasClosed(fd);
+      }
       return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer,
-                                                 window);
+                                                 window, standard);
     }
     return velquarin::screensCommand(args);
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 // The design command runs in two stages, so that a refused design writes
-// nothing at all: first every option is read and checked and every output is
-// worked out in memory; only then are the files written, each whole or not at
-// all, and the report printed last.
+// nothing at all: first every option is read and checked and every output,
+// the report included, is worked out in memory; then the template is printed
+// if asked for, and last every output is written, all or none (OutputSet).
 #include "design/command.h"
 
 #include <cstdio>
@@ -15,10 +15,14 @@
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
 #include "design/outputs/report.h"
+#include "on_demand/libraries.h"
 
 namespace velquarin::design {
 
 namespace {
+
+constexpr int kStatusWriteFailed = 1;
+constexpr int kStatusUsage = 2;
 
 void complain(const std::string& message) {
   const std::string line = "velquarin design: " + message + "\n";
@@ -31,54 +35,33 @@ int usageError(const std::string& message) {
   return kStatusUsage;
 }
 
-Failure failing(const std::string& message, int status) { return Failure{message, 0, status}; }
-
 // The window shows the design and writes its files on request: an output
 // asked for on the line is refused.
 Status checkWindowOptions(const ParsedDesign& parsed) {
   for (const TypedOption& option : parsed.typed) {
-    if (isOutputOption(option.name)) return Failure{"--window and " + option.name + ": the window writes its files itself"};
+    if (isOutputOption(option.name)) {
+      return Failure{"--window and " + option.name + ": the window writes its files itself"};
+    }
   }
   return Done{};
 }
 
 }  // namespace
 
-Result<PreparedDesign> prepareDesign(const DesignOptions& options) {
-  Result<DesignNumbers> numbers = designNumbers(options);
-  if (!numbers) return failing(numbers.error(), kStatusUsage);
-  PreparedDesign prepared{*numbers, {}, std::nullopt};
-
-  std::vector<PendingOutput>& outputs = prepared.outputs;
-  if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
-    if (!table) return failing(table.error(), kStatusUsage);
-    outputs.push_back({*options.csv_file, std::move(*table)});
-  }
-  if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return failing(cut.error(), kStatusUsage);
-  Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
-  if (!cut_files) return failing(cut_files.error(), kStatusWriteFailed);
-  for (CutFile& file : *cut_files) outputs.push_back({std::move(file.name), std::move(file.bytes)});
-  // The template (--pdf, --print), worked out before anything is written,
-  // gives the report its pages summary.
-  if (options.pdf_file || options.print_destination) {
-    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
-    if (!made) return failing(made.error(), kStatusUsage);
-    if (options.pdf_file) outputs.push_back({*options.pdf_file, made->pdf});
-    prepared.full_size = std::move(*made);
-  }
-  return prepared;
-}
-
-int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
+                     StandardDescriptors standard) {
   // The entry has set the process's signal policy: a closed pipe or a
   // file-size limit is a failed write with a message, not a silent death.
+  // Until the end, an ending signal removes any temporary file first, however
+  // long the run waits on a pipe or a paper setting.
+  std::optional<RemoveTemporariesOnSignals> on_signals;
+  on_signals.emplace();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {
     const std::string text =
         parsed->action == DesignAction::ShowHelp ? designHelpText() : designVersionText() + "\n";
-    if (Status shown = writeOutputFile("-", text); !shown) {
+    if (Status shown = writeOutputFile("-", text, standard); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
@@ -87,56 +70,101 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   const DesignOptions& options = parsed->options;
   if (parsed->face == DesignFace::Window) {
     if (Status fits = checkWindowOptions(*parsed); !fits) return usageError(fits.error() + " (see velquarin design --help)");
-    std::unique_ptr<DesignSession> session = openDesignSession(*parsed);
-    if (Status shown = window.show(*session); !shown) {
+    // The window takes the ending signals over: they close it.
+    on_signals.reset();
+    Result<std::unique_ptr<DesignSession>> session = openDesignSession(*parsed);
+    if (!session) {
+      complain(session.error());
+      return kStatusWriteFailed;
+    }
+    if (Status shown = window.show(**session); !shown) {
       complain(shown.error());
       return kStatusWriteFailed;
     }
     return 0;
   }
 
-  // At most one output may take standard output, and then the text report
-  // stays off it; the JSON report, asked for by name, cannot share it.
-  std::optional<std::string> on_standard_output;
-  for (const auto& [option, file] : {std::pair{"--csv", options.csv_file}, std::pair{"--pdf", options.pdf_file},
-                                     std::pair{"--svg", options.svg_file}, std::pair{"--dxf", options.dxf_file}}) {
-    if (file != "-") continue;
-    if (on_standard_output) return usageError(*on_standard_output + " and " + option + " both ask for standard output");
-    on_standard_output = option;
-  }
-  if (on_standard_output && options.format == ReportFormat::Json) {
-    return usageError(*on_standard_output + " - and --json both ask for standard output");
-  }
+  Result<DesignNumbers> numbers = designNumbers(options);
+  if (!numbers) return usageError(numbers.error());
 
-  Result<PreparedDesign> prepared = prepareDesign(options);
-  if (!prepared) {
-    if (prepared.failure().code == kStatusUsage) return usageError(prepared.error());
-    complain(prepared.error());
-    return prepared.failure().code;
+  // Every output of the run goes into one set, written all or none at the end.
+  OutputSet outputs(standard);
+  if (options.csv_file) {
+    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+    if (!table) return usageError(table.error());
+    if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
+      return usageError(added.error());
+    }
   }
-  const DesignNumbers& numbers = prepared->numbers;
-  const std::optional<FullSizeTemplate>& full_size = prepared->full_size;
-  std::optional<PagesSummary> pages;
-  if (full_size) pages = full_size->pages;
-
-  for (const PendingOutput& output : prepared->outputs) {
-    if (Status written = writeOutputFile(output.name, output.bytes); !written) {
-      complain(written.error());
+  if (Status cut = checkCutOptions(options, numbers->parabola); !cut) return usageError(cut.error());
+  // cairo draws the template and the SVG, libpaper knows the system's paper;
+  // either missing is a fault of the installation, reported as one line.
+  const bool draws_template = options.pdf_file || options.print_destination;
+  if (draws_template || options.svg_file) {
+    if (Status loaded = on_demand::loadCairo(); !loaded) {
+      complain(loaded.error());
       return kStatusWriteFailed;
     }
   }
+  if (draws_template) {
+    if (Status loaded = on_demand::loadPaper(); !loaded) {
+      complain(loaded.error());
+      return kStatusWriteFailed;
+    }
+  }
+  Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
+  if (!cut_files) {
+    complain(cut_files.error());
+    return kStatusWriteFailed;
+  }
+  bool svg_added = false;
+  for (CutFile& file : *cut_files) {
+    // The SVG comes first when both are asked for.
+    const bool svg = !svg_added && options.svg_file && *options.svg_file == file.name;
+    svg_added = svg_added || svg;
+    const std::string label = (svg ? "--svg " : "--dxf ") + file.name;
+    if (Status added = outputs.add(label, file.name, std::move(file.bytes)); !added) return usageError(added.error());
+  }
+  // The template (--pdf, --print), worked out before anything is written,
+  // gives the report its pages summary.
+  std::optional<PagesSummary> pages;
+  std::optional<FullSizeTemplate> full_size;
+  if (draws_template) {
+    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
+    if (!made) return usageError(made.error());
+    pages = made->pages;
+    if (options.pdf_file) {
+      if (Status added = outputs.add("--pdf " + *options.pdf_file, *options.pdf_file, made->pdf); !added) {
+        return usageError(added.error());
+      }
+    }
+    full_size = std::move(*made);
+  }
+  // The report goes to standard output unless an output took it; the JSON
+  // report, asked for by name, cannot share it.
+  if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
+    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
+                                                                    : textReport(*numbers, options, pages);
+    const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
+    if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
+  }
+
+  // Printing first, so that a refused job leaves no file behind; while the
+  // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
-    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
-                                          "velquarin design: full-size template");
-        !printed) {
+    on_signals.reset();
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                                        "velquarin design: full-size template");
+    if (!printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
+    on_signals.emplace();
+    const int sheets = full_size->pages.count;
+    complain("sent " + std::to_string(sheets) + (sheets == 1 ? " sheet of " : " sheets of ") + full_size->paper.name +
+             " to the printer " + printed->printer + " as job " + std::to_string(printed->job_id));
   }
-  if (on_standard_output) return 0;
-  const std::string report = options.format == ReportFormat::Json ? jsonReport(numbers, options.unit, pages)
-                                                                  : textReport(numbers, options.unit, pages);
-  if (Status written = writeOutputFile("-", report); !written) {
+  if (Status written = outputs.write(); !written) {
     complain(written.error());
     return kStatusWriteFailed;
   }

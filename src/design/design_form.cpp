@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "design/command.h"
 #include "design/outputs/cut_files.h"
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
+#include "design/outputs/point_table.h"
+#include "on_demand/libraries.h"
 
 namespace velquarin::design {
 
@@ -40,7 +41,10 @@ const std::vector<FieldInfo> kFields = {
     {"--rib-depth", "Rib dept_h", FieldKind::Length, FieldRole::Option, {}, "Rib and cut files", ""},
     {"--kerf", "_Kerf", FieldKind::Length, FieldRole::Option, {}, "Rib and cut files", ""},
     {"--pattern", "Cut patter_n", FieldKind::Choice, FieldRole::Option, {"outline", "petals"}, "Rib and cut files", ""},
-    {"--hole", "H_ole", FieldKind::Length, FieldRole::Option, {}, "Rib and cut files", ""},
+    {"--hole", "H_ole diameter", FieldKind::Length, FieldRole::Option, {}, "Rib and cut files", ""},
+    {"--ribs", "R_ibs", FieldKind::Count, FieldRole::Option, {}, "Build list", ""},
+    {"--rib-spacing", "Rib spa_cing", FieldKind::Length, FieldRole::Option, {}, "Build list", ""},
+    {"--stock", "Stoc_k sheet", FieldKind::Text, FieldRole::Option, {}, "Build list", ""},
 };
 
 const FieldInfo* fieldNamed(const std::string& name) {
@@ -213,7 +217,7 @@ FormCheck DesignForm::check() const {
     return result;
   }
   result.pages = pagesSummary(*paper, *plan);
-  content.title_lines = titleLines(*numbers, design.unit, *result.pages);
+  content.title_lines = reportLines(*numbers, design, *result.pages);
   result.content = std::move(content);
   result.plan = std::move(*plan);
   return result;
@@ -248,6 +252,26 @@ const char* exportOption(ExportKind kind) {
     case ExportKind::PointTable: return "--csv";
   }
   return "--pdf";
+}
+
+Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, const DesignNumbers& numbers) {
+  switch (kind) {
+    case ExportKind::PointTable: return pointTableCsv(numbers.parabola, options.step_mm, options.unit);
+    case ExportKind::Template: {
+      Result<FullSizeTemplate> made = buildFullSizeTemplate(options, numbers);
+      if (!made) return made.failure();
+      return std::move(made->pdf);
+    }
+    case ExportKind::CutSvg:
+    case ExportKind::CutDxf: {
+      if (Status cut = checkCutOptions(options, numbers.parabola); !cut) return cut.failure();
+      Result<std::vector<CutFile>> files = cutFiles(options, numbers.parabola);
+      if (!files) return files.failure();
+      if (files->empty()) return Failure{"the design makes no cut file"};
+      return std::move(files->front().bytes);
+    }
+  }
+  return Failure{"nothing to export"};
 }
 
 class FormSession : public DesignSession {
@@ -286,7 +310,7 @@ class FormSession : public DesignSession {
 
   std::string report() const override {
     if (!check_.numbers || !check_.options) return "";
-    return textReport(*check_.numbers, check_.options->unit, check_.pages);
+    return textReport(*check_.numbers, *check_.options, check_.pages);
   }
   std::string problem() const override { return check_.problem; }
   bool ready() const override { return check_.ready(); }
@@ -334,17 +358,18 @@ class FormSession : public DesignSession {
   }
 
   Status exportFile(ExportKind kind, const std::string& path) const override {
-    // The command itself, on the same options with this one output.
+    // The options read again with this one output, and its bytes made by
+    // the same writers the command calls.
     std::vector<std::string> args = form_.arguments();
     args.push_back(std::string(exportOption(kind)) + "=" + path);
     Result<ParsedDesign> parsed = parseDesignOptions(args);
     if (!parsed) return parsed.failure();
-    Result<PreparedDesign> prepared = prepareDesign(parsed->options);
-    if (!prepared) return prepared.failure();
-    for (const PendingOutput& output : prepared->outputs) {
-      if (Status written = writeOutputFile(output.name, output.bytes); !written) return written;
-    }
-    return Done{};
+    const DesignOptions& options = parsed->options;
+    Result<DesignNumbers> numbers = designNumbers(options);
+    if (!numbers) return numbers.failure();
+    Result<std::string> bytes = exportBytes(kind, options, *numbers);
+    if (!bytes) return bytes.failure();
+    return writeOutputFile(path, *bytes);
   }
 
   Status save(const std::string& path) const override {
@@ -370,7 +395,7 @@ class FormSession : public DesignSession {
     const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
     Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
     if (!plan) return plan.failure();
-    content.title_lines = titleLines(*check_.numbers, options.unit, pagesSummary(paper, *plan));
+    content.title_lines = reportLines(*check_.numbers, options, pagesSummary(paper, *plan));
     print_content_ = std::move(content);
     print_plan_ = std::move(*plan);
     return static_cast<int>(templateSheetCount(*print_content_, *print_plan_));
@@ -404,8 +429,11 @@ class FormSession : public DesignSession {
 
 }  // namespace
 
-std::unique_ptr<DesignSession> openDesignSession(const ParsedDesign& parsed) {
-  return std::make_unique<FormSession>(DesignForm(parsed));
+Result<std::unique_ptr<DesignSession>> openDesignSession(const ParsedDesign& parsed) {
+  // The window draws the design and its template from the start.
+  if (Status loaded = on_demand::loadCairo(); !loaded) return loaded.failure();
+  if (Status loaded = on_demand::loadPaper(); !loaded) return loaded.failure();
+  return std::unique_ptr<DesignSession>(std::make_unique<FormSession>(DesignForm(parsed)));
 }
 
 }  // namespace velquarin::design

@@ -77,6 +77,7 @@ class DesignForm {
 std::string shellWord(const std::string& word);
 
 // The session the window shows, on the design the options give.
-std::unique_ptr<DesignSession> openDesignSession(const ParsedDesign& parsed);
+// The failure is a library the window needs that cannot be loaded.
+Result<std::unique_ptr<DesignSession>> openDesignSession(const ParsedDesign& parsed);
 
 }  // namespace velquarin::design

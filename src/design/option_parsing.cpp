@@ -128,10 +128,16 @@ struct Parser {
     addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output; default none)");
     addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
     addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
-    addText("--hole", "R", "Dish: a round hole of radius R at the centre (length, default none)");
+    addText("--hole", "D", "Dish: a round hole of diameter D at the centre; petals start at its edge (length, default none)");
     for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
       options[name]->group(cut);
     }
+
+    const std::string build = "The build list";
+    addText("--ribs", "N", "Trough with --length: N ribs, one at each end and the rest evenly between (default none)");
+    addText("--rib-spacing", "L", "Trough with --length: the fewest ribs spaced at most L apart (length, default none)");
+    addText("--stock", "WxH", "The sheets parts are cut from, e.g. 2440x1220mm: the report says whether each fits (default none)");
+    for (const char* name : {"--ribs", "--rib-spacing", "--stock"}) options[name]->group(build);
 
     const std::string window = "The window";
     app->add_flag("--window", raw.window,
@@ -193,7 +199,7 @@ class OptionReader {
   std::optional<std::string> file(const std::string& name) {
     if (!parser_.given(name)) return std::nullopt;
     if (parser_.value(name).empty()) {
-      keep(Failure{name + ": needs a file name (or - for standard output)"});
+      keep(Failure{name + ": needs a file name"});
       return std::nullopt;
     }
     return parser_.value(name);
@@ -219,6 +225,40 @@ class OptionReader {
   Unit unit_;
   std::optional<Failure> failure_;
 };
+
+// The most ribs a trough is given: far more than any trough has.
+constexpr long long kMostRibs = 10000;
+
+void readBuildList(const Parser& parser, OptionReader& read, DesignOptions& options) {
+  for (const char* name : {"--ribs", "--rib-spacing"}) {
+    if (!parser.given(name)) continue;
+    if (options.shape == Shape::Dish) {
+      read.refuse(name, "ribs along a length are for a trough (a dish has none)");
+    } else if (!options.length_mm && !parser.given("--length")) {
+      read.refuse(name, "needs --length, the trough's length the ribs are spread over");
+    }
+  }
+  if (parser.given("--ribs") && parser.given("--rib-spacing")) {
+    read.refuse("--ribs", "give --ribs or --rib-spacing, not both");
+  }
+  if (const std::optional<long long> ribs = read.count("--ribs", 2, kMostRibs)) options.ribs = static_cast<int>(*ribs);
+  options.rib_spacing_mm = read.length("--rib-spacing", Allowed::Positive);
+  if (options.rib_spacing_mm && options.length_mm &&
+      !(*options.length_mm / *options.rib_spacing_mm < static_cast<double>(kMostRibs - 1))) {
+    options.rib_spacing_mm = read.refuse("--rib-spacing", "gives more than " + std::to_string(kMostRibs) + " ribs");
+  }
+  if (parser.given("--stock")) {
+    const std::string& text = parser.value("--stock");
+    Result<SizeMm> stock = parseSizeMm(text, options.unit);
+    if (!stock) {
+      read.refuse("--stock", stock.error());
+    } else if (!(stock->width_mm > 0.0 && stock->height_mm > 0.0)) {
+      read.refuse("--stock", "both sides must be more than zero");
+    } else {
+      options.stock_mm = *stock;
+    }
+  }
+}
 
 Result<DesignOptions> readOptions(const Parser& parser) {
   DesignOptions options;
@@ -308,8 +348,9 @@ Result<DesignOptions> readOptions(const Parser& parser) {
       read.refuse("--pattern", "use outline or petals");
     }
   }
-  options.hole_mm = read.length("--hole", Allowed::Positive);
+  options.hole_diameter_mm = read.length("--hole", Allowed::Positive);
 
+  readBuildList(parser, read, options);
   if (read.failure()) return *read.failure();
   return options;
 }
@@ -365,6 +406,23 @@ std::vector<TypedOption> typedOptions(const Parser& parser) {
   return typed;
 }
 
+// `--csv=` (nothing after the sign) names no file; left to CLI11, the option
+// would take the next argument, another option, as its value.
+std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return std::nullopt;
+    if (!arg.starts_with("--") || !arg.ends_with('=')) continue;
+    const std::string name = arg.substr(0, arg.size() - 1);
+    const CLI::Option* option = parser.app->get_option_no_throw(name);
+    if (option == nullptr || option->get_items_expected_max() == 0) continue;
+    if (option == parser.print) {
+      return Failure{name + ": needs a printer as cups:NAME (or --print alone for the default one)"};
+    }
+    return Failure{name + (option->get_option_text() == "FILE" ? ": needs a file name" : ": needs a value")};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<OptionName> designOptionNames() {
@@ -377,6 +435,7 @@ std::vector<OptionName> designOptionNames() {
 
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   Parser parser;
+  if (std::optional<Failure> empty = emptyValue(parser, args)) return *empty;
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

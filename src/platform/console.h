@@ -30,6 +30,8 @@ int takePendingBreaks();
 // nothing opened later (a window's connection, the printer) lands on one of
 // them. Called first thing, before anything else is opened.
 void ensureStandardDescriptors();
+// Whether descriptor `fd` (0, 1 or 2) was one of those found closed.
+bool standardDescriptorWasClosed(int fd);
 
 // SIGPIPE and SIGXFSZ ignored.
 void ignoreWriteSignals();
@@ -37,6 +39,10 @@ void ignoreWriteSignals();
 void setProcessSignalPolicy();
 // True once SIGTERM or SIGHUP arrived.
 bool endRequested();
+// Which of the two arrived last (0: neither).
+int endSignal();
+// Ends the process as killed by `number`, its default action restored.
+[[noreturn]] void endAsKilledBy(int number);
 
 // Held back by the calling thread (and the threads it starts from now on) ...
 void holdProgramSignals();

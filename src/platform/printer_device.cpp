@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,39 +37,12 @@ Failure deviceFailure(FatalCode code, int systemError = 0) {
   return Failure{std::string(fatalMessage(code)), systemError, static_cast<int>(code)};
 }
 
-enum class Connection { None, Descriptor, CupsJob };
 enum class DescriptorKind { Plain, LinePrinter };
 
 constexpr const char* kDefaultDevice = "/dev/lp0";
 constexpr const char* kJobTitle = "Velquarin point list";
 // How often a busy device is asked again.
 constexpr std::chrono::milliseconds kRetryStep{20};
-
-Connection connection = Connection::None;
-std::chrono::milliseconds waitLimit = kPrinterWaitLimit;
-
-int descriptor = -1;
-DescriptorKind descriptorKind = DescriptorKind::Plain;
-
-struct CupsJob {
-  http_t* http = nullptr;  // the job's own connection to the scheduler
-  bool timedOut = false;   // the scheduler let the wait limit pass without an answer
-  cups_dest_t* dest = nullptr;
-  cups_dinfo_t* info = nullptr;
-  int jobId = 0;
-  std::string name;  // empty for the default destination
-};
-CupsJob job;
-// libcups, loaded when the first CUPS job is opened.
-const velquarin::CupsLibrary* cups = nullptr;
-
-Status loadCups() {
-  if (cups != nullptr) return Done{};
-  const auto loaded = velquarin::cupsLibrary();
-  if (!loaded) return deviceFailure(FatalCode::DeviceUnavailable);
-  cups = *loaded;
-  return Done{};
-}
 
 bool isLinePrinter(const struct stat& info) {
   if (!S_ISCHR(info.st_mode)) return false;
@@ -131,175 +105,14 @@ int openPrinterPath(const std::string& path) {
   return -1;
 }
 
-Status openPath(const std::string& path) {
-  const int fd = openPrinterPath(path);
-  if (fd < 0) {
-    const int error = errno;
-    return deviceFailure(codeForSystemError(error), error);
-  }
-
-  struct stat info {};
-  descriptorKind = DescriptorKind::Plain;
-  if (::fstat(fd, &info) == 0 && isLinePrinter(info)) {
-    descriptorKind = DescriptorKind::LinePrinter;
-    ::ioctl(fd, LPABORT, 1);
-  }
-  descriptor = fd;
-  connection = Connection::Descriptor;
-  return Done{};
-}
-
-PrinterWrite writeDescriptor(std::span<const uint8_t> bytes) {
-  std::size_t sent = 0;
-  auto waitingSince = std::chrono::steady_clock::now();
-  while (sent < bytes.size()) {
-    const ssize_t written = ::write(descriptor, bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-      waitingSince = std::chrono::steady_clock::now();
-      continue;
-    }
-    const int error = written < 0 ? errno : EAGAIN;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit) return {sent, deviceFailure(FatalCode::DeviceTimeout)};
-      pollfd ready{descriptor, POLLOUT, 0};
-      // A line printer says it is ready at once whether it is or not.
-      if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
-          descriptorKind == DescriptorKind::LinePrinter) {
-        std::this_thread::sleep_for(kRetryStep);
-      }
-      continue;
-    }
-    if (error == EIO && descriptorKind == DescriptorKind::LinePrinter) {
-      int status = 0;
-      if (::ioctl(descriptor, LPGETSTATUS, &status) == 0) return {sent, deviceFailure(codeForLinePrinterStatus(status), EIO)};
-    }
-    return {sent, deviceFailure(codeForSystemError(error), error)};
-  }
-  return {sent, Done{}};
-}
-
-void freeJob() {
-  if (job.info) cups->freeDestInfo(job.info);
-  if (job.dest) cups->freeDests(1, job.dest);
-  if (job.http) cups->httpClose(job.http);
-  job = CupsJob{};
-}
-
-// Called by libcups when the scheduler has said nothing for the wait limit:
-// the request is given up (a scheduler that hangs must not hold the program).
-int giveUpWaiting(http_t* http, void*) {
-  job.timedOut = true;
-  // The requests libcups still makes in the same call give up at once: the
-  // limit is for the whole lookup, open or finish, not for each request.
-  cups->httpSetTimeout(http, 0.001, giveUpWaiting, nullptr);
-  return 0;
-}
-
-// A connection of the job's own, so that every request on it, the document's
-// bytes and the finish included, waits at most the wait limit.
-bool connectToScheduler() {
-  const int limitMs = static_cast<int>(waitLimit.count());
-  job.http =
-      cups->httpConnect2(cups->server(), cups->ippPort(), nullptr, AF_UNSPEC, cups->encryption(), 1, limitMs, nullptr);
-  if (!job.http) return false;
-  cups->httpSetTimeout(job.http, static_cast<double>(waitLimit.count()) / 1000.0, giveUpWaiting, nullptr);
-  return true;
-}
-
-// The destination by name (empty: the default one), asked on the job's
-// connection only: libcups's own lookup by name falls back to requests of its
-// own that wait a minute each.
-cups_dest_t* findDest(const std::string& name) {
-  cups_dest_t* all = nullptr;
-  const int count = cups->getDests2(job.http, &all);
-  cups_dest_t* found = cups->getDest(name.empty() ? nullptr : name.c_str(), nullptr, count, all);
-  cups_dest_t* copy = nullptr;
-  if (found) cups->copyDest(found, 0, &copy);
-  cups->freeDests(count, all);
-  return copy;
-}
-
-bool destIsOutOfPaper(const cups_dest_t* dest) {
-  const char* reasons = cups->getOption("printer-state-reasons", dest->num_options, dest->options);
-  return reasons && stateReasonsSayMediaEmpty(reasons);
-}
-
-// Opening the job failed: the destination is asked again, so one that has gone
-// says so, and one that ran out of paper; anything else is an I/O error.
-FatalCode cupsFailure() {
-  if (job.timedOut) return FatalCode::DeviceTimeout;
-  const ipp_status_t status = cups->lastError();
-  cups_dest_t* now = findDest(job.name);
-  FatalCode code = FatalCode::DeviceIoError;
-  if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
-    code = FatalCode::DeviceUnavailable;
-  } else if (destIsOutOfPaper(now)) {
-    code = FatalCode::OutOfPaper;
-  }
-  if (now) cups->freeDests(1, now);
-  if (job.timedOut) code = FatalCode::DeviceTimeout;
-  return code;
-}
-
-// Opens a job on the named destination (empty: the default one).
-Status openCupsJob(const std::string& name) {
-  job = CupsJob{};
-  if (Status loaded = loadCups(); !loaded) return loaded;
-  if (!connectToScheduler()) return deviceFailure(FatalCode::DeviceUnavailable);
-  cups_dest_t* dest = findDest(name);
-  if (!dest) {
-    const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceUnavailable;
-    freeJob();
-    return deviceFailure(code);
-  }
-  job.dest = dest;
-  job.name = name;
-  if (destIsOutOfPaper(dest)) {
-    freeJob();
-    return deviceFailure(FatalCode::OutOfPaper);
-  }
-  job.info = cups->copyDestInfo(job.http, dest);
-  bool started =
-      job.info && cups->createDestJob(job.http, dest, job.info, &job.jobId, kJobTitle, 0, nullptr) == IPP_STATUS_OK;
-  started = started && cups->startDestDocument(job.http, dest, job.info, job.jobId, kJobTitle, CUPS_FORMAT_TEXT, 0,
-                                             nullptr, 1) == HTTP_STATUS_CONTINUE;
-  if (!started) {
-    const FatalCode code = cupsFailure();
-    if (job.jobId > 0 && !job.timedOut) cups->cancelDestJob(job.http, dest, job.jobId);
-    freeJob();
-    return deviceFailure(code);
-  }
-  connection = Connection::CupsJob;
-  return Done{};
-}
-
-PrinterWrite writeCupsJob(std::span<const uint8_t> bytes) {
-  if (cups->writeRequestData(job.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
-      HTTP_STATUS_CONTINUE) {
-    // The job's stream is broken (the scheduler went away, or takes nothing
-    // more): nothing is left to finish, and which of the bytes got through is
-    // not known.
-    const FatalCode code = job.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceIoError;
-    freeJob();
-    connection = Connection::None;
-    return {0, deviceFailure(code)};
-  }
-  return {bytes.size(), Done{}};
-}
-
-Status finishCupsJob() {
-  Status finished = Done{};
-  if (cups->finishDestDocument(job.http, job.dest, job.info) != IPP_STATUS_OK || job.timedOut) {
-    finished = Failure{"the print job could not be finished: " +
-                       (job.timedOut ? "the print scheduler did not answer within " +
-                                           std::to_string(waitLimit.count() / 1000) + " s"
-                                     : std::string(cups->lastErrorString()))};
-  }
-  freeJob();
-  return finished;
-}
+struct CupsJob {
+  http_t* http = nullptr;  // the job's own connection to the scheduler
+  bool timedOut = false;   // the scheduler let the wait limit pass without an answer
+  cups_dest_t* dest = nullptr;
+  cups_dinfo_t* info = nullptr;
+  int jobId = 0;
+  std::string name;  // empty for the default destination
+};
 
 }  // namespace
 
@@ -330,10 +143,230 @@ bool stateReasonsSayMediaEmpty(std::string_view reasons) {
 
 namespace {
 
-Status openPrinterDevice(const PrinterTarget& target) {
+// One connection at a time: a device or file descriptor, or a CUPS job.
+class SystemPrinterConnection final : public PrinterConnection {
+ public:
+  explicit SystemPrinterConnection(std::chrono::milliseconds waitLimit) : waitLimit_(waitLimit) {}
+  SystemPrinterConnection(const SystemPrinterConnection&) = delete;
+  SystemPrinterConnection& operator=(const SystemPrinterConnection&) = delete;
+  // A run that ends without closing its printer (a test's) leaves nothing open.
+  ~SystemPrinterConnection() override { (void)close(); }
+
+  Status open(const PrinterTarget& target) override;
+  PrinterWrite write(std::span<const uint8_t> bytes) override;
+  Status close() override;
+
+ private:
+  enum class Connection { None, Descriptor, CupsJob };
+
+  Status openPath(const std::string& path);
+  PrinterWrite writeDescriptor(std::span<const uint8_t> bytes);
+  Status loadCups();
+  void freeJob();
+  static int giveUpWaiting(http_t* http, void* connection);
+  bool connectToScheduler();
+  cups_dest_t* findDest(const std::string& name);
+  bool destIsOutOfPaper(const cups_dest_t* dest);
+  FatalCode cupsFailure();
+  Status openCupsJob(const std::string& name);
+  PrinterWrite writeCupsJob(std::span<const uint8_t> bytes);
+  Status finishCupsJob();
+
+  std::chrono::milliseconds waitLimit_ = kPrinterWaitLimit;
+  Connection connection_ = Connection::None;
+  int descriptor_ = -1;
+  DescriptorKind descriptorKind_ = DescriptorKind::Plain;
+  CupsJob job_;
+  const CupsLibrary* cups_ = nullptr;  // libcups, loaded when the first CUPS job is opened
+};
+
+Status SystemPrinterConnection::loadCups() {
+  if (cups_ != nullptr) return Done{};
+  const auto loaded = cupsLibrary();
+  if (!loaded) {
+    // The screen says only "Device unavailable"; which library is missing is told here.
+    std::fprintf(stderr, "velquarin: %s\n", loaded.failure().message.c_str());
+    return deviceFailure(FatalCode::DeviceUnavailable);
+  }
+  cups_ = *loaded;
+  return Done{};
+}
+
+Status SystemPrinterConnection::openPath(const std::string& path) {
+  const int fd = openPrinterPath(path);
+  if (fd < 0) {
+    const int error = errno;
+    return deviceFailure(codeForSystemError(error), error);
+  }
+
+  struct stat info {};
+  descriptorKind_ = DescriptorKind::Plain;
+  if (::fstat(fd, &info) == 0 && isLinePrinter(info)) {
+    descriptorKind_ = DescriptorKind::LinePrinter;
+    ::ioctl(fd, LPABORT, 1);
+  }
+  descriptor_ = fd;
+  connection_ = Connection::Descriptor;
+  return Done{};
+}
+
+PrinterWrite SystemPrinterConnection::writeDescriptor(std::span<const uint8_t> bytes) {
+  std::size_t sent = 0;
+  auto waitingSince = std::chrono::steady_clock::now();
+  while (sent < bytes.size()) {
+    const ssize_t written = ::write(descriptor_, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      waitingSince = std::chrono::steady_clock::now();
+      continue;
+    }
+    const int error = written < 0 ? errno : EAGAIN;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (std::chrono::steady_clock::now() - waitingSince >= waitLimit_) return {sent, deviceFailure(FatalCode::DeviceTimeout)};
+      pollfd ready{descriptor_, POLLOUT, 0};
+      // A line printer says it is ready at once whether it is or not.
+      if (::poll(&ready, 1, static_cast<int>(kRetryStep.count())) != 0 &&
+          descriptorKind_ == DescriptorKind::LinePrinter) {
+        std::this_thread::sleep_for(kRetryStep);
+      }
+      continue;
+    }
+    if (error == EIO && descriptorKind_ == DescriptorKind::LinePrinter) {
+      int status = 0;
+      if (::ioctl(descriptor_, LPGETSTATUS, &status) == 0) return {sent, deviceFailure(codeForLinePrinterStatus(status), EIO)};
+    }
+    return {sent, deviceFailure(codeForSystemError(error), error)};
+  }
+  return {sent, Done{}};
+}
+
+void SystemPrinterConnection::freeJob() {
+  if (job_.info) cups_->freeDestInfo(job_.info);
+  if (job_.dest) cups_->freeDests(1, job_.dest);
+  if (job_.http) cups_->httpClose(job_.http);
+  job_ = CupsJob{};
+}
+
+// Called by libcups when the scheduler has said nothing for the wait limit:
+// the request is given up (a scheduler that hangs must not hold the program).
+int SystemPrinterConnection::giveUpWaiting(http_t* http, void* connection) {
+  auto& self = *static_cast<SystemPrinterConnection*>(connection);
+  self.job_.timedOut = true;
+  // The requests libcups still makes in the same call give up at once: the
+  // limit is for the whole lookup, open or finish, not for each request.
+  self.cups_->httpSetTimeout(http, 0.001, giveUpWaiting, connection);
+  return 0;
+}
+
+// A connection of the job's own, so that every request on it, the document's
+// bytes and the finish included, waits at most the wait limit.
+bool SystemPrinterConnection::connectToScheduler() {
+  const int limitMs = static_cast<int>(waitLimit_.count());
+  job_.http = cups_->httpConnect2(cups_->server(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->encryption(), 1,
+                                  limitMs, nullptr);
+  if (!job_.http) return false;
+  cups_->httpSetTimeout(job_.http, static_cast<double>(waitLimit_.count()) / 1000.0, giveUpWaiting, this);
+  return true;
+}
+
+// The destination by name (empty: the default one), asked on the job's
+// connection only: libcups's own lookup by name falls back to requests of its
+// own that wait a minute each.
+cups_dest_t* SystemPrinterConnection::findDest(const std::string& name) {
+  cups_dest_t* all = nullptr;
+  const int count = cups_->getDests2(job_.http, &all);
+  cups_dest_t* found = cups_->getDest(name.empty() ? nullptr : name.c_str(), nullptr, count, all);
+  cups_dest_t* copy = nullptr;
+  if (found) cups_->copyDest(found, 0, &copy);
+  cups_->freeDests(count, all);
+  return copy;
+}
+
+bool SystemPrinterConnection::destIsOutOfPaper(const cups_dest_t* dest) {
+  const char* reasons = cups_->getOption("printer-state-reasons", dest->num_options, dest->options);
+  return reasons && stateReasonsSayMediaEmpty(reasons);
+}
+
+// Opening the job failed: the destination is asked again, so one that has gone
+// says so, and one that ran out of paper; anything else is an I/O error.
+FatalCode SystemPrinterConnection::cupsFailure() {
+  if (job_.timedOut) return FatalCode::DeviceTimeout;
+  const ipp_status_t status = cups_->lastError();
+  cups_dest_t* now = findDest(job_.name);
+  FatalCode code = FatalCode::DeviceIoError;
+  if (!now || status == IPP_STATUS_ERROR_NOT_FOUND) {
+    code = FatalCode::DeviceUnavailable;
+  } else if (destIsOutOfPaper(now)) {
+    code = FatalCode::OutOfPaper;
+  }
+  if (now) cups_->freeDests(1, now);
+  if (job_.timedOut) code = FatalCode::DeviceTimeout;
+  return code;
+}
+
+// Opens a job on the named destination (empty: the default one).
+Status SystemPrinterConnection::openCupsJob(const std::string& name) {
+  job_ = CupsJob{};
+  if (Status loaded = loadCups(); !loaded) return loaded;
+  if (!connectToScheduler()) return deviceFailure(FatalCode::DeviceUnavailable);
+  cups_dest_t* dest = findDest(name);
+  if (!dest) {
+    const FatalCode code = job_.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceUnavailable;
+    freeJob();
+    return deviceFailure(code);
+  }
+  job_.dest = dest;
+  job_.name = name;
+  if (destIsOutOfPaper(dest)) {
+    freeJob();
+    return deviceFailure(FatalCode::OutOfPaper);
+  }
+  job_.info = cups_->copyDestInfo(job_.http, dest);
+  bool started = job_.info && cups_->createDestJob(job_.http, dest, job_.info, &job_.jobId, kJobTitle, 0,
+                                                   nullptr) == IPP_STATUS_OK;
+  started = started && cups_->startDestDocument(job_.http, dest, job_.info, job_.jobId, kJobTitle,
+                                               CUPS_FORMAT_TEXT, 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+  if (!started) {
+    const FatalCode code = cupsFailure();
+    if (job_.jobId > 0 && !job_.timedOut) cups_->cancelDestJob(job_.http, dest, job_.jobId);
+    freeJob();
+    return deviceFailure(code);
+  }
+  connection_ = Connection::CupsJob;
+  return Done{};
+}
+
+PrinterWrite SystemPrinterConnection::writeCupsJob(std::span<const uint8_t> bytes) {
+  if (cups_->writeRequestData(job_.http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+      HTTP_STATUS_CONTINUE) {
+    // The job's stream is broken (the scheduler went away, or takes nothing
+    // more): nothing is left to finish, and which of the bytes got through is
+    // not known.
+    const FatalCode code = job_.timedOut ? FatalCode::DeviceTimeout : FatalCode::DeviceIoError;
+    freeJob();
+    connection_ = Connection::None;
+    return {0, deviceFailure(code)};
+  }
+  return {bytes.size(), Done{}};
+}
+
+Status SystemPrinterConnection::finishCupsJob() {
+  Status finished = Done{};
+  if (cups_->finishDestDocument(job_.http, job_.dest, job_.info) != IPP_STATUS_OK || job_.timedOut) {
+    finished = Failure{"the print job could not be finished: " +
+                       (job_.timedOut ? "the print scheduler did not answer within " +
+                                            std::to_string(waitLimit_.count() / 1000) + " s"
+                                      : std::string(cups_->lastErrorString()))};
+  }
+  freeJob();
+  return finished;
+}
+
+Status SystemPrinterConnection::open(const PrinterTarget& target) {
   // A reader that goes away, or a file that reaches the size limit, must be an
   // error on the next byte (EPIPE, EFBIG), not the end of the program.
-  velquarin::ignoreWriteSignals();
+  ignoreWriteSignals();
   switch (target.kind) {
     case PrinterKind::Path: return openPath(target.name);
     case PrinterKind::Cups: return openCupsJob(target.name);
@@ -350,8 +383,8 @@ Status openPrinterDevice(const PrinterTarget& target) {
   return deviceFailure(FatalCode::DeviceUnavailable);
 }
 
-PrinterWrite writePrinterBytes(std::span<const uint8_t> bytes) {
-  switch (connection) {
+PrinterWrite SystemPrinterConnection::write(std::span<const uint8_t> bytes) {
+  switch (connection_) {
     case Connection::Descriptor: return writeDescriptor(bytes);
     case Connection::CupsJob: return writeCupsJob(bytes);
     case Connection::None: break;
@@ -359,41 +392,17 @@ PrinterWrite writePrinterBytes(std::span<const uint8_t> bytes) {
   return {0, deviceFailure(FatalCode::DeviceUnavailable)};
 }
 
-Status closePrinterDevice() {
+Status SystemPrinterConnection::close() {
   Status closed = Done{};
-  if (connection == Connection::Descriptor) {
-    ::close(descriptor);
-    descriptor = -1;
-  } else if (connection == Connection::CupsJob) {
+  if (connection_ == Connection::Descriptor) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  } else if (connection_ == Connection::CupsJob) {
     closed = finishCupsJob();
   }
-  connection = Connection::None;
+  connection_ = Connection::None;
   return closed;
 }
-
-class SystemPrinterConnection final : public PrinterConnection {
- public:
-  explicit SystemPrinterConnection(std::chrono::milliseconds limit) : waitLimit_(limit) {}
-  // A run that ends without closing its printer (a test's) leaves nothing open.
-  ~SystemPrinterConnection() override {
-    if (opened_) (void)closePrinterDevice();
-  }
-
-  velquarin::Status open(const PrinterTarget& target) override {
-    waitLimit = waitLimit_;
-    opened_ = true;
-    return openPrinterDevice(target);
-  }
-  PrinterWrite write(std::span<const uint8_t> bytes) override { return writePrinterBytes(bytes); }
-  velquarin::Status close() override {
-    opened_ = false;
-    return closePrinterDevice();
-  }
-
- private:
-  std::chrono::milliseconds waitLimit_ = kPrinterWaitLimit;
-  bool opened_ = false;
-};
 
 }  // namespace
 

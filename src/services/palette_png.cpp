@@ -11,6 +11,8 @@
 #include <bit>
 #include <string>
 
+#include "on_demand/libraries.h"
+
 namespace velquarin {
 
 namespace {
@@ -64,6 +66,7 @@ Result<std::vector<uint8_t>> encodePalettePng(std::span<const uint8_t> colours, 
       colours.size() != static_cast<std::size_t>(width_px) * static_cast<std::size_t>(height_px)) {
     return Failure{"the picture is not " + std::to_string(width_px) + " x " + std::to_string(height_px) + " pixels"};
   }
+  if (Status loaded = on_demand::loadPng(); !loaded) return loaded.failure();
   std::array<png_color, 16> map{};
   for (std::size_t i = 0; i < palette.size(); ++i) map[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
 

@@ -30,8 +30,6 @@ Result<Paper> templatePaper(const DesignOptions& options);
 
 // The report's summary of a plan's sheets.
 PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan);
-// The title block: the text report with the pages in it, line by line.
-std::vector<std::string> titleLines(const DesignNumbers& numbers, Unit unit, const PagesSummary& pages);
 
 // Everything above, the title block being the text report with the pages in
 // it. A failure is one line naming the option (a usage error).

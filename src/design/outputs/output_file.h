@@ -1,63 +1,102 @@
-// Every file the design command writes goes through here, so that it is
-// written whole or not at all: the bytes go to a new temporary file in the
-// same folder, which is closed (its errors checked) and only then renamed
-// over the name asked for. Any failure on the way removes the temporary file and leaves
-// whatever was under the name before untouched.
+// Every file the design command writes goes through one OutputSet, so that
+// the outputs of a run appear all or none:
 //
-// The name "-" is standard output (written straight, as there is nothing to
-// rename); so is an existing name that is not a regular file, such as
-// /dev/stdout or a named pipe. The design command ignores SIGPIPE and SIGXFSZ,
+// 1. add() each output with its bytes. The name is resolved at once: "-" and
+//    the names of a descriptor (/dev/stdout, /dev/stderr, /dev/fd/N,
+//    /proc/self/fd/N) are that descriptor; a symbolic link is followed to its
+//    target; an existing device or named pipe is written straight. Two
+//    outputs on the same file (the same descriptor, the same file found by
+//    its device and inode, or the same name in the same folder for a file not
+//    yet there) are refused here, a usage error, before anything is written.
+// 2. write() writes each file to a temporary beside its target (made
+//    unnamed where the file system can, so not even SIGKILL leaves it behind,
+//    and named once written), keeping an existing file's mode (and owner, as
+//    root); then opens the devices and pipes; then renames every temporary;
+//    then writes the descriptors, devices and pipes in the order added. A
+//    failure before the renames removes every temporary and leaves every
+//    earlier file as it was.
+//
+// Nothing is ever created or renamed under /dev or /proc, and a file the
+// user may not write is refused as the shell's `>` refuses it. While a
+// RemoveTemporariesOnSignals is alive, SIGINT, SIGTERM and SIGHUP remove the
+// named temporaries of every set and end the process as killed by the signal,
+// whatever it is waiting on. The design command ignores SIGPIPE and SIGXFSZ,
 // so a broken pipe or a file-size limit comes back here as a failure.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
 namespace velquarin::design {
 
-// An output being written. Bytes can be handed over in pieces (as cairo hands
-// over a PDF or SVG through its write callback); nothing appears under the
-// name until commit() succeeds, and a file dropped without commit() is
-// removed.
-class OutputFile {
- public:
-  // Starts an output under `name` ("-" for standard output). The failure is
-  // one line naming the file.
-  static Result<OutputFile> open(const std::string& name);
-
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
-  // Appends bytes. After a failure every later write and the commit fail
-  // with the same message.
-  Status write(std::string_view bytes);
-  // Makes the output appear whole under its name.
-  Status commit();
-
-  // The name as the user gave it ("standard output" for "-").
-  const std::string& displayName() const { return display_name_; }
-
- private:
-  OutputFile() = default;
-  Status fail(const std::string& what, int error);
-  void discard();
-
-  std::string name_;          // as asked for
-  std::string display_name_;  // for messages
-  std::string temporary_;     // the temporary file's path; empty when writing straight
-  int fd_ = -1;
-  bool owns_fd_ = false;  // false for standard output
-  bool failed_ = false;
-  std::string failure_;
-  int failure_errno_ = 0;
+// Which of descriptors 0, 1 and 2 were closed when the program started. The
+// entry opens them on /dev/null at once, so only it can tell; an output on one
+// of them is refused rather than lost.
+struct StandardDescriptors {
+  std::array<bool, 3> closed_at_start{};
 };
 
-// Writes `bytes` whole under `name` ("-" for standard output).
-Status writeOutputFile(const std::string& name, std::string_view bytes);
+class OutputSet {
+ public:
+  explicit OutputSet(StandardDescriptors standard = {});
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+  ~OutputSet();
+
+  // Adds an output: `label` names it in messages as the user asked for it
+  // ("--csv points.csv", "--json"), `name` is the file ("-" for standard
+  // output). The failure (a usage error) names both outputs that would share
+  // one file. A name that cannot be written is refused by write(), not here.
+  Status add(const std::string& label, const std::string& name, std::string bytes);
+  // True when an output added so far goes to standard output.
+  bool takesStandardOutput() const;
+  // Writes every output, as above. The failure is one line naming the file.
+  Status write();
+
+  struct Entry;  // an output as resolved and its state while written: the set's own
+
+ private:
+  void discard();
+
+  StandardDescriptors standard_;
+  std::vector<Entry> entries_;
+};
+
+// Writes `bytes` as the one output of a set: to a file ("-" for standard output).
+Status writeOutputFile(const std::string& name, std::string_view bytes, StandardDescriptors standard = {});
+
+// SIGINT, SIGTERM and SIGHUP remove the named temporaries and end the process
+// as killed by the signal, from construction until destruction, when the
+// handlers found are put back. A signal ignored at construction stays ignored.
+class RemoveTemporariesOnSignals {
+ public:
+  RemoveTemporariesOnSignals();
+  RemoveTemporariesOnSignals(const RemoveTemporariesOnSignals&) = delete;
+  RemoveTemporariesOnSignals& operator=(const RemoveTemporariesOnSignals&) = delete;
+  ~RemoveTemporariesOnSignals();
+
+ private:
+  std::array<struct sigaction, 3> previous_{};
+};
+
+// The decisions behind the set, for tests.
+
+// The descriptor a name stands for ("-", /dev/stdout, /dev/fd/3, ...), read
+// from the name alone; `pid` is this process's, for /proc/PID/fd/N.
+std::optional<int> descriptorNamed(std::string_view name, pid_t pid);
+// The file name of the temporary for `file_name` (a name inside its folder):
+// hidden, naming the file, this process and `serial`, and no longer than
+// `name_max` bytes however long the file's name is.
+std::string temporaryNameFor(std::string_view file_name, pid_t pid, unsigned serial, std::size_t name_max);
+// True for a folder path (absolute, without links) under /dev or /proc.
+bool isSystemFolder(std::string_view real_folder);
 
 }  // namespace velquarin::design

@@ -7,11 +7,14 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include "platform/on_demand.h"
+#include "on_demand/libraries.h"
+#include "on_demand/on_demand.h"
 
 namespace {
 velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF and SVG files"};
 }  // namespace
+
+velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
 
 #define VELQUARIN_CAIRO(result, name, parameters, arguments) \
   VELQUARIN_ON_DEMAND(cairo, result, name, parameters, arguments)

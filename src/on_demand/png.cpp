@@ -3,11 +3,16 @@
 // command need nothing of it (see on_demand.h).
 #include <png.h>
 
-#include "platform/on_demand.h"
+#include <cstdlib>
+
+#include "on_demand/libraries.h"
+#include "on_demand/on_demand.h"
 
 namespace {
 velquarin::on_demand::Library libpng{"libpng16.so.16", "writes the snapshots' pictures"};
 }  // namespace
+
+velquarin::Status velquarin::on_demand::loadPng() { return load(libpng); }
 
 #define VELQUARIN_PNG(result, name, parameters, arguments) \
   VELQUARIN_ON_DEMAND(libpng, result, name, parameters, arguments)
@@ -28,8 +33,11 @@ VELQUARIN_PNG(void, png_write_image, (png_structrp png_ptr, png_bytepp image), (
 VELQUARIN_PNG(void, png_write_end, (png_structrp png_ptr, png_inforp info_ptr), (png_ptr, info_ptr))
 
 // It never returns: the library's own jumps back to the caller's setjmp.
+namespace {
+void* png_longjmp_found = nullptr;
+const velquarin::on_demand::Listing png_longjmp_listing{libpng, "png_longjmp", &png_longjmp_found};
+}  // namespace
 extern "C" void png_longjmp(png_const_structrp png_ptr, int val) {
-  static decltype(&::png_longjmp) found = nullptr;
-  velquarin::on_demand::real(libpng, "png_longjmp", found)(png_ptr, val);
+  reinterpret_cast<decltype(&::png_longjmp)>(velquarin::on_demand::addressOf(libpng, png_longjmp_found))(png_ptr, val);
   std::abort();
 }

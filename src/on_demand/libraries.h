@@ -1,0 +1,13 @@
+// The libraries loaded when first needed (on_demand.h), each asked for by
+// whoever is about to use it: a failure names the library and what it is for.
+#pragma once
+
+#include "result.h"
+
+namespace velquarin::on_demand {
+
+Status loadCairo();  // and fontconfig with it: the PDF and SVG files
+Status loadPaper();  // libpaper: the system's paper sizes
+Status loadPng();    // libpng: the snapshots' pictures
+
+}  // namespace velquarin::on_demand
