@@ -20,6 +20,7 @@ bool listed(const auto& names, std::string_view name) {
 
 bool isDimensionOption(std::string_view name) { return listed(kDimensionOptions, name); }
 bool isOutputOption(std::string_view name) { return listed(kOutputOptions, name); }
+bool isFlagOption(std::string_view name) { return listed(kDesignFlags, name); }
 
 std::string designFileText(Shape shape, const std::vector<TypedOption>& options) {
   nlohmann::ordered_json file;
@@ -30,7 +31,7 @@ std::string designFileText(Shape shape, const std::vector<TypedOption>& options)
   for (const TypedOption& option : options) {
     if (isOutputOption(option.name) || option.name == "--trough" || option.name == "--dish") continue;
     const std::string key = option.name.substr(2);
-    if (option.name == "--half") {
+    if (option.text.empty() && isFlagOption(option.name)) {
       values[key] = true;
     } else {
       values[key] = option.text;
@@ -79,7 +80,7 @@ Result<DesignFile> parseDesignFile(const std::string& name, const std::string& t
         option == "--dish") {
       return refuse("options." + key, "not an option a design file holds");
     }
-    if (key == "half") {
+    if (isFlagOption(option)) {
       if (!value.is_boolean()) return refuse("options." + key, "must be true or false");
       if (value.get<bool>()) design.options.push_back({option, ""});
     } else if (value.is_string()) {

@@ -3,6 +3,7 @@
 // names, their values as the user typed them:
 //   {"format": "velquarin-design", "version": 1, "shape": "trough",
 //    "options": {"width": "1.2m", "rim-angle": "90", "half": true}}
+// (a switch is true or false, every other value a string).
 // The two dimensions in it are the two given ones. Outputs (files, printing,
 // the JSON report) are not part of a design and are never saved.
 #pragma once
@@ -29,9 +30,14 @@ struct TypedOption {
 inline constexpr std::array<const char*, 5> kDimensionOptions{"--width", "--focal", "--depth", "--rim-angle",
                                                               "--f-ratio"};
 // The options that ask for an output rather than shape the design.
-inline constexpr std::array<const char*, 6> kOutputOptions{"--csv", "--pdf", "--svg", "--dxf", "--json", "--print"};
+inline constexpr std::array<const char*, 8> kOutputOptions{"--csv",   "--pdf",  "--svg",  "--dxf",
+                                                          "--json", "--print", "--flux", "--flux-csv"};
+
+// The switches a design file holds, as true or false.
+inline constexpr std::array<const char*, 2> kDesignFlags{"--half", "--trace"};
 
 bool isDimensionOption(std::string_view name);
+bool isFlagOption(std::string_view name);
 bool isOutputOption(std::string_view name);
 
 inline constexpr int kDesignFileVersion = 1;

@@ -45,6 +45,19 @@ const std::vector<FieldInfo> kFields = {
     {"--ribs", "R_ibs", FieldKind::Count, FieldRole::Option, {}, "Build list", ""},
     {"--rib-spacing", "Rib spa_cing", FieldKind::Length, FieldRole::Option, {}, "Build list", ""},
     {"--stock", "Stoc_k sheet", FieldKind::Text, FieldRole::Option, {}, "Build list", ""},
+    {"--trace", "Trace the _optics", FieldKind::Flag, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--sun", "S_un", FieldKind::Text, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--tracking-error", "Tracking error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--slope-error", "Slope error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--specular-error", "Specular error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--reflectance", "Reflectance", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--receiver", "Recei_ver", FieldKind::Text, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--receiver-shift", "Receiver shift", FieldKind::Length, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--rays", "Rays", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--seed", "Seed", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--threads", "Threads", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--flux-bins", "Flux bins", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--dni", "Direct irradiance", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "W/m²"},
 };
 
 const FieldInfo* fieldNamed(const std::string& name) {
