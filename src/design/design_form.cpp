@@ -409,19 +409,20 @@ class FormSession : public DesignSession {
     Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
     if (!plan) return plan.failure();
     content.title_lines = reportLines(*check_.numbers, options, pagesSummary(paper, *plan));
-    print_content_ = std::move(content);
-    print_plan_ = std::move(*plan);
-    return static_cast<int>(templateSheetCount(*print_content_, *print_plan_));
+    auto job = std::make_unique<PrintJob>(std::move(content), std::move(*plan));
+    job->pages.emplace(job->content, job->plan);
+    print_ = std::move(job);
+    return static_cast<int>(print_->pages->count());
   }
 
   SheetTurn printSheetTurn(int index) const override {
-    if (!print_plan_) return SheetTurn::Portrait;
-    const SheetSize size = templateSheetSize(*print_plan_, index);
+    if (!print_) return SheetTurn::Portrait;
+    const SheetSize size = print_->pages->size(index);
     return size.width_mm > size.height_mm ? SheetTurn::Landscape : SheetTurn::Portrait;
   }
 
   void drawPrintSheet(cairo_t* cr, int index) const override {
-    if (print_content_ && print_plan_) drawTemplateSheet(cr, *print_content_, *print_plan_, index);
+    if (print_) print_->pages->draw(cr, index);
   }
 
  private:
@@ -436,8 +437,14 @@ class FormSession : public DesignSession {
 
   DesignForm form_;
   FormCheck check_;
-  std::optional<TemplateContent> print_content_;
-  std::optional<TemplatePlan> print_plan_;
+  // The template laid out for the print dialog's paper.
+  struct PrintJob {
+    PrintJob(TemplateContent c, TemplatePlan p) : content(std::move(c)), plan(std::move(p)) {}
+    TemplateContent content;
+    TemplatePlan plan;
+    std::optional<TemplatePages> pages;  // over the two above
+  };
+  std::unique_ptr<PrintJob> print_;
 };
 
 }  // namespace

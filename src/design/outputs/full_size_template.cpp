@@ -1,6 +1,7 @@
 #include "design/outputs/full_size_template.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <sstream>
 
@@ -54,12 +55,15 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
 }
 
 PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
+  PagesSummary pages;
+  pages.paper = paper.name;
   // No more than --max-sheets, itself an int.
-  PagesSummary pages{paper.name, static_cast<int>(plan.sheet_count), plan.drawing.grid.rows, plan.drawing.grid.columns};
+  pages.count = static_cast<int>(plan.sheet_count);
+  pages.template_sheets = {plan.drawing.grid.rows, plan.drawing.grid.columns,
+                           static_cast<int>(plan.drawing_sheets.size())};
   if (plan.petals) {
-    pages.petal_count = static_cast<int>(plan.petals->grid.count());
-    pages.petal_rows = plan.petals->grid.rows;
-    pages.petal_columns = plan.petals->grid.columns;
+    pages.petal_sheets = SheetSetSummary{plan.petals->grid.rows, plan.petals->grid.columns,
+                                         static_cast<int>(plan.petal_sheets.size())};
   }
   return pages;
 }
@@ -75,6 +79,13 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   made.paper = *paper;
   made.pages = pagesSummary(*paper, *plan);
   content.title_lines = reportLines(numbers, options, made.pages);
+  // Always in UTC, so that the time zone changes no byte of the file.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char created[32];
+  std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  content.created_utc = created;
   Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
