@@ -88,7 +88,9 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm --max-sheets 0", {"--max-sheets 0", "at least 1"}},
       {"--width 1m --focal 30cm --margin -1mm", {"--margin -1mm", "must not be negative"}},
       {"--width 1m --focal 30cm --width 2m", {"--width: given more than once"}},
-      {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option"}},
+      {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option; did you mean --width?"}},
+      {"--widht=1m --focal 30cm", {"--widht=1m: no such option; did you mean --width?"}},
+      {"--width 1m --focal 30cm --xyzzy", {"--xyzzy: no such option (see"}},
       {"--width 1m --focal 30cm stray", {"stray: not an option"}},
       {"--width", {"--width: needs a value"}},
       {"--width= --focal 2", {"--width: needs a value"}},
@@ -133,6 +135,28 @@ TEST(DesignCommand, NegativeLengthIsReadAsAValueNotAnOption) {
   const session::Outcome outcome = design({"--focal", "-3", "--width", "1m"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("--focal -3: must be more than zero"), std::string::npos) << outcome.err;
+}
+
+// A design of bare numbers far from any builder's size is warned of on
+// standard error, and still runs; a unit written anywhere in it is taken as
+// meant.
+TEST(DesignCommand, BareNumbersOutOfRangeAreWarnedOfAndStillRun) {
+  const session::Outcome warned = design({"--width", "1.2", "--rim-angle", "90"});
+  EXPECT_EQ(warned.status, 0) << session::describe(warned);
+  EXPECT_EQ(warned.err, "velquarin design: --width 1.2 read as mm; write 1.2m for metres\n");
+  EXPECT_NE(warned.out.find("Aperture width                        1.20 mm"), std::string::npos) << warned.out;
+  const session::Outcome json = design({"--focal", "0.3", "--depth", "0.3", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "velquarin design: --focal 0.3 read as mm; write 0.3m for metres\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--width", "1.2m", "--rim-angle", "90"},
+           {"--width", "1.2", "--focal", "300mm"},
+           {"--width", "1200", "--rim-angle", "90"},
+           {"--width", "1.2", "--rim-angle", "90", "--unit", "m"}}) {
+    const session::Outcome quiet = design(args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "") << args[1];
+  }
 }
 
 TEST(DesignCommand, HelpListsEveryOptionWithItsUnitAndDefault) {

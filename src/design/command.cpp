@@ -58,6 +58,12 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
 
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
+  if (options.bare_dimension) {
+    if (const std::optional<std::string> warning = assumedUnitWarning(
+            options.bare_dimension->name, options.bare_dimension->value, options.unit, numbers->width_mm)) {
+      complain(*warning);
+    }
+  }
 
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
