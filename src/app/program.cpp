@@ -98,6 +98,7 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
   KeySource source = KeySource::None;
   ConsoleFlags flags;
   flags.outputIsConsole = standardOutputIsConsole();
+  flags.shownInWindow = options.presentation == Presentation::Window;
   if (options.keysFile) {
     source = KeySource::Script;
     flags.inputIsConsole = true;

@@ -18,3 +18,13 @@ std::string windowFailureReason(const DisplayEnvironment& names, std::string_vie
 }
 
 }  // namespace velquarin
+
+namespace velquarin {
+
+std::vector<WindowRenderer> renderersToTry(WindowRenderer asked, std::string_view videoDriver) {
+  const bool framebuffer = videoDriver != "wayland";
+  if (asked == WindowRenderer::Software && framebuffer) return {WindowRenderer::Software, WindowRenderer::Accelerated};
+  return {WindowRenderer::Accelerated, WindowRenderer::Software};
+}
+
+}  // namespace velquarin

@@ -15,6 +15,7 @@
 #include "design/model/numbers.h"
 #include "design/model/options.h"
 #include "design/model/units.h"
+#include "design/optics/tracer.h"
 
 namespace velquarin::design {
 
@@ -32,14 +33,20 @@ struct PagesSummary {
 // what shaped the outputs (thickness, rib depth, kerf, hole...), the build
 // list (ribs, reflector sheet, each cut part's overall size, the stock), and
 // the template's sheets. Headings start at the left, rows are indented.
+// With a trace, an "Optics" part ends it (and the JSON gains its `optics`
+// object, null otherwise).
 std::vector<std::string> reportLines(const DesignNumbers& numbers, const DesignOptions& options,
-                                     const std::optional<PagesSummary>& pages);
+                                     const std::optional<PagesSummary>& pages,
+                                     const optics::TraceResults* traced = nullptr);
 // reportLines, each ended by a newline.
 std::string textReport(const DesignNumbers& numbers, const DesignOptions& options,
-                       const std::optional<PagesSummary>& pages);
+                       const std::optional<PagesSummary>& pages, const optics::TraceResults* traced = nullptr);
 // One JSON object, pretty-printed, ending in a newline; numbers carry full
 // double precision (the shortest text that reads back to the same double).
 std::string jsonReport(const DesignNumbers& numbers, const DesignOptions& options,
-                       const std::optional<PagesSummary>& pages);
+                       const std::optional<PagesSummary>& pages, const optics::TraceResults* traced = nullptr);
+
+// The receiver kinds as the options and the JSON name them.
+const char* receiverKindName(ReceiverKind kind);
 
 }  // namespace velquarin::design
