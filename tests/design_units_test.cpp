@@ -33,6 +33,7 @@ TEST(DesignLengths, ReadWithTheirUnitsIntoMillimetres) {
       {".5m", Unit::Millimetre, 500.0},
       {"5.", Unit::Millimetre, 5.0},
       {"1e3mm", Unit::Millimetre, 1000.0},
+      {"1e+3mm", Unit::Millimetre, 1000.0},
       {"2.5E-1m", Unit::Millimetre, 250.0},
       {"+3cm", Unit::Millimetre, 30.0},
       {"-3cm", Unit::Millimetre, -30.0},
