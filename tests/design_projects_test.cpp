@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "builder_projects.h"
+#include "design/builder_projects.h"
 #include "process_support.h"
 
 namespace {
@@ -29,7 +29,7 @@ ProjectRun runProject(const Project& project, const session::Scratch& scratch) {
   for (const bool as_json : {false, true}) {
     session::ProcessRun run;
     run.args = {"design"};
-    const std::vector<std::string> words = builder_projects::projectArguments(project, scratch.dir());
+    const std::vector<std::string> words = builder_projects::withOutputs(project, scratch.dir());
     run.args.insert(run.args.end(), words.begin(), words.end());
     if (as_json) run.args.push_back("--json");
     run.output = session::Output::Pipe;
@@ -51,7 +51,7 @@ void expectLines(const std::string& report, const std::vector<std::string>& line
 
 TEST(BuilderProjects, TheCookerTroughsRibsAndWhatShapedThem) {
   session::Scratch scratch;
-  const ProjectRun run = runProject(builder_projects::kCookerTrough, scratch);
+  const ProjectRun run = runProject(builder_projects::project("cooker trough"), scratch);
   expectLines(run.text.out, {
                                 "Settings",
                                 "  Margin                               10.00 mm",
@@ -74,7 +74,7 @@ TEST(BuilderProjects, TheCookerTroughsRibsAndWhatShapedThem) {
 
 TEST(BuilderProjects, ThePetalDishsHoleIsItsDiameterAndThePetalStartsAtItsEdge) {
   session::Scratch scratch;
-  const ProjectRun run = runProject(builder_projects::kPetalDish, scratch);
+  const ProjectRun run = runProject(builder_projects::project("48 in dish"), scratch);
   // Worked out apart: F = 0.45·48 = 21.6 in; the arc from the vertex to radius
   // x is (x/2)√(1+u²) + F·asinh(u), u = x/(2F): 25.18291 in to the rim at 24 in,
   // 1.00009 in to the hole's edge at 1 in.
@@ -90,7 +90,7 @@ TEST(BuilderProjects, ThePetalDishsHoleIsItsDiameterAndThePetalStartsAtItsEdge) 
 
 TEST(BuilderProjects, TheLaserCutPetalsAndTheirStock) {
   session::Scratch scratch;
-  const ProjectRun run = runProject(builder_projects::kLaserPetals, scratch);
+  const ProjectRun run = runProject(builder_projects::project("acrylic dish"), scratch);
   expectLines(run.text.out, {
                                 "  Kerf                                  0.20 mm",
                                 "  Cut files hold                      petals",
@@ -104,7 +104,7 @@ TEST(BuilderProjects, TheLaserCutPetalsAndTheirStock) {
 
 TEST(BuilderProjects, TheRoutedTroughsRibIsLargerThanItsStockAndItsHalfFits) {
   session::Scratch scratch;
-  const ProjectRun run = runProject(builder_projects::kRoutedTrough, scratch);
+  const ProjectRun run = runProject(builder_projects::project("2.5 m trough"), scratch);
   expectLines(run.text.out, {
                                 "  Drawn                             one half (vertex to rim)",
                                 "  Reflector thickness                   1.00 mm",
