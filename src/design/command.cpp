@@ -116,11 +116,17 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
 
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
+  if (options.bare_dimension) {
+    if (const std::optional<std::string> warning = assumedUnitWarning(
+            options.bare_dimension->name, options.bare_dimension->value, options.unit, numbers->width_mm)) {
+      complain(*warning);
+    }
+  }
 
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
   if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit, options.thickness_mm);
     if (!table) return usageError(table.error());
     if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
       return usageError(added.error());

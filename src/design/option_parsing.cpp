@@ -420,6 +420,15 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   dimensions.width_mm = read.length("--width", Allowed::Positive);
   dimensions.focal_mm = read.length("--focal", Allowed::Positive);
   dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  for (const char* name : {"--depth", "--focal", "--width"}) {
+    if (!parser.given(name)) continue;
+    const Result<LengthRead> read_length = readLength(parser.value(name), options.unit);
+    if (read_length && read_length->source == UnitSource::Written) {
+      options.bare_dimension.reset();
+      break;
+    }
+    options.bare_dimension = GivenOption{name, parser.value(name)};
+  }
   dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
   if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
     dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
@@ -617,11 +626,59 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
-    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    if (first.starts_with("-") && first.size() > 1) {
+      const std::string word = first.substr(0, first.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : parser.app->get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      }
+      if (const std::optional<std::string> nearest = nearestName(word, names)) {
+        return Failure{first + ": no such option; did you mean " + *nearest + "?"};
+      }
+      return Failure{first + ": no such option"};
+    }
     return Failure{first + ": not an option (options start with --)"};
   }
   return ParsedDesign{DesignAction::Run, std::move(*options),
                       parser.raw.window ? DesignFace::Window : DesignFace::Command, typedOptions(parser)};
+}
+
+std::optional<std::string> nearestName(std::string_view word, const std::vector<std::string>& names) {
+  // Edits between the two, a swap of neighbours counting as one (the
+  // optimal string alignment distance).
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  auto letters = [](std::string_view name) {
+    while (name.starts_with('-')) name.remove_prefix(1);
+    return name;
+  };
+  std::optional<std::string> best;
+  std::size_t best_distance = 0;
+  std::vector<std::string> starting;
+  for (const std::string& name : names) {
+    if (letters(word).size() >= 3 && letters(name).starts_with(letters(word))) starting.push_back(name);
+  }
+  if (starting.size() == 1) return starting.front();
+  for (const std::string& name : names) {
+    const std::size_t edits = distance(letters(word), letters(name));
+    if (edits > 2 || 2 * edits >= letters(name).size()) continue;
+    if (!best || edits < best_distance) {
+      best = name;
+      best_distance = edits;
+    }
+  }
+  return best;
 }
 
 std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }
