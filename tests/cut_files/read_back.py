@@ -37,6 +37,9 @@ class Piece:
         self.n = case.get("petals", 0)
         self.petal = case.get("pattern") == "petals"
         self.hole = case.get("hole", 0.0)
+        # The rib's (or the line's) half right of the axis; a petal is whole.
+        self.half = case.get("half", False) and not self.petal
+        self.x_lo = 0.0 if self.half else -self.a
         if self.petal:
             self.s0 = self.arc(self.hole)
             self.s1 = self.arc(self.a)
@@ -71,11 +74,12 @@ class Piece:
         return x, (dist if q[1] <= y else -dist)
 
     def distance_to_offset_curve(self, q, d):
-        """To the parabola offset by d away from the focus, rim to rim."""
+        """To the parabola offset by d away from the focus, rim to rim (from
+        the vertex for a half)."""
         x, signed = self.parabola_foot(q)
-        if abs(x) <= self.a:
+        if self.x_lo <= x <= self.a:
             return abs(signed - d)
-        end = self.offset_point(math.copysign(self.a, x), d)
+        end = self.offset_point(min(max(x, self.x_lo), self.a), d)
         return math.hypot(q[0] - end[0], q[1] - end[1])
 
     # The petal.
@@ -129,16 +133,22 @@ class Piece:
         parts = [self.distance_to_offset_curve(q, self.t)]
         if self.depth > 0:
             xr, yr = self.rim
-            parts += [segment_distance(q, (xr, yr), (xr, self.back_y)),
-                      segment_distance(q, (xr, self.back_y), (-xr, self.back_y)),
-                      segment_distance(q, (-xr, self.back_y), (-xr, yr))]
+            parts += [segment_distance(q, (xr, yr), (xr, self.back_y))]
+            if self.half:
+                # Closed along the axis, up to the cut line's lowest point.
+                parts += [segment_distance(q, (xr, self.back_y), (0.0, self.back_y)),
+                          segment_distance(q, (0.0, self.back_y), (0.0, -self.t))]
+            else:
+                parts += [segment_distance(q, (xr, self.back_y), (-xr, self.back_y)),
+                          segment_distance(q, (-xr, self.back_y), (-xr, yr))]
         return min(parts)
 
     def inside(self, q):
         if self.petal:
             return self.s0 < q[1] < self.s1 and abs(q[0]) < self.half_width(q[1])
         x, signed = self.parabola_foot(q)
-        return abs(q[0]) < self.rim[0] and q[1] > self.back_y and signed > self.t
+        across = 0.0 < q[0] < self.rim[0] if self.half else abs(q[0]) < self.rim[0]
+        return across and q[1] > self.back_y and signed > self.t
 
     def distance(self, q):
         """From q to the outline as it is to be cut."""
@@ -159,12 +169,12 @@ class Piece:
             return (-w1 - k, (self.s0 if self.hole > 0 else 0.0) - k, w1 + k, self.s1 + k)
         xr, yr = self.rim
         if self.depth > 0:
-            return (-xr - k, self.back_y - k, xr + k, yr + k)
+            return (-k if self.half else -xr - k, self.back_y - k, xr + k, yr + k)
         if k == 0:
-            return (-xr, -self.t, xr, yr)
+            return (0.0 if self.half else -xr, -self.t, xr, yr)
         lo = self.offset_point(0, self.t - k)[1]
         end = self.offset_point(self.a, self.t - k)
-        return (-end[0], lo, end[0], end[1])
+        return (0.0 if self.half else -end[0], lo, end[0], end[1])
 
 
 def segment_distance(q, a, b):
@@ -345,6 +355,18 @@ CASES = [
          petals=6, pattern="petals", kerf=1),
     dict(name="large dish petal with a hole, in m", shape="dish", width=5000, focal=2000, unit="m",
          petals=24, pattern="petals", hole=250),
+    # --half: one half, vertex to rim, a rib closed along the axis.
+    dict(name="half of a 2.5 m trough's rib, 1/8 in kerf", shape="trough", width=2500, focal=744.85, unit="mm",
+         thickness=1, rib_depth=100, kerf=3.175, half=True),
+    dict(name="half rib without kerf, in cm", shape="trough", width=200, focal=30, unit="cm",
+         thickness=1.5, rib_depth=20, half=True),
+    dict(name="half of a dish's profile rib, in feet", shape="dish", width=2400, focal=900, unit="ft",
+         thickness=4, rib_depth=50, kerf=0.5, half=True),
+    dict(name="half cut line with kerf, in inches", shape="trough", width=1200, focal=300, unit="in",
+         thickness=2, kerf=0.3, half=True),
+    dict(name="half of the parabola alone", shape="trough", width=3000, focal=750, unit="mm", half=True),
+    dict(name="a petal stays whole with --half", shape="dish", width=1500, focal=600, unit="mm", petals=12,
+         pattern="petals", kerf=0.2, half=True),
 ]
 
 
@@ -359,6 +381,8 @@ def arguments(case, folder):
         args += ["--petals", str(case["petals"])]
     if "pattern" in case:
         args += ["--pattern", case["pattern"]]
+    if case.get("half"):
+        args += ["--half"]
     return args
 
 

@@ -258,6 +258,7 @@ CutPlan cutPlanOf(const DesignOptions& options) {
   plan.petals = options.petals.value_or(0);
   plan.hole_radius_mm = options.hole_mm.value_or(0.0);
   plan.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
+  plan.span = options.extent == Extent::Half ? CutSpan::Half : CutSpan::Whole;
   return plan;
 }
 
