@@ -33,8 +33,8 @@ std::string outputFor(const std::vector<std::string>& args) {
   const DesignOptions& options = parsed->options;
   Result<DesignNumbers> numbers = designNumbers(options);
   if (options.csv_file) return *pointTableCsv(numbers->parabola, options.step_mm, options.unit);
-  if (options.format == ReportFormat::Json) return jsonReport(*numbers, options.unit, std::nullopt);
-  return textReport(*numbers, options.unit, std::nullopt);
+  if (options.format == ReportFormat::Json) return jsonReport(*numbers, options, std::nullopt);
+  return textReport(*numbers, options, std::nullopt);
 }
 
 std::vector<std::string> programArgs(const std::vector<std::string>& args) {

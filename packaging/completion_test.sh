@@ -46,6 +46,9 @@ check + tabloid velquarin design --paper t
 check + petals velquarin design --pattern p
 check + outline velquarin design --pattern = o
 check - --json velquarin design --width ""
+check + --rib-spacing velquarin design --rib-s
+check + --stock velquarin design --st
+check - --json velquarin design --stock ""
 
 touch trough.pdf
 check + trough.pdf velquarin design --pdf tr

@@ -95,6 +95,19 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm -- 2", {"--: no such option"}},
       {"--width 1e200m --focal 1e-200mm", {"--width and --focal give a design too extreme"}},
       {"--width 1e200m --rim-angle 179.9999", {"--width and --rim-angle give a design too extreme"}},
+      {"--width 1m --focal 30cm --ribs 4", {"--ribs 4", "needs --length"}},
+      {"--width 1m --focal 30cm --rib-spacing 50cm", {"--rib-spacing 50cm", "needs --length"}},
+      {"--dish --width 1m --focal 30cm --ribs 4", {"--ribs 4", "for a trough"}},
+      {"--width 1m --focal 30cm --length 2m --ribs 4 --rib-spacing 1m", {"--ribs 4", "not both"}},
+      {"--width 1m --focal 30cm --length 2m --ribs 1", {"--ribs 1", "at least 2"}},
+      {"--width 1m --focal 30cm --length 2m --ribs 10001", {"--ribs 10001", "at most 10000"}},
+      {"--width 1m --focal 30cm --length 2m --rib-spacing 0", {"--rib-spacing 0", "more than zero"}},
+      {"--width 1m --focal 30cm --length 2m --rib-spacing 0.1mm", {"--rib-spacing 0.1mm", "more than 10000 ribs"}},
+      {"--width 1m --focal 30cm --stock 2440mm", {"--stock 2440mm", "not a size"}},
+      {"--width 1m --focal 30cm --stock 0x1220mm", {"--stock 0x1220mm", "more than zero"}},
+      {"--width 1m --focal 30cm --stock 2440,5x1220mm", {"--stock 2440,5x1220mm", "decimal comma", "2440.5x1220mm"}},
+      {"--width 1,2m --focal 30cm", {"--width 1,2m", "decimal comma", "(1.2m)"}},
+      {"--width 1m --rim-angle 90,5", {"--rim-angle 90,5", "decimal comma"}},
   };
   for (const Refusal& c : cases) {
     session::Scratch scratch;
@@ -128,7 +141,8 @@ TEST(DesignCommand, HelpListsEveryOptionWithItsUnitAndDefault) {
   for (const char* option :
        {"--trough", "--dish", "--unit", "--width", "--focal", "--depth", "--rim-angle", "--f-ratio", "--length",
         "--error", "--petals", "--json", "--csv", "--step", "--pdf", "--paper", "--margin", "--overlap", "--half",
-        "--max-sheets", "--print", "--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
+        "--max-sheets", "--print", "--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole",
+        "--ribs", "--rib-spacing", "--stock"}) {
     EXPECT_NE(outcome.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   for (const char* text : {"(default mm)", "degrees", "milliradians, default 0", "default 10 mm, or 1/2 in",

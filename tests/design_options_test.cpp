@@ -38,7 +38,7 @@ TEST(DesignOptions, Defaults) {
   EXPECT_EQ(o.extent, Extent::Full);
   EXPECT_EQ(o.max_sheets, 500);
   EXPECT_FALSE(o.print_destination);
-  EXPECT_FALSE(o.thickness_mm || o.rib_depth_mm || o.hole_mm);
+  EXPECT_FALSE(o.thickness_mm || o.rib_depth_mm || o.hole_diameter_mm);
   EXPECT_EQ(o.kerf_mm, 0.0);
   EXPECT_EQ(o.pattern, CutPattern::Outline);
 }
@@ -79,7 +79,7 @@ TEST(DesignOptions, TemplateAndCutOptionsInMillimetres) {
   EXPECT_DOUBLE_EQ(o.kerf_mm, 0.2);
   EXPECT_EQ(o.pattern, CutPattern::Petals);
   EXPECT_EQ(*o.petals, 12);
-  EXPECT_DOUBLE_EQ(*o.hole_mm, 38.1);
+  EXPECT_DOUBLE_EQ(*o.hole_diameter_mm, 38.1);
   EXPECT_EQ(*o.csv_file, "p.csv");
   EXPECT_EQ(o.error_mrad, 2.0);
 }

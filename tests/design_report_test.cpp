@@ -4,6 +4,7 @@
 // and all); the text report is held against the text a builder reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,14 @@ session::Outcome design(const std::vector<std::string>& args, session::Output ou
   return session::runProcess(run);
 }
 
+double mmPerUnit(const std::string& unit) {
+  if (unit == "cm") return 10.0;
+  if (unit == "m") return 1000.0;
+  if (unit == "in") return 25.4;
+  if (unit == "ft") return 304.8;
+  return 1.0;
+}
+
 json expectedFor(const std::string& args) {
   const std::string command = "/usr/bin/python3 " + kExpectedScript + " " + args;
   FILE* pipe = popen(command.c_str(), "r");
@@ -47,8 +56,10 @@ json expectedFor(const std::string& args) {
 }
 
 // Walks the expected object and the program's side by side: the same keys,
-// nulls where it has nulls, numbers within 1 part in 10⁹.
-void expectAgrees(const json& expected, const json& actual, const std::string& where) {
+// nulls where it has nulls, numbers within 1 part in 10⁹, or within
+// `absolute` where that is given (the cut parts, whose outlines are fitted
+// curves that keep to a thousandth of a millimetre).
+void expectAgrees(const json& expected, const json& actual, const std::string& where, double absolute = 0.0) {
   if (expected.is_object()) {
     ASSERT_TRUE(actual.is_object()) << where;
     std::vector<std::string> expected_keys, actual_keys;
@@ -56,10 +67,21 @@ void expectAgrees(const json& expected, const json& actual, const std::string& w
     for (const auto& [key, value] : actual.items()) actual_keys.push_back(key);
     EXPECT_EQ(actual_keys, expected_keys) << where;
     for (const auto& [key, value] : expected.items()) {
-      if (actual.contains(key)) expectAgrees(value, actual[key], where + "." + key);
+      if (!actual.contains(key)) continue;
+      double within = absolute;
+      if (key == "cut_parts") within = 0.001 / mmPerUnit(expected["unit"].get<std::string>());
+      expectAgrees(value, actual[key], where + "." + key, within);
+    }
+  } else if (expected.is_array()) {
+    ASSERT_TRUE(actual.is_array()) << where;
+    ASSERT_EQ(actual.size(), expected.size()) << where;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      expectAgrees(expected[i], actual[i], where + "[" + std::to_string(i) + "]", absolute);
     }
   } else if (expected.is_null()) {
     EXPECT_TRUE(actual.is_null()) << where << " is " << actual;
+  } else if (expected.is_boolean() || expected.is_number_integer()) {
+    EXPECT_EQ(actual, expected) << where;
   } else if (expected.is_string() && (expected == "trough" || expected == "dish" || expected.get<std::string>().find_first_of("0123456789") == std::string::npos)) {
     EXPECT_EQ(actual, expected) << where;
   } else {
@@ -67,7 +89,8 @@ void expectAgrees(const json& expected, const json& actual, const std::string& w
                                              : expected.get<double>();
     ASSERT_TRUE(actual.is_number()) << where << " is " << actual;
     const double got = actual.get<double>();
-    EXPECT_LE(std::fabs(got - want), 1e-9 * std::fabs(want)) << where << ": " << got << " against " << expected;
+    EXPECT_LE(std::fabs(got - want), std::max(absolute, 1e-9 * std::fabs(want)))
+        << where << ": " << got << " against " << expected;
   }
 }
 
@@ -97,6 +120,15 @@ const char* const kDesigns[] = {
     "--dish --width 30mm --rim-angle 1.5 --unit mm",
     "--width 0.5mm --focal 1e4mm",
     "--dish --width 100m --focal 40m --unit m --petals 60",
+    // The settings that shape the cut parts, ribs along a trough and the stock.
+    "--width 1.2m --rim-angle 90 --length 1.8m --thickness 0.5mm --rib-depth 60mm --rib-spacing 600mm",
+    "--width 2.5m --rim-angle 80 --length 3m --thickness 1mm --rib-depth 100mm --kerf 1/8in --half --ribs 6 "
+    "--stock 2440x1220mm",
+    "--dish --width 300mm --focal 150mm --petals 8 --pattern petals --kerf 0.2mm --stock 600x400mm --svg /dev/null",
+    "--dish --width 48in --f-ratio 0.45 --unit in --petals 12 --hole 2in",
+    "--width 1m --focal 25cm --unit cm --length 2.5m --rib-spacing 70 --stock 300x1200mm --step 5mm",
+    "--width 1m --focal 25cm --length 2.1m --rib-spacing 700mm --stock 900x300mm --dxf /dev/null",
+    "--dish --width 2m --focal 0.8m --unit m --thickness 2mm --rib-depth 5cm --stock 1x2m --csv /dev/null",
 };
 
 TEST(DesignReport, JsonAgreesWithFiftyDigitArithmetic) {
@@ -160,7 +192,9 @@ TEST(DesignReport, TextReportOfATrough) {
             "  Tube diameter                         5.58 mm\n"
             "  Flat strip width                         - (rim angle and half-angle reach 90 degrees)\n"
             "  Concentration, tube                  68.45\n"
-            "  Concentration limit                 215.05\n");
+            "  Concentration limit                 215.05\n"
+            "Build list\n"
+            "  Reflector sheet             1377.35 x 3000.00 mm (arc length x length)\n");
 }
 
 TEST(DesignReport, TextReportOfADishInInches) {
@@ -187,7 +221,9 @@ TEST(DesignReport, TextReportOfADishInInches) {
             "Petals\n"
             "  Count                                    8\n"
             "  Length, vertex to rim              20.4769 in\n"
-            "  Width at the rim                   15.4606 in\n");
+            "  Width at the rim                   15.4606 in\n"
+            "Build list\n"
+            "  Petal, overall              15.4606 x 20.4769 in, cut 8\n");
 }
 
 TEST(DesignReport, TroughWithoutLengthHasNoAreas) {

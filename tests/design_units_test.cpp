@@ -38,6 +38,15 @@ TEST(DesignLengths, ReadWithTheirUnitsIntoMillimetres) {
       {"-3cm", Unit::Millimetre, -30.0},
       {"0", Unit::Millimetre, 0.0},
       {"0007mm", Unit::Millimetre, 7.0},
+      // A space between the number and its unit, and the inch and foot as builders write them.
+      {"1.2 m", Unit::Millimetre, 1200.0},
+      {"47-1/2  in", Unit::Millimetre, 1206.5},
+      {"12inch", Unit::Millimetre, 304.8},
+      {"2 inches", Unit::Millimetre, 50.8},
+      {"3/8\"", Unit::Millimetre, 9.525},
+      {"1 foot", Unit::Millimetre, 304.8},
+      {"1-1/2feet", Unit::Millimetre, 457.2},
+      {"8'", Unit::Millimetre, 2438.4},
   };
   for (const LengthCase& c : cases) {
     Result<double> length = parseLengthMm(c.text, c.bare_unit);
@@ -58,12 +67,14 @@ TEST(DesignLengths, RefuseWhatIsNotALength) {
       {"-", "not a length"},
       {".", "not a length"},
       {"1.2.3m", "not a length"},
-      {"12 mm", "not a length"},
+      {"12 ", "not a length"},
       {" 12mm", "not a length"},
       {"12mm ", "unknown unit"},
       {"12MM", "unknown unit"},
       {"12yd", "unknown unit"},
-      {"12inch", "unknown unit"},
+      {"12 yd", "unknown unit"},
+      {"12inchs", "unknown unit"},
+      {"12''", "not a length"},
       {"12m2", "unknown unit"},
       {"1/0in", "0 below the line"},
       {"1-/2in", "not a length"},
@@ -76,7 +87,11 @@ TEST(DesignLengths, RefuseWhatIsNotALength) {
       {"1e999m", "out of range"},
       {"1e308ft", "too large"},
       {"0x10", "unknown unit"},
-      {"12,5mm", "not a length"},
+      {"12,5mm", "decimal comma: write a point (12.5mm)"},
+      {"1,2", "decimal comma: write a point (1.2)"},
+      {",5m", "decimal comma"},
+      {"1,000mm", "decimal comma"},
+      {"12,mm", "not a length"},
   };
   for (const BadLengthCase& c : cases) {
     Result<double> length = parseLengthMm(c.text, Unit::Millimetre);
@@ -105,16 +120,57 @@ TEST(DesignUnits, NamesAndSizes) {
     EXPECT_DOUBLE_EQ(toUnit(c.mm * 3.0, c.unit), 3.0);
     EXPECT_DOUBLE_EQ(toSquareUnit(c.mm * c.mm * 5.0, c.unit), 5.0);
   }
-  for (const char* bad : {"", "MM", "inch", "yd", "mm "}) EXPECT_FALSE(parseUnit(bad)) << bad;
+  for (const char* bad : {"", "MM", "Inch", "yd", "mm ", "feets"}) EXPECT_FALSE(parseUnit(bad)) << bad;
+  for (const char* inch : {"inch", "inches", "\""}) EXPECT_EQ(*parseUnit(inch), Unit::Inch) << inch;
+  for (const char* foot : {"foot", "feet", "'"}) EXPECT_EQ(*parseUnit(foot), Unit::Foot) << foot;
+}
+
+TEST(DesignLengths, ABareNumberIsToldFromOneWithItsUnit) {
+  EXPECT_EQ(readLength("1.2", Unit::Metre)->source, UnitSource::Assumed);
+  EXPECT_EQ(readLength("3/8", Unit::Inch)->source, UnitSource::Assumed);
+  EXPECT_EQ(readLength("1.2m", Unit::Millimetre)->source, UnitSource::Written);
+  EXPECT_EQ(readLength("1.2 mm", Unit::Millimetre)->source, UnitSource::Written);
+}
+
+TEST(DesignSizes, TwoLengthsWithOneUnitOrTwo) {
+  struct Case {
+    const char* text;
+    Unit bare_unit;
+    double width_mm;
+    double height_mm;
+  };
+  const Case cases[] = {
+      {"2440x1220mm", Unit::Inch, 2440.0, 1220.0},
+      {"2440 x 1220 mm", Unit::Inch, 2440.0, 1220.0},
+      {"96x48in", Unit::Millimetre, 2438.4, 1219.2},
+      {"8'x4'", Unit::Millimetre, 2438.4, 1219.2},
+      {"1mx50cm", Unit::Millimetre, 1000.0, 500.0},
+      {"8-1/2X11in", Unit::Millimetre, 215.9, 279.4},
+      {"600x400", Unit::Millimetre, 600.0, 400.0},
+      {"2x1", Unit::Foot, 609.6, 304.8},
+  };
+  for (const Case& c : cases) {
+    Result<SizeMm> size = parseSizeMm(c.text, c.bare_unit);
+    ASSERT_TRUE(size) << c.text << ": " << size.error();
+    EXPECT_DOUBLE_EQ(size->width_mm, c.width_mm) << c.text;
+    EXPECT_DOUBLE_EQ(size->height_mm, c.height_mm) << c.text;
+  }
+  for (const char* bad : {"", "2440", "x1220mm", "2440x", "2440xx1220", "2440x1220yd", "2440mmx"}) {
+    Result<SizeMm> size = parseSizeMm(bad, Unit::Millimetre);
+    ASSERT_FALSE(size) << bad;
+    EXPECT_NE(size.error().find("not a size"), std::string::npos) << bad << ": " << size.error();
+  }
+  EXPECT_NE(parseSizeMm("2440,5x1220mm", Unit::Millimetre).error().find("decimal comma"), std::string::npos);
 }
 
 TEST(DesignPlainNumbers, AnglesRatiosAndCounts) {
   EXPECT_EQ(*parseNumber("90"), 90.0);
   EXPECT_EQ(*parseNumber("-1.5"), -1.5);
   EXPECT_EQ(*parseNumber("0.25"), 0.25);
-  for (const char* bad : {"", "90deg", "inf", "nan", "1e999", "1/2", "--1", " 1"}) {
+  for (const char* bad : {"", "90deg", "inf", "nan", "1e999", "1/2", "--1", " 1", "90,"}) {
     EXPECT_FALSE(parseNumber(bad)) << bad;
   }
+  EXPECT_NE(parseNumber("0,25").error().find("decimal comma: write a point (0.25)"), std::string::npos);
   EXPECT_EQ(*parseCount("12"), 12);
   for (const char* bad : {"", "1.5", "3x", "99999999999999999999", " 3"}) EXPECT_FALSE(parseCount(bad)) << bad;
 }

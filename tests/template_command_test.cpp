@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "design/option_parsing.h"
 #include "design/outputs/full_size_template.h"
 #include "pdf_support.h"
+#include "platform/cups_template_printer.h"
 #include "process_support.h"
 
 using namespace velquarin;
@@ -97,9 +100,14 @@ TEST(TemplateCommand, MaxSheetsRaisesOrLowersTheLimit) {
   EXPECT_EQ(two.err, "velquarin design: --pdf: the template needs 2 sheets of A4, more than the limit of 1 (--max-sheets N raises it)\n");
 }
 
-// Without --paper the sheets are the system's paper, as libpaper reads it
-// from PAPERSIZE or /etc/papersize, else A4.
+// Without --paper the sheets are the system's paper: PAPERSIZE, else the
+// paper configuration (PAPERCONF, else /etc/papersize), looked up by
+// libpaper, else A4. Of the configuration only its first kilobytes are read,
+// so an endless one (/dev/zero) costs neither time nor memory.
 TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
+  session::Scratch configurations;
+  const std::string a5 = (configurations / "a5").string();
+  std::ofstream(a5) << "# the office's paper\n\n   a5  (the small one)\nletter\n";
   struct Case {
     std::vector<std::string> environment;
     const char* paper;
@@ -109,12 +117,24 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
   const Case cases[] = {
       {{"PAPERSIZE=letter"}, "Letter", 215.9, 279.4},
       {{"PAPERSIZE=a3"}, "A3", 297.0, 420.0},
+      {{"PAPERSIZE=11x17"}, "11x17", 279.4, 431.8},
+      {{"PAPERSIZE=10x14"}, "10x14", 254.0, 355.6},
       {{"PAPERSIZE=none-such", "PAPERCONF=/nonexistent"}, "A4", 210.0, 297.0},
+      {{"PAPERCONF=" + a5}, "a5", 148.0, 210.0},
+      {{"PAPERCONF=/dev/zero"}, "A4", 210.0, 297.0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.front());
     session::Scratch scratch;
     const std::string file = (scratch / "t.pdf").string();
-    const session::Outcome o = runDesign({"--width", "300", "--focal", "100", "--pdf", file, "--json"}, c.environment);
+    session::ProcessRun run;
+    run.args = {"design", "--width", "300", "--focal", "100", "--pdf", file, "--json"};
+    run.environment = c.environment;
+    run.unsetEnvironment = {"PAPERSIZE"};
+    if (c.environment.front().rfind("PAPERSIZE=", 0) == 0) run.unsetEnvironment.clear();
+    run.addressSpaceLimit = rlim_t{2} << 30;
+    run.timeoutSeconds = 20;
+    const session::Outcome o = session::runProcess(run);
     ASSERT_EQ(o.status, 0) << session::describe(o);
     EXPECT_EQ(nlohmann::json::parse(o.out)["pages"]["paper"], c.paper);
     const std::string bytes = session::readFile(file);
@@ -123,6 +143,22 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
     EXPECT_NEAR(std::min(size.width_mm, size.height_mm), c.width_mm, 0.01) << c.paper;
     EXPECT_NEAR(std::max(size.width_mm, size.height_mm), c.height_mm, 0.01) << c.paper;
   }
+}
+
+TEST(Paper, TheConfigurationNamesItsFirstWord) {
+  const struct {
+    std::string_view text;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"a4\n", "a4"},
+      {"letter", "letter"},
+      {"# comment\n\n \t legal  more\nA3\n", "legal"},
+      {"#only comments\n#\n", std::nullopt},
+      {"", std::nullopt},
+      {std::string_view("\0\0\0\n", 4), std::nullopt},
+      {"  \x01" "a4\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(paperNameInConfiguration(c.text), c.name) << c.text;
 }
 
 // The text report names the sheets as the JSON does.
@@ -264,8 +300,21 @@ class TemplatePrint : public testing::Test {
     return value;
   }
 
+  // The scheduler itself: cupsd.pid names the time limit wrapped around it.
+  static pid_t schedulerPid() {
+    const std::string wrapper = session::readFile(dir() / "cupsd.pid");
+    const std::string id = wrapper.substr(0, wrapper.find('\n'));
+    std::istringstream children(session::readFile("/proc/" + id + "/task/" + id + "/children"));
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+  }
+
   static inline std::optional<session::Scratch> scheduler_;
 };
+
+// What a successful --print says on standard error.
+const std::regex kSentLine("velquarin design: sent [0-9]+ sheets? of [A-Za-z0-9]+ to the printer capture as job [0-9]+\n");
 
 TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
   session::Scratch scratch;
@@ -274,6 +323,7 @@ TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
     std::ofstream(dir() / (std::string(queue) + ".out"), std::ios::trunc);
     const session::Outcome o = runDesign({"--width", "400", "--focal", "150", "--paper", "a4", "--pdf", file, destination});
     ASSERT_EQ(o.status, 0) << session::describe(o);
+    EXPECT_TRUE(std::regex_match(o.err, kSentLine)) << o.err;
     const std::string written = session::readFile(file);
     ASSERT_GT(written.size(), 1000u);
     EXPECT_EQ(waitForOutput(queue, written.size()), written) << destination;
@@ -286,6 +336,12 @@ TEST_F(TemplatePrint, OneJobOfThePdfAtActualSizeOnThePaper) {
   ASSERT_EQ(o.status, 0) << session::describe(o);
   EXPECT_EQ(waitForOutput("capture", 1000).rfind("%PDF-", 0), 0u);
   EXPECT_EQ(newestJobAttribute("capture", "media"), "na_letter_8.5x11in");
+  // The job named is the one the scheduler holds; the sheets are the report's.
+  const std::string json =
+      runDesign({"--width", "400", "--focal", "150", "--paper", "letter", "--pdf", (scratch / "t.pdf").string(), "--json"})
+          .out;
+  EXPECT_EQ(o.err, "velquarin design: sent " + std::to_string(nlohmann::json::parse(json)["pages"]["count"].get<int>()) +
+                       " sheets of Letter to the printer capture as job " + newestJobAttribute("capture", "job-id") + "\n");
 }
 
 TEST_F(TemplatePrint, AFailureIsOneLineAndNonZero) {
@@ -297,6 +353,101 @@ TEST_F(TemplatePrint, AFailureIsOneLineAndNonZero) {
   EXPECT_EQ(no_server.status, 1) << session::describe(no_server);
   EXPECT_EQ(no_server.err,
             "velquarin design: --print: cannot reach the CUPS server at " + (dir() / "no-such.sock").string() + "\n");
+}
+
+// The scheduler stopped (SIGSTOP) just before one of the calls --print makes:
+// each wait gives up after the limit, and the failure says what did not answer.
+namespace stall {
+CupsLibrary real;
+pid_t scheduler = 0;
+
+template <auto Member, typename Function>
+struct StopFirst;
+template <auto Member, typename Returned, typename... Arguments>
+struct StopFirst<Member, Returned (*)(Arguments...)> {
+  static Returned call(Arguments... arguments) {
+    ::kill(scheduler, SIGSTOP);
+    return (real.*Member)(arguments...);
+  }
+};
+
+// `library` with its call `Member` stopping the scheduler first.
+template <auto Member>
+CupsLibrary stoppingAt(CupsLibrary library) {
+  library.*Member = &StopFirst<Member, std::remove_reference_t<decltype(library.*Member)>>::call;
+  return library;
+}
+}  // namespace stall
+
+TEST_F(TemplatePrint, AStalledSchedulerIsAFailureSayingWhatDidNotAnswer) {
+  const auto loaded = cupsLibrary();
+  ASSERT_TRUE(loaded) << loaded.error();
+  stall::real = **loaded;
+  stall::scheduler = schedulerPid();
+  ASSERT_GT(stall::scheduler, 0);
+  struct Case {
+    CupsLibrary library;
+    const char* asked;  // the end of the message, after "when "
+  };
+  const Case cases[] = {
+      {stall::stoppingAt<&CupsLibrary::getDests2>(stall::real), "asked for its printers"},
+      {stall::stoppingAt<&CupsLibrary::copyDestInfo>(stall::real), "asked about the printer capture"},
+      {stall::stoppingAt<&CupsLibrary::createDestJob>(stall::real), "asked to make a job on capture"},
+      {stall::stoppingAt<&CupsLibrary::startDestDocument>(stall::real), "sent the template for job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::writeRequestData>(stall::real), "sent the template for job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::finishDestDocument>(stall::real), "asked to finish job [0-9]+ on capture"},
+      {stall::stoppingAt<&CupsLibrary::doRequest>(stall::real), "asked about job [0-9]+ on capture"},
+  };
+  setenv("VELQUARIN_PRINT_WAIT", "1", 1);
+  // More than the socket takes at once, so sending it waits on the scheduler.
+  const std::string pdf = "%PDF-1.4\n" + std::string(4 << 20, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    CupsTemplatePrinter printer(&c.library);
+    const auto start = std::chrono::steady_clock::now();
+    const auto printed = printer.printPdf("capture", pdf, Paper{"A4", 210, 297}, "stalled");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::kill(stall::scheduler, SIGCONT);
+    ASSERT_FALSE(printed);
+    const std::string expected = "--print: the CUPS server at " + (dir() / "cups.sock").string() +
+                                 " did not answer within 1 s when " + c.asked;
+    EXPECT_TRUE(std::regex_match(printed.error(), std::regex(expected))) << printed.error();
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 5s);
+  }
+  unsetenv("VELQUARIN_PRINT_WAIT");
+}
+
+// SIGTERM while --print waits on a stalled scheduler ends the program at once,
+// as killed by it, though the wait limit is far off.
+TEST_F(TemplatePrint, TermWhileWaitingEndsTheRun) {
+  const pid_t scheduler = schedulerPid();
+  ASSERT_GT(scheduler, 0);
+  ::kill(scheduler, SIGSTOP);
+  session::ProcessRun run;
+  run.args = {"design", "--width", "400", "--focal", "150", "--print"};
+  run.unsetEnvironment = {"VELQUARIN_PRINT_WAIT"};
+  session::RunningProcess program(run);
+  std::this_thread::sleep_for(1s);
+  const auto start = std::chrono::steady_clock::now();
+  program.sendSignal(SIGTERM);
+  const session::Outcome o = program.finish();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::kill(scheduler, SIGCONT);
+  EXPECT_EQ(o.signal, SIGTERM) << session::describe(o);
+  EXPECT_LT(took, 3s);
+}
+
+TEST(TemplatePrintWaitLimit, SecondsFromTheEnvironment) {
+  const struct {
+    const char* value;
+    std::optional<std::chrono::milliseconds> limit;
+  } cases[] = {
+      {nullptr, 30s},   {"30", 30s},         {"1.5", 1500ms},       {"0.1", 100ms},        {"3600", 3600s},
+      {"0.09", std::nullopt}, {"3601", std::nullopt}, {"", std::nullopt}, {"2s", std::nullopt},
+      {"nan", std::nullopt},  {"-1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(templatePrintWaitLimit(c.value), c.limit) << (c.value ? c.value : "unset");
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // The report goes to standard output unless an output took it; the JSON
   // report, asked for by name, cannot share it.
   if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
-    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options.unit, pages)
-                                                                    : textReport(*numbers, options.unit, pages);
+    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
+                                                                    : textReport(*numbers, options, pages);
     const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
     if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
   }
@@ -125,13 +125,16 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
     on_signals.reset();
-    if (Status printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
-                                          "velquarin design: full-size template");
-        !printed) {
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+                                                        "velquarin design: full-size template");
+    if (!printed) {
       complain(printed.error());
       return kStatusWriteFailed;
     }
     on_signals.emplace();
+    const int sheets = full_size->pages.count;
+    complain("sent " + std::to_string(sheets) + (sheets == 1 ? " sheet of " : " sheets of ") + full_size->paper.name +
+             " to the printer " + printed->printer + " as job " + std::to_string(printed->job_id));
   }
   if (Status written = outputs.write(); !written) {
     complain(written.error());

@@ -111,10 +111,16 @@ struct Parser {
     addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output; default none)");
     addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
     addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
-    addText("--hole", "R", "Dish: a round hole of radius R at the centre (length, default none)");
+    addText("--hole", "D", "Dish: a round hole of diameter D at the centre; petals start at its edge (length, default none)");
     for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
       options[name]->group(cut);
     }
+
+    const std::string build = "The build list";
+    addText("--ribs", "N", "Trough with --length: N ribs, one at each end and the rest evenly between (default none)");
+    addText("--rib-spacing", "L", "Trough with --length: the fewest ribs spaced at most L apart (length, default none)");
+    addText("--stock", "WxH", "The sheets parts are cut from, e.g. 2440x1220mm: the report says whether each fits (default none)");
+    for (const char* name : {"--ribs", "--rib-spacing", "--stock"}) options[name]->group(build);
   }
 
   bool given(const std::string& name) const { return options.at(name)->count() > 0; }
@@ -192,6 +198,40 @@ class OptionReader {
   Unit unit_;
   std::optional<Failure> failure_;
 };
+
+// The most ribs a trough is given: far more than any trough has.
+constexpr long long kMostRibs = 10000;
+
+void readBuildList(const Parser& parser, OptionReader& read, DesignOptions& options) {
+  for (const char* name : {"--ribs", "--rib-spacing"}) {
+    if (!parser.given(name)) continue;
+    if (options.shape == Shape::Dish) {
+      read.refuse(name, "ribs along a length are for a trough (a dish has none)");
+    } else if (!options.length_mm && !parser.given("--length")) {
+      read.refuse(name, "needs --length, the trough's length the ribs are spread over");
+    }
+  }
+  if (parser.given("--ribs") && parser.given("--rib-spacing")) {
+    read.refuse("--ribs", "give --ribs or --rib-spacing, not both");
+  }
+  if (const std::optional<long long> ribs = read.count("--ribs", 2, kMostRibs)) options.ribs = static_cast<int>(*ribs);
+  options.rib_spacing_mm = read.length("--rib-spacing", Allowed::Positive);
+  if (options.rib_spacing_mm && options.length_mm &&
+      !(*options.length_mm / *options.rib_spacing_mm < static_cast<double>(kMostRibs - 1))) {
+    options.rib_spacing_mm = read.refuse("--rib-spacing", "gives more than " + std::to_string(kMostRibs) + " ribs");
+  }
+  if (parser.given("--stock")) {
+    const std::string& text = parser.value("--stock");
+    Result<SizeMm> stock = parseSizeMm(text, options.unit);
+    if (!stock) {
+      read.refuse("--stock", stock.error());
+    } else if (!(stock->width_mm > 0.0 && stock->height_mm > 0.0)) {
+      read.refuse("--stock", "both sides must be more than zero");
+    } else {
+      options.stock_mm = *stock;
+    }
+  }
+}
 
 Result<DesignOptions> readOptions(const Parser& parser) {
   DesignOptions options;
@@ -281,8 +321,9 @@ Result<DesignOptions> readOptions(const Parser& parser) {
       read.refuse("--pattern", "use outline or petals");
     }
   }
-  options.hole_mm = read.length("--hole", Allowed::Positive);
+  options.hole_diameter_mm = read.length("--hole", Allowed::Positive);
 
+  readBuildList(parser, read, options);
   if (read.failure()) return *read.failure();
   return options;
 }

@@ -13,7 +13,7 @@ velquarin::Status velquarin::on_demand::loadPaper() { return load(libpaper); }
 
 VELQUARIN_ON_DEMAND(libpaper, int, paperinit, (void), ())
 VELQUARIN_ON_DEMAND(libpaper, int, paperdone, (void), ())
-VELQUARIN_ON_DEMAND(libpaper, char*, systempapername, (void), ())
+VELQUARIN_ON_DEMAND(libpaper, const char*, defaultpapername, (void), ())
 VELQUARIN_ON_DEMAND(libpaper, const struct paper*, paperinfo, (const char* name), (name))
 VELQUARIN_ON_DEMAND(libpaper, const char*, papername, (const struct paper* spaper), (spaper))
 VELQUARIN_ON_DEMAND(libpaper, double, paperpswidth, (const struct paper* spaper), (spaper))

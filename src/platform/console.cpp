@@ -52,9 +52,9 @@ int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_rel
 
 namespace {
 
-std::atomic<bool> endSignalled{false};
+std::atomic<int> endSignalled{0};
 
-void onEndSignal(int) { endSignalled.store(true); }
+void onEndSignal(int number) { endSignalled.store(number); }
 
 sigset_t programSignals() {
   sigset_t set;
@@ -105,7 +105,22 @@ void setProcessSignalPolicy() {
   ::sigaction(SIGHUP, &end, nullptr);
 }
 
-bool endRequested() { return endSignalled.load(); }
+bool endRequested() { return endSignalled.load() != 0; }
+
+int endSignal() { return endSignalled.load(); }
+
+void endAsKilledBy(int number) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(number, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+  ::_exit(128 + number);  // not reached: the signal ends the process
+}
 
 void holdProgramSignals() {
   const sigset_t set = programSignals();

@@ -39,6 +39,10 @@ void ignoreWriteSignals();
 void setProcessSignalPolicy();
 // True once SIGTERM or SIGHUP arrived.
 bool endRequested();
+// Which of the two arrived last (0: neither).
+int endSignal();
+// Ends the process as killed by `number`, its default action restored.
+[[noreturn]] void endAsKilledBy(int number);
 
 // Held back by the calling thread (and the threads it starts from now on) ...
 void holdProgramSignals();

@@ -48,6 +48,14 @@ Result<CupsLibrary> load() {
   find(library, "httpConnect2", cups.httpConnect2, missing);
   find(library, "httpSetTimeout", cups.httpSetTimeout, missing);
   find(library, "httpClose", cups.httpClose, missing);
+  find(library, "cupsDoRequest", cups.doRequest, missing);
+  find(library, "ippNewRequest", cups.ippNewRequest, missing);
+  find(library, "ippAddString", cups.ippAddString, missing);
+  find(library, "ippAddStrings", cups.ippAddStrings, missing);
+  find(library, "ippAddInteger", cups.ippAddInteger, missing);
+  find(library, "ippFindAttribute", cups.ippFindAttribute, missing);
+  find(library, "ippGetInteger", cups.ippGetInteger, missing);
+  find(library, "ippDelete", cups.ippDelete, missing);
   find(library, "pwgMediaForSize", cups.pwgMediaForSize, missing);
   find(library, "pwgFormatSizeName", cups.pwgFormatSizeName, missing);
   if (!missing.empty()) {

@@ -37,6 +37,15 @@ struct CupsLibrary {
   decltype(&::httpConnect2) httpConnect2 = nullptr;
   decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
   decltype(&::httpClose) httpClose = nullptr;
+  // To ask the scheduler what it holds of a job.
+  decltype(&::cupsDoRequest) doRequest = nullptr;
+  decltype(&::ippNewRequest) ippNewRequest = nullptr;
+  decltype(&::ippAddString) ippAddString = nullptr;
+  decltype(&::ippAddStrings) ippAddStrings = nullptr;
+  decltype(&::ippAddInteger) ippAddInteger = nullptr;
+  decltype(&::ippFindAttribute) ippFindAttribute = nullptr;
+  decltype(&::ippGetInteger) ippGetInteger = nullptr;
+  decltype(&::ippDelete) ippDelete = nullptr;
   decltype(&::pwgMediaForSize) pwgMediaForSize = nullptr;
   decltype(&::pwgFormatSizeName) pwgFormatSizeName = nullptr;
 };

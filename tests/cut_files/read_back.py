@@ -36,12 +36,12 @@ class Piece:
         self.k = case.get("kerf", 0.0) / 2
         self.n = case.get("petals", 0)
         self.petal = case.get("pattern") == "petals"
-        self.hole = case.get("hole", 0.0)
+        self.hole = case.get("hole", 0.0)  # its diameter
         # The rib's (or the line's) half right of the axis; a petal is whole.
         self.half = case.get("half", False) and not self.petal
         self.x_lo = 0.0 if self.half else -self.a
         if self.petal:
-            self.s0 = self.arc(self.hole)
+            self.s0 = self.arc(self.hole / 2)
             self.s1 = self.arc(self.a)
         else:
             self.rim = self.offset_point(self.a, self.t)
@@ -392,7 +392,7 @@ REFUSED = [
     (["--trough", "--width", "1000mm", "--focal", "300mm", "--thickness", "5mm", "--rib-depth", "3mm",
       "--kerf", "4mm"], "--kerf"),
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--petals", "8", "--pattern", "petals",
-      "--hole", "500mm"], "--hole"),
+      "--hole", "1000mm"], "--hole"),
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--petals", "8", "--pattern", "petals",
       "--kerf", "400mm"], "--kerf"),
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--pattern", "petals"], "--pattern"),

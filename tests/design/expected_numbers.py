@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The design command's report worked out again, independently, in 50-digit
 decimal arithmetic: takes the same options as `velquarin design` (the design
-ones: shape, unit, the dimensions, length, error, petals) and prints one JSON
-object with the report's keys, each number as a decimal string (or null).
-The tests compare the program's JSON with this to 1 part in 10^9."""
+ones: shape, unit, the dimensions, length, error, petals; the settings that
+shape the outputs; ribs and stock) and prints one JSON object with the
+report's keys, each number as a decimal string (or null). The tests compare
+the program's JSON with this to 1 part in 10^9."""
 
 import json
 import re
@@ -86,7 +87,7 @@ def main(args):
     flags = set()
     i = 0
     while i < len(args):
-        if args[i] in ("--dish", "--trough", "--json"):
+        if args[i] in ("--dish", "--trough", "--json", "--half"):
             flags.add(args[i])
             i += 1
         else:
@@ -167,11 +168,88 @@ def main(args):
             "concentration_limit": str(c_limit),
         },
         "petals": None,
-        "pages": None,
     }
+    hole = length_mm(opts["--hole"], unit) if "--hole" in opts else None
+    petal_length = arc(a) - (arc(hole / 2) if hole is not None else 0)
     if "--petals" in opts:
         n = int(opts["--petals"])
-        result["petals"] = {"count": n, "length": out(arc(a)), "max_width": out(2 * PI * a / n)}
+        result["petals"] = {"count": n, "length": out(petal_length), "max_width": out(2 * PI * a / n)}
+
+    T = length_mm(opts["--thickness"], unit) if "--thickness" in opts else None
+    depth = length_mm(opts["--rib-depth"], unit) if "--rib-depth" in opts else None
+    K = length_mm(opts["--kerf"], unit) if "--kerf" in opts else D(0)
+    imperial = unit in ("in", "ft")
+    stock = None
+    if "--stock" in opts:
+        m = re.fullmatch(r"([0-9.]+)x([0-9.]+)(mm|cm|m|in|ft)", opts["--stock"])
+        stock = (D(m.group(1)) * MM_PER[m.group(3)], D(m.group(2)) * MM_PER[m.group(3)])
+    result["settings"] = {
+        "step": out(length_mm(opts["--step"], unit) if "--step" in opts else D("12.7") if imperial else D(10)),
+        "margin": out(length_mm(opts.get("--margin", "10mm"), unit)),
+        "overlap": out(length_mm(opts.get("--overlap", "10mm"), unit)),
+        "half": "--half" in flags,
+        "thickness": out(T),
+        "rib_depth": out(depth),
+        "kerf": out(K),
+        "hole_diameter": out(hole),
+        "pattern": opts.get("--pattern", "outline"),
+        "stock": None if stock is None else {"width": out(stock[0]), "height": out(stock[1])},
+    }
+
+    count = None
+    if "--ribs" in opts:
+        count = int(opts["--ribs"])
+    elif "--rib-spacing" in opts:
+        spans = L / length_mm(opts["--rib-spacing"], unit)
+        count = int(spans) + (1 if spans == int(spans) else 2)
+    result["ribs"] = None if count is None else {
+        "count": count,
+        "spacing": out(L / (count - 1)),
+        "positions": [out(L * i / (count - 1)) for i in range(count)],
+    }
+    result["reflector_sheet"] = None if dish or L is None else {"width": out(2 * arc(a)), "length": out(L)}
+
+    def on_stock(w, h):
+        if stock is None:
+            return None
+        if w <= stock[0] and h <= stock[1]:
+            return "fits"
+        return "fits_turned" if h <= stock[0] and w <= stock[1] else "too_large"
+
+    def part(name, n, w, h, half):
+        entry = {"part": name, "count": n, "width": out(w), "height": out(h), "on_stock": on_stock(w, h)}
+        entry["half"] = None if half is None else {"width": out(half[0]), "height": out(half[1]),
+                                                   "on_stock": on_stock(*half)}
+        return entry
+
+    parts = []
+    cut_files = "--svg" in opts or "--dxf" in opts
+    rib_asked = T is not None or depth is not None or (cut_files and opts.get("--pattern", "outline") == "outline")
+    if not dish:
+        rib_asked = rib_asked or K > 0 or stock is not None or count is not None
+    if rib_asked:
+        # The cut line is the parabola moved T along its normal, away from the
+        # focus: at the rim, where the slope is a/(2F), by T·(sin, -cos) of the
+        # normal's angle; it is lowest at the vertex, T below it.
+        t0 = T or D(0)
+        slope = a / (2 * F)
+        sin_n, cos_n = slope / (1 + slope * slope).sqrt(), 1 / (1 + slope * slope).sqrt()
+        rim_x, rim_y = a + t0 * sin_n, H - t0 * cos_n
+        if depth is not None:
+            # A closed rib: the kerf moves each side out by K/2, corners rounded.
+            w, h = 2 * rim_x + K, rim_y + t0 + depth + K
+            half = (rim_x + K, h)
+            name = "rib"
+        else:
+            w, h = 2 * rim_x, rim_y + t0
+            half = (rim_x, h)
+            name = "cut line"
+        parts.append(part(name, count or 1, w, h, half))
+    if "--petals" in opts:
+        n = int(opts["--petals"])
+        parts.append(part("petal", n, 2 * PI * a / n + K, petal_length + K, None))
+    result["cut_parts"] = parts
+    result["pages"] = None
     print(json.dumps(result))
 
 

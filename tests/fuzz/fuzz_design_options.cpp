@@ -54,7 +54,7 @@ void checkAccepted(const DesignOptions& o, const std::vector<std::string>& args)
   if (!zeroOrMore(o.margin_mm) || !zeroOrMore(o.overlap_mm) || !zeroOrMore(o.kerf_mm)) {
     fail("a margin, overlap or kerf that is negative", args);
   }
-  if (!finite(o.thickness_mm) || !finite(o.rib_depth_mm) || !finite(o.hole_mm)) fail("a length that is not finite", args);
+  if (!finite(o.thickness_mm) || !finite(o.rib_depth_mm) || !finite(o.hole_diameter_mm)) fail("a length that is not finite", args);
   if (o.max_sheets < 1) fail("fewer than one sheet allowed", args);
 
   const auto solved = solveParabola(d);

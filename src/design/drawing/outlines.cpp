@@ -343,9 +343,9 @@ Status checkCutPlan(const Parabola& parabola, const CutPlan& plan, Unit unit) {
   }
   if (bad(plan.rib_depth_mm)) return refused("--rib-depth", mmText(plan.rib_depth_mm) + " is not a depth");
   if (bad(plan.kerf_mm)) return refused("--kerf", mmText(plan.kerf_mm) + " is not a kerf");
-  if (bad(plan.hole_radius_mm)) return refused("--hole", mmText(plan.hole_radius_mm) + " is not a radius");
+  if (bad(plan.hole_radius_mm)) return refused("--hole", mmText(2.0 * plan.hole_radius_mm) + " is not a diameter");
   if (plan.hole_radius_mm >= a) {
-    return refused("--hole", mmText(plan.hole_radius_mm) + " leaves nothing of a dish of radius " + mmText(a));
+    return refused("--hole", mmText(2.0 * plan.hole_radius_mm) + " leaves nothing of a dish " + mmText(2.0 * a) + " wide");
   }
   const double out_mm = plan.kerf_mm / 2.0;
   if (plan.piece == CutPiece::Petal) {

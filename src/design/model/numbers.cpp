@@ -1,5 +1,6 @@
 #include "design/model/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,6 +55,8 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     if (options.length_mm) {
       n.aperture_area_mm2 = n.width_mm * *options.length_mm;
       n.surface_area_mm2 = n.arc_length_mm * *options.length_mm;
+      if (options.ribs) n.ribs = ribsByCount(*options.length_mm, *options.ribs);
+      if (options.rib_spacing_mm) n.ribs = ribsBySpacing(*options.length_mm, *options.rib_spacing_mm);
     }
   } else {
     n.aperture_area_mm2 = kPi * a * a;
@@ -82,7 +85,10 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
   }
 
   if (options.petals) {
-    n.petals = Petals{*options.petals, arcLengthFromVertexMm(n.parabola, a), 2.0 * kPi * a / *options.petals};
+    // With a hole, a petal starts at its edge.
+    const double inner_mm = arcLengthFromVertexMm(n.parabola, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
+    n.petals = Petals{*options.petals, arcLengthFromVertexMm(n.parabola, a) - inner_mm, 2.0 * kPi * a / *options.petals,
+                      options.hole_diameter_mm.has_value()};
   }
   if (!allFinite(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
   return n;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "design/model/build_list.h"
 #include "design/model/options.h"
 #include "design/model/parabola.h"
 #include "result.h"
@@ -25,8 +26,9 @@ struct Receiver {
 
 struct Petals {
   int count = 0;
-  double length_mm = 0.0;     // along the curve, vertex to rim
+  double length_mm = 0.0;     // along the curve, vertex (or the hole's edge) to rim
   double max_width_mm = 0.0;  // 2πa/N, at the rim
+  bool from_hole = false;     // whether the length starts at the edge of a hole
 };
 
 // The dimensions given are reported as given; the others are worked out from
@@ -47,6 +49,7 @@ struct DesignNumbers {
   double acceptance_half_angle_mrad = 0.0;  // θ: the sun's half-angle and the optical error
   Receiver receiver;
   std::optional<Petals> petals;
+  std::optional<RibLayout> ribs;  // a trough's, with --ribs or --rib-spacing
 };
 
 // The numbers of a design whose options were each checked on their own. The

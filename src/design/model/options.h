@@ -52,7 +52,13 @@ struct DesignOptions {
   std::optional<std::string> dxf_file;
   double kerf_mm = 0.0;
   CutPattern pattern = CutPattern::Outline;
-  std::optional<double> hole_mm;  // radius of the hole at a dish's centre
+  std::optional<double> hole_diameter_mm;  // the round hole at a dish's centre
+
+  // The build list: a trough's ribs, as a count or the widest spacing (each
+  // with --length), and the stock sheets the parts are cut from.
+  std::optional<int> ribs;
+  std::optional<double> rib_spacing_mm;
+  std::optional<SizeMm> stock_mm;
 };
 
 }  // namespace velquarin::design

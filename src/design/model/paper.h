@@ -2,6 +2,7 @@
 // units (a roll plotter's sheet), and the system's default from libpaper.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,14 @@ Result<Paper> parsePaper(std::string_view text, Unit bare_unit);
 // The largest side a PDF page may have: 14,400 points, 200 in.
 inline constexpr double kLargestPaperMm = 5080.0;
 
-// The system's paper (libpaper reads PAPERSIZE and /etc/papersize), else A4.
+// The system's paper: PAPERSIZE, else the paper configuration's (PAPERCONF,
+// else /etc/papersize; its first few kilobytes only), else libpaper's
+// default, each looked up by libpaper; A4 when none names a size it knows.
 Paper systemPaper();
+
+// The paper a configuration file names: the first word of its first line
+// that is neither blank nor a comment (#); nothing when that line holds no
+// printable word.
+std::optional<std::string> paperNameInConfiguration(std::string_view text);
 
 }  // namespace velquarin::design

@@ -13,15 +13,30 @@ namespace {
 struct UnitEntry {
   Unit unit;
   std::string_view name;
+  std::string_view plural;
   double mm;
 };
 
 constexpr std::array<UnitEntry, 5> kUnits{{
-    {Unit::Millimetre, "mm", 1.0},
-    {Unit::Centimetre, "cm", 10.0},
-    {Unit::Metre, "m", 1000.0},
-    {Unit::Inch, "in", 25.4},
-    {Unit::Foot, "ft", 304.8},
+    {Unit::Millimetre, "mm", "millimetres", 1.0},
+    {Unit::Centimetre, "cm", "centimetres", 10.0},
+    {Unit::Metre, "m", "metres", 1000.0},
+    {Unit::Inch, "in", "inches", 25.4},
+    {Unit::Foot, "ft", "feet", 304.8},
+}};
+
+// The other ways builders write the inch and the foot.
+struct UnitAlias {
+  std::string_view name;
+  Unit unit;
+};
+constexpr std::array<UnitAlias, 6> kAliases{{
+    {"inch", Unit::Inch},
+    {"inches", Unit::Inch},
+    {"\"", Unit::Inch},
+    {"foot", Unit::Foot},
+    {"feet", Unit::Foot},
+    {"'", Unit::Foot},
 }};
 
 constexpr std::string_view kUnitList = "mm, cm, m, in or ft";
@@ -71,6 +86,19 @@ Failure notALength() {
   return Failure{"not a length (a number, optionally with " + std::string(kUnitList) + ")"};
 }
 
+// A comma between digits at `at`: a decimal comma, as many countries write it.
+bool decimalCommaAt(std::string_view text, std::size_t at) {
+  return at > 0 && at + 1 < text.size() && text[at] == ',' && isDigit(text[at - 1]) && isDigit(text[at + 1]);
+}
+
+Failure decimalComma(std::string_view text) {
+  std::string pointed(text);
+  for (char& c : pointed) {
+    if (c == ',') c = '.';
+  }
+  return Failure{"a decimal comma: write a point (" + pointed + ")"};
+}
+
 // The magnitude at the front of `text`: a decimal, `N/D` or `W-N/D`. Advances
 // `at` past it.
 Result<double> readMagnitude(std::string_view text, std::size_t& at) {
@@ -111,11 +139,16 @@ Result<double> readMagnitude(std::string_view text, std::size_t& at) {
 
 std::string_view unitName(Unit unit) { return entryFor(unit).name; }
 
+std::string_view unitPluralName(Unit unit) { return entryFor(unit).plural; }
+
 double mmPerUnit(Unit unit) { return entryFor(unit).mm; }
 
 Result<Unit> parseUnit(std::string_view text) {
   for (const UnitEntry& entry : kUnits) {
     if (entry.name == text) return entry.unit;
+  }
+  for (const UnitAlias& alias : kAliases) {
+    if (alias.name == text) return alias.unit;
   }
   return Failure{"unknown unit (use " + std::string(kUnitList) + ")"};
 }
@@ -129,7 +162,7 @@ double toSquareUnit(double area_mm2, Unit unit) {
   return area_mm2 / (mm * mm);
 }
 
-Result<double> parseLengthMm(std::string_view text, Unit bare_unit) {
+Result<LengthRead> readLength(std::string_view text, Unit bare_unit) {
   std::size_t at = 0;
   double sign = 1.0;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
@@ -137,21 +170,66 @@ Result<double> parseLengthMm(std::string_view text, Unit bare_unit) {
     ++at;
   }
   Result<double> magnitude = readMagnitude(text, at);
-  if (!magnitude) return magnitude.failure();
+  if (!magnitude) {
+    if (text.find(',') != std::string_view::npos) return decimalComma(text);
+    return magnitude.failure();
+  }
+  if (decimalCommaAt(text, at)) return decimalComma(text);
   Unit unit = bare_unit;
-  if (at < text.size()) {
-    Result<Unit> suffix = parseUnit(text.substr(at));
+  UnitSource source = UnitSource::Assumed;
+  // Spaces may part the number from its unit, but never end the text.
+  std::size_t unit_at = at;
+  while (unit_at < text.size() && text[unit_at] == ' ') ++unit_at;
+  if (unit_at < text.size()) {
+    Result<Unit> suffix = parseUnit(text.substr(unit_at));
     if (!suffix) {
       // Letters after a number: a unit we do not know; anything else: not a length.
-      const char c = text[at];
+      const char c = text[unit_at];
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return suffix.failure();
       return notALength();
     }
     unit = *suffix;
+    source = UnitSource::Written;
+  } else if (unit_at != at) {
+    return notALength();
   }
   const double length_mm = sign * *magnitude * mmPerUnit(unit);
   if (!std::isfinite(length_mm)) return Failure{"too large to be a length"};
-  return length_mm;
+  return LengthRead{length_mm, source};
+}
+
+Result<double> parseLengthMm(std::string_view text, Unit bare_unit) {
+  Result<LengthRead> length = readLength(text, bare_unit);
+  if (!length) return length.failure();
+  return length->mm;
+}
+
+Result<SizeMm> parseSizeMm(std::string_view text, Unit bare_unit) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (decimalCommaAt(text, at)) return decimalComma(text);
+  }
+  const Failure bad{"not a size (WxH, two lengths with a unit, e.g. 2440x1220mm)"};
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return bad;
+  auto trimmed = [](std::string_view part) {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    return part;
+  };
+  const std::string_view across = trimmed(text.substr(0, cross));
+  const std::string_view down = trimmed(text.substr(cross + 1));
+  Result<LengthRead> down_length = readLength(down, bare_unit);
+  if (!down_length) return bad;
+  Unit across_unit = bare_unit;
+  if (down_length->source == UnitSource::Written) {
+    // The unit after the second number, e.g. "mm" in 2440x1220mm, serves both.
+    std::size_t unit_at = down.size();
+    while (unit_at > 0 && !isDigit(down[unit_at - 1]) && down[unit_at - 1] != '.') --unit_at;
+    if (Result<Unit> unit = parseUnit(trimmed(down.substr(unit_at)))) across_unit = *unit;
+  }
+  Result<LengthRead> across_length = readLength(across, across_unit);
+  if (!across_length) return bad;
+  return SizeMm{across_length->mm, down_length->mm};
 }
 
 Result<double> parseNumber(std::string_view text) {
@@ -159,6 +237,7 @@ Result<double> parseNumber(std::string_view text) {
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   const std::size_t length = decimalLength(text.substr(at));
   double value = 0.0;
+  if (length > 0 && decimalCommaAt(text, at + length)) return decimalComma(text);
   if (length == 0 || at + length != text.size()) return Failure{"not a number"};
   if (!readDouble(text.substr(at, length), value)) return Failure{"out of range"};
   if (!std::isfinite(value)) return Failure{"too large"};

@@ -256,7 +256,7 @@ CutPlan cutPlanOf(const DesignOptions& options) {
   plan.rib_depth_mm = options.rib_depth_mm.value_or(0.0);
   plan.kerf_mm = options.kerf_mm;
   plan.petals = options.petals.value_or(0);
-  plan.hole_radius_mm = options.hole_mm.value_or(0.0);
+  plan.hole_radius_mm = options.hole_diameter_mm.value_or(0.0) / 2.0;
   plan.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
   plan.span = options.extent == Extent::Half ? CutSpan::Half : CutSpan::Whole;
   return plan;

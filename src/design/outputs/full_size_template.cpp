@@ -32,7 +32,7 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
   content.guide_lines = std::move(lines.guide_lines);
   if (numbers.petals && options.shape == Shape::Dish) {
     PetalSheets petals;
-    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_mm.value_or(0.0));
+    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_diameter_mm.value_or(0.0) / 2.0);
     const auto length = [&](double value_mm) {
       std::ostringstream text;
       text.precision(content.unit.decimals);
@@ -41,7 +41,10 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
     };
     petals.title_lines = {
         "One petal (gore) of the dish, laid flat: cut " + std::to_string(numbers.petals->count) + " like it.",
-        "Length along the curve, vertex to rim: " + length(numbers.petals->length_mm),
+        (options.hole_diameter_mm ? "Length along the curve, from the edge of the " +
+                                        length(*options.hole_diameter_mm) + " hole to the rim: "
+                                  : std::string("Length along the curve, vertex to rim: ")) +
+            length(numbers.petals->length_mm),
         "Width at the rim: " + length(numbers.petals->max_width_mm),
         "The centre line runs up the middle; bend each petal to the curve.",
     };
@@ -66,7 +69,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
     made.pages.petal_rows = plan->petals->grid.rows;
     made.pages.petal_columns = plan->petals->grid.columns;
   }
-  std::istringstream report(textReport(numbers, options.unit, made.pages));
+  std::istringstream report(textReport(numbers, options, made.pages));
   for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
   Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();

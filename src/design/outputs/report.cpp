@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design/outputs/cut_parts.h"
+
 namespace velquarin::design {
 
 namespace {
@@ -40,7 +42,14 @@ std::string fixed(double value, int decimals) {
 
 class Lines {
  public:
-  void heading(const std::string& text) { text_ += text + "\n"; }
+  void heading(const std::string& text) { lines_.push_back(text); }
+  void line(std::string text) { lines_.push_back(std::move(text)); }
+  // A label and free text after it, where a row's aligned value would not do.
+  void said(const std::string& label, const std::string& text) {
+    std::string line = "  " + label;
+    while (line.size() < 30) line += ' ';
+    lines_.push_back(line + text);
+  }
   void row(const std::string& label, const std::string& value, const std::string& after = "") {
     std::string line = "  " + label;
     // Labels in a column of their own; values right-aligned in the next.
@@ -49,17 +58,37 @@ class Lines {
     while (padded.size() < 14) padded.insert(padded.begin(), ' ');
     line += padded;
     if (!after.empty()) line += " " + after;
-    text_ += line + "\n";
+    lines_.push_back(line);
   }
-  std::string take() { return std::move(text_); }
+  std::vector<std::string> take() { return std::move(lines_); }
 
  private:
-  std::string text_;
+  std::vector<std::string> lines_;
 };
+
+std::string fitText(StockFit fit) {
+  switch (fit) {
+    case StockFit::Fits: return "fits";
+    case StockFit::FitsTurned: return "fits turned by 90 degrees";
+    case StockFit::TooLarge: return "too large";
+  }
+  return "";
+}
+
+std::string patternName(CutPattern pattern) { return pattern == CutPattern::Petals ? "petals" : "outline"; }
+
+bool anyCutFile(const DesignOptions& options) { return options.svg_file || options.dxf_file; }
+
+std::string lowerFirst(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
 
 }  // namespace
 
-std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<PagesSummary>& pages) {
+std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions& options,
+                                     const std::optional<PagesSummary>& pages) {
+  const Unit unit = options.unit;
   const std::string unit_name(unitName(unit));
   const std::string area_name = unit_name + "²";
   const int decimals = lengthDecimals(unit);
@@ -104,9 +133,73 @@ std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
   if (n.petals) {
     out.heading("Petals");
     out.row("Count", std::to_string(n.petals->count));
-    out.row("Length, vertex to rim", length(n.petals->length_mm), unit_name);
+    out.row(n.petals->from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(n.petals->length_mm), unit_name);
     out.row("Width at the rim", length(n.petals->max_width_mm), unit_name);
   }
+  const std::string unit_after = " " + unit_name;
+  auto size = [&](SizeMm mm) { return length(mm.width_mm) + " x " + length(mm.height_mm); };
+
+  // What shaped the outputs, where it applies.
+  Lines settings;
+  const bool cut_files = anyCutFile(options);
+  if (options.csv_file) settings.row("Point table step", length(options.step_mm), unit_name);
+  if (pages) {
+    settings.row("Margin", length(options.margin_mm), unit_name);
+    settings.row("Overlap", length(options.overlap_mm), unit_name);
+  }
+  if (options.extent == Extent::Half && (pages || cut_files)) settings.row("Drawn", "one half", "(vertex to rim)");
+  if (options.thickness_mm) settings.row("Reflector thickness", length(*options.thickness_mm), unit_name);
+  if (options.rib_depth_mm) settings.row("Rib depth", length(*options.rib_depth_mm), unit_name);
+  if (options.kerf_mm > 0.0 || cut_files) settings.row("Kerf", length(options.kerf_mm), unit_name);
+  if (options.hole_diameter_mm) settings.row("Hole diameter", length(*options.hole_diameter_mm), unit_name);
+  if (cut_files) settings.row("Cut files hold", patternName(options.pattern));
+  std::vector<std::string> settings_lines = settings.take();
+  if (!settings_lines.empty()) {
+    out.heading("Settings");
+    for (std::string& line : settings_lines) out.line(std::move(line));
+  }
+
+  const std::vector<CutPart> parts = cutParts(options, n);
+  if (n.ribs || (trough && n.length_mm) || !parts.empty() || options.stock_mm) {
+    out.heading("Build list");
+    if (n.ribs) {
+      std::string positions;
+      for (std::size_t i = 0; i < n.ribs->positions_mm.size(); ++i) {
+        if (i > 0) positions += i + 1 == n.ribs->positions_mm.size() ? " and " : ", ";
+        positions += length(n.ribs->positions_mm[i]);
+      }
+      out.row("Ribs", std::to_string(n.ribs->count),
+              "at " + positions + unit_after + " from one end, " + length(n.ribs->spacing_mm) + unit_after + " apart");
+    }
+    if (trough && n.length_mm) {
+      out.row("Reflector sheet", size({n.arc_length_mm, *n.length_mm}), unit_name + " (arc length x length)");
+    }
+    for (const CutPart& part : parts) {
+      out.row(partName(part.kind) + ", overall", size(part.size), unit_name + ", cut " + std::to_string(part.count));
+      if (part.half && options.extent == Extent::Half) {
+        out.row("Half " + lowerFirst(partName(part.kind)) + ", overall", size(*part.half),
+                unit_name + " (axis to rim), cut " + std::to_string(2 * part.count));
+      }
+    }
+    if (options.stock_mm) {
+      out.row("Stock", size(*options.stock_mm), unit_name);
+      for (const CutPart& part : parts) {
+        const StockFit fit = fitOnStock(part.size, *options.stock_mm);
+        std::string verdict = fitText(fit);
+        if (fit == StockFit::TooLarge) {
+          verdict = "larger than the stock either way";
+          if (part.half && fitOnStock(*part.half, *options.stock_mm) != StockFit::TooLarge) {
+            verdict += options.extent == Extent::Half ? "; the half the cut files hold fits"
+                                                      : ": use --half to cut it in two halves, which fit";
+          } else if (part.half) {
+            verdict += ", even in halves";
+          }
+        }
+        out.said(partName(part.kind) + " on the stock", verdict);
+      }
+    }
+  }
+
   if (pages) {
     out.heading("Template");
     const auto grid = [](int rows, int columns) {
@@ -122,8 +215,16 @@ std::string textReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
   return out.take();
 }
 
-std::string jsonReport(const DesignNumbers& n, Unit unit, const std::optional<PagesSummary>& pages) {
+std::string textReport(const DesignNumbers& numbers, const DesignOptions& options,
+                       const std::optional<PagesSummary>& pages) {
+  std::string text;
+  for (const std::string& line : reportLines(numbers, options, pages)) text += line + "\n";
+  return text;
+}
+
+std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, const std::optional<PagesSummary>& pages) {
   using Json = nlohmann::ordered_json;
+  const Unit unit = options.unit;
   auto length = [&](double mm) { return Json(toUnit(mm, unit)); };
   auto optionalLength = [&](const std::optional<double>& mm) { return mm ? length(*mm) : Json(nullptr); };
   auto optionalArea = [&](const std::optional<double>& mm2) {
@@ -157,6 +258,49 @@ std::string jsonReport(const DesignNumbers& n, Unit unit, const std::optional<Pa
                                    {"length", length(n.petals->length_mm)},
                                    {"max_width", length(n.petals->max_width_mm)}}
                             : Json(nullptr);
+  auto size = [&](SizeMm mm) { return Json{{"width", length(mm.width_mm)}, {"height", length(mm.height_mm)}}; };
+  json["settings"] = Json{
+      {"step", length(options.step_mm)},
+      {"margin", length(options.margin_mm)},
+      {"overlap", length(options.overlap_mm)},
+      {"half", options.extent == Extent::Half},
+      {"thickness", optionalLength(options.thickness_mm)},
+      {"rib_depth", optionalLength(options.rib_depth_mm)},
+      {"kerf", length(options.kerf_mm)},
+      {"hole_diameter", optionalLength(options.hole_diameter_mm)},
+      {"pattern", patternName(options.pattern)},
+      {"stock", options.stock_mm ? size(*options.stock_mm) : Json(nullptr)},
+  };
+  if (n.ribs) {
+    Json positions = Json::array();
+    for (const double position_mm : n.ribs->positions_mm) positions.push_back(length(position_mm));
+    json["ribs"] = Json{{"count", n.ribs->count}, {"spacing", length(n.ribs->spacing_mm)}, {"positions", positions}};
+  } else {
+    json["ribs"] = nullptr;
+  }
+  json["reflector_sheet"] = n.shape == Shape::Trough && n.length_mm
+                                ? Json{{"width", length(n.arc_length_mm)}, {"length", length(*n.length_mm)}}
+                                : Json(nullptr);
+  Json parts = Json::array();
+  for (const CutPart& part : cutParts(options, n)) {
+    auto fit = [&](SizeMm mm) {
+      if (!options.stock_mm) return Json(nullptr);
+      switch (fitOnStock(mm, *options.stock_mm)) {
+        case StockFit::Fits: return Json("fits");
+        case StockFit::FitsTurned: return Json("fits_turned");
+        case StockFit::TooLarge: break;
+      }
+      return Json("too_large");
+    };
+    Json entry{{"part", lowerFirst(partName(part.kind))}, {"count", part.count}, {"width", length(part.size.width_mm)},
+               {"height", length(part.size.height_mm)}, {"on_stock", fit(part.size)}};
+    entry["half"] = part.half ? Json{{"width", length(part.half->width_mm)},
+                                     {"height", length(part.half->height_mm)},
+                                     {"on_stock", fit(*part.half)}}
+                              : Json(nullptr);
+    parts.push_back(entry);
+  }
+  json["cut_parts"] = parts;
   json["pages"] = pages ? Json{{"paper", pages->paper},
                                {"count", pages->count},
                                {"rows", pages->rows},

@@ -10,8 +10,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "design/model/numbers.h"
+#include "design/model/options.h"
 #include "design/model/units.h"
 
 namespace velquarin::design {
@@ -26,9 +28,18 @@ struct PagesSummary {
   int petal_columns = 0;
 };
 
-std::string textReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+// The text report, one line each without its line end: the numbers, then
+// what shaped the outputs (thickness, rib depth, kerf, hole...), the build
+// list (ribs, reflector sheet, each cut part's overall size, the stock), and
+// the template's sheets. Headings start at the left, rows are indented.
+std::vector<std::string> reportLines(const DesignNumbers& numbers, const DesignOptions& options,
+                                     const std::optional<PagesSummary>& pages);
+// reportLines, each ended by a newline.
+std::string textReport(const DesignNumbers& numbers, const DesignOptions& options,
+                       const std::optional<PagesSummary>& pages);
 // One JSON object, pretty-printed, ending in a newline; numbers carry full
 // double precision (the shortest text that reads back to the same double).
-std::string jsonReport(const DesignNumbers& numbers, Unit unit, const std::optional<PagesSummary>& pages);
+std::string jsonReport(const DesignNumbers& numbers, const DesignOptions& options,
+                       const std::optional<PagesSummary>& pages);
 
 }  // namespace velquarin::design

@@ -10,13 +10,19 @@
 
 namespace velquarin::design {
 
+// The job the printing system took: the printer's own name and the job's number.
+struct PrintedJob {
+  std::string printer;
+  int job_id = 0;
+};
+
 class TemplatePrinter {
  public:
   virtual ~TemplatePrinter() = default;
   // Prints `pdf` as one job on `destination` (empty: the default one) at
   // actual size, no scaling, on `paper`. The failure is one line, naming --print.
-  virtual Status printPdf(const std::string& destination, std::string_view pdf, const Paper& paper,
-                          const std::string& title) = 0;
+  virtual Result<PrintedJob> printPdf(const std::string& destination, std::string_view pdf, const Paper& paper,
+                                      const std::string& title) = 0;
 };
 
 }  // namespace velquarin::design
