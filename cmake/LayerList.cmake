@@ -3,7 +3,7 @@
 # configure step and the include check run at build time).
 set(VELQUARIN_LAYERS
   geometry on_demand services
-  design/model design/drawing design/outputs
+  design/model design/optics design/drawing design/outputs
   platform screens design
   app)
 

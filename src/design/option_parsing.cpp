@@ -1,6 +1,7 @@
 #include "design/option_parsing.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ struct RawOptions {
   bool json = false;
   bool half = false;
   std::string print;
+  bool trace = false;
 };
 
 // CLI11's layout with one blank line between groups rather than two.
@@ -121,7 +123,32 @@ struct Parser {
     addText("--rib-spacing", "L", "Trough with --length: the fewest ribs spaced at most L apart (length, default none)");
     addText("--stock", "WxH", "The sheets parts are cut from, e.g. 2440x1220mm: the report says whether each fits (default none)");
     for (const char* name : {"--ribs", "--rib-spacing", "--stock"}) options[name]->group(build);
+
+    const std::string optics = "Optics by ray tracing";
+    app->add_flag("--trace", raw.trace, "Trace the design under the sun: intercept, shading, flux, power (default off)")
+        ->group(optics);
+    addText("--sun", "SHAPE", "pillbox[:MRAD] (half-angle, default 4.65), gaussian:MRAD (per axis) or buie:CSR (0 to 0.4)");
+    addText("--tracking-error", "MRAD", "The sun off the axis, in a trough's cross-section (milliradians, default 0)");
+    addText("--slope-error", "MRAD", "Gaussian error of the surface normal, per axis (milliradians, default 0)");
+    addText("--specular-error", "MRAD", "Gaussian error of the reflected ray, per axis (milliradians, default 0)");
+    addText("--reflectance", "R", "The mirror's reflectance, 0 to 1 (default 1)");
+    addText("--receiver", "KIND:SIZE",
+            "tube:D or flat:W (trough), disc:D or sphere:D (dish) (default the report's tube, disc or sphere)");
+    addText("--receiver-shift", "L", "Moves the receiver along the axis, positive away from the vertex (length, default 0)");
+    addText("--rays", "N", "Rays to trace, 1000 to 10000000000 (default 1000000)");
+    addText("--seed", "S", "Seed of the random numbers; the same seed gives the same results (default 1)");
+    addText("--threads", "N", "Threads to trace on (default every core)");
+    addText("--flux-bins", "N", "Bins of the flux map: across a disc or strip (50), around a tube (72), a sphere's polar rows (36)");
+    addText("--dni", "W/M2", "Direct normal irradiance, for the power and the flux (W/m2, default 1000)");
+    addText("--flux", "FILE.png", "The flux on the receiver as a PNG picture (- for standard output; default none)");
+    addText("--flux-csv", "FILE", "The flux map as CSV (- for standard output; default none)");
+    for (const char* name : kTraceOptions) options[name]->group(optics);
   }
+
+  static constexpr std::array<const char*, 14> kTraceOptions = {
+      "--sun",     "--tracking-error", "--slope-error", "--specular-error", "--reflectance",
+      "--receiver", "--receiver-shift", "--rays",        "--seed",           "--threads",
+      "--flux-bins", "--dni",           "--flux",        "--flux-csv"};
 
   bool given(const std::string& name) const { return options.at(name)->count() > 0; }
   const std::string& value(const std::string& name) const { return raw.text.at(name); }
@@ -188,6 +215,7 @@ class OptionReader {
   }
 
   const std::optional<Failure>& failure() const { return failure_; }
+  Unit unit() const { return unit_; }
 
  private:
   void keep(Failure failure) {
@@ -198,6 +226,117 @@ class OptionReader {
   Unit unit_;
   std::optional<Failure> failure_;
 };
+
+// An angle in milliradians, zero or more and under 1000.
+std::optional<double> errorMrad(OptionReader& read, const std::string& name) {
+  const std::optional<double> value = read.number(name, " (milliradians)");
+  if (!value) return std::nullopt;
+  if (*value < 0.0) return read.refuse(name, "must not be negative");
+  if (!(*value < 1000.0)) return read.refuse(name, "must be under 1000 milliradians");
+  return value;
+}
+
+// The number after "kind:" in --sun's and --receiver's values.
+std::optional<double> numberAfterColon(const std::string& text, std::size_t colon) {
+  if (colon == std::string::npos) return std::nullopt;
+  Result<double> value = parseNumber(std::string_view(text).substr(colon + 1));
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape shape) {
+  TraceOptions trace;
+  if (parser.given("--sun")) {
+    const std::string& text = parser.value("--sun");
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::optional<double> value = numberAfterColon(text, colon);
+    trace.sun.text = text;
+    if (kind == "pillbox" && colon == std::string::npos) {
+      trace.sun.shape = SunShape::Pillbox;
+    } else if (kind == "pillbox" || kind == "gaussian") {
+      if (!value || !(*value > 0.0) || !(*value < 1000.0)) {
+        read.refuse("--sun", "the " + kind + "'s milliradians must be over 0 and under 1000");
+      } else if (kind == "pillbox") {
+        trace.sun.shape = SunShape::Pillbox;
+        trace.sun.half_angle_mrad = *value;
+      } else {
+        trace.sun.shape = SunShape::Gaussian;
+        trace.sun.sigma_mrad = *value;
+      }
+    } else if (kind == "buie") {
+      if (!value || !(*value >= 0.0 && *value <= 0.4)) {
+        read.refuse("--sun", "buie's circumsolar ratio must be from 0 to 0.4");
+      } else {
+        trace.sun.shape = SunShape::Buie;
+        trace.sun.csr = *value;
+      }
+    } else {
+      read.refuse("--sun", "use pillbox, pillbox:MRAD, gaussian:MRAD or buie:CSR");
+    }
+  }
+  trace.tracking_error_mrad = errorMrad(read, "--tracking-error").value_or(0.0);
+  trace.slope_error_mrad = errorMrad(read, "--slope-error").value_or(0.0);
+  trace.specular_error_mrad = errorMrad(read, "--specular-error").value_or(0.0);
+  if (const std::optional<double> reflectance = read.number("--reflectance", "")) {
+    if (*reflectance >= 0.0 && *reflectance <= 1.0) {
+      trace.reflectance = *reflectance;
+    } else {
+      read.refuse("--reflectance", "must be from 0 to 1");
+    }
+  }
+  if (parser.given("--receiver")) {
+    const std::string& text = parser.value("--receiver");
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::map<std::string, ReceiverKind> kinds = {{"tube", ReceiverKind::Tube},
+                                                       {"flat", ReceiverKind::Flat},
+                                                       {"disc", ReceiverKind::Disc},
+                                                       {"sphere", ReceiverKind::Sphere}};
+    const auto found = kinds.find(kind);
+    if (found == kinds.end()) {
+      read.refuse("--receiver", "use tube:D or flat:W for a trough, disc:D or sphere:D for a dish");
+    } else if (const bool for_trough = found->second == ReceiverKind::Tube || found->second == ReceiverKind::Flat;
+               for_trough != (shape == Shape::Trough)) {
+      read.refuse("--receiver", for_trough ? "a " + kind + " is for a trough (a dish takes disc:D or sphere:D)"
+                                           : "a " + kind + " is for a dish (a trough takes tube:D or flat:W)");
+    } else if (colon == std::string::npos) {
+      read.refuse("--receiver", "give the size after the kind, e.g. " + kind + ":30mm");
+    } else {
+      Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
+      if (!size_mm) {
+        read.refuse("--receiver", size_mm.error());
+      } else if (!(*size_mm > 0.0)) {
+        read.refuse("--receiver", "the size must be more than zero");
+      } else {
+        trace.receiver = ReceiverChoice{found->second, *size_mm};
+      }
+    }
+  }
+  if (parser.given("--receiver-shift")) {
+    Result<double> shift_mm = parseLengthMm(parser.value("--receiver-shift"), read.unit());
+    if (shift_mm) {
+      trace.receiver_shift_mm = *shift_mm;
+    } else {
+      read.refuse("--receiver-shift", shift_mm.error());
+    }
+  }
+  trace.rays = read.count("--rays", 1000, 10'000'000'000LL).value_or(trace.rays);
+  trace.seed = static_cast<unsigned long long>(
+      read.count("--seed", 0, std::numeric_limits<long long>::max()).value_or(static_cast<long long>(trace.seed)));
+  trace.threads = static_cast<int>(read.count("--threads", 1, 4096).value_or(0));
+  if (const std::optional<long long> bins = read.count("--flux-bins", 1, 500)) trace.flux_bins = static_cast<int>(*bins);
+  if (const std::optional<double> dni = read.number("--dni", " (W/m2)")) {
+    if (*dni > 0.0 && *dni < 1e6) {
+      trace.dni_w_m2 = *dni;
+    } else {
+      read.refuse("--dni", "must be more than zero (W/m2)");
+    }
+  }
+  trace.flux_png_file = read.file("--flux");
+  trace.flux_csv_file = read.file("--flux-csv");
+  return trace;
+}
 
 // The most ribs a trough is given: far more than any trough has.
 constexpr long long kMostRibs = 10000;
@@ -252,6 +391,15 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   dimensions.width_mm = read.length("--width", Allowed::Positive);
   dimensions.focal_mm = read.length("--focal", Allowed::Positive);
   dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  for (const char* name : {"--depth", "--focal", "--width"}) {
+    if (!parser.given(name)) continue;
+    const Result<LengthRead> read_length = readLength(parser.value(name), options.unit);
+    if (read_length && read_length->source == UnitSource::Written) {
+      options.bare_dimension.reset();
+      break;
+    }
+    options.bare_dimension = GivenOption{name, parser.value(name)};
+  }
   dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
   if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
     dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
@@ -324,6 +472,18 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.hole_diameter_mm = read.length("--hole", Allowed::Positive);
 
   readBuildList(parser, read, options);
+
+  if (raw.trace) {
+    options.trace = readTraceOptions(parser, read, options.shape);
+  } else {
+    for (const char* name : Parser::kTraceOptions) {
+      if (parser.given(name)) {
+        read.refuse(name, "is for the optics: add --trace");
+        break;
+      }
+    }
+  }
+
   if (read.failure()) return *read.failure();
   return options;
 }
@@ -376,10 +536,58 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
-    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    if (first.starts_with("-") && first.size() > 1) {
+      const std::string word = first.substr(0, first.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : parser.app->get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      }
+      if (const std::optional<std::string> nearest = nearestName(word, names)) {
+        return Failure{first + ": no such option; did you mean " + *nearest + "?"};
+      }
+      return Failure{first + ": no such option"};
+    }
     return Failure{first + ": not an option (options start with --)"};
   }
   return ParsedDesign{DesignAction::Run, std::move(*options)};
+}
+
+std::optional<std::string> nearestName(std::string_view word, const std::vector<std::string>& names) {
+  // Edits between the two, a swap of neighbours counting as one (the
+  // optimal string alignment distance).
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  auto letters = [](std::string_view name) {
+    while (name.starts_with('-')) name.remove_prefix(1);
+    return name;
+  };
+  std::optional<std::string> best;
+  std::size_t best_distance = 0;
+  std::vector<std::string> starting;
+  for (const std::string& name : names) {
+    if (letters(word).size() >= 3 && letters(name).starts_with(letters(word))) starting.push_back(name);
+  }
+  if (starting.size() == 1) return starting.front();
+  for (const std::string& name : names) {
+    const std::size_t edits = distance(letters(word), letters(name));
+    if (edits > 2 || 2 * edits >= letters(name).size()) continue;
+    if (!best || edits < best_distance) {
+      best = name;
+      best_distance = edits;
+    }
+  }
+  return best;
 }
 
 std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }

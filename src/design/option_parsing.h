@@ -2,7 +2,9 @@
 // own: lengths are read with their units and held in millimetres from here on.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "design/model/options.h"
@@ -20,6 +22,12 @@ struct ParsedDesign {
 // Reads the arguments after `design`. The failure is one line naming the
 // option and its value (a usage error: status 2).
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args);
+
+// The name among `names` nearest to `word` (an option mistyped: a letter
+// wrong, missing, extra or two swapped, counted as one edit each), when it is
+// near enough to be what was meant: at most 2 edits, and fewer than half the
+// name's letters; or the one name that begins with the word's 3 letters or more.
+std::optional<std::string> nearestName(std::string_view word, const std::vector<std::string>& names);
 
 // `velquarin design --help`: every option with its unit and default.
 std::string designHelpText();
