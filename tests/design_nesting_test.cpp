@@ -164,11 +164,22 @@ TEST(PetalNesting, AsManyToASheetAsTheRowsHoldNoneTooCloseAllOnTheirSheets) {
 }
 
 TEST(PetalNesting, KeepsTheCurvesToleranceBeyondTheSpacing) {
-  // The outline may lie outside its polygon by the tolerance, on both petals.
+  // The outline may lie outside its polygon by the tolerance, on both petals
+  // and at the sheet's edges.
   const Polygon petal = wedge(100, 200);
   const std::optional<PetalNesting> plain = nestPetals(petal, 2, {400, 200}, 4, 0.0);
-  const std::optional<PetalNesting> kept = nestPetals(petal, 2, {400, 200}, 4, 0.5);
+  const std::optional<PetalNesting> kept = nestPetals(petal, 2, {400, 201}, 4, 0.5);
   ASSERT_TRUE(plain && kept);
+  EXPECT_FALSE(nestPetals(petal, 2, {200.99, 200.99}, 4, 0.5));
+  double least_x = INFINITY, least_y = INFINITY, most_y = -INFINITY;
+  for (const PointMm p : placedPolygon(petal, kept->placements[0])) {
+    least_x = std::min(least_x, p.x_mm);
+    least_y = std::min(least_y, p.y_mm);
+    most_y = std::max(most_y, p.y_mm);
+  }
+  EXPECT_NEAR(least_x, 0.5, 1e-9);
+  EXPECT_NEAR(least_y, 0.5, 1e-9);
+  EXPECT_NEAR(most_y, 200.5, 1e-9);
   const auto apart = [&](const PetalNesting& n) {
     return distance(placedPolygon(petal, n.placements[0]), placedPolygon(petal, n.placements[1]));
   };

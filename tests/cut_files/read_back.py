@@ -415,15 +415,17 @@ def turned(points, quarter_turns):
 
 def matches_piece(piece, points, closed_points):
     """Whether the points are the piece's outline turned by some quarter
-    turns and moved: put back by each turn, extent on extent."""
+    turns and moved: put back by each turn, the middle of its extent on the
+    outline's (a curve's extreme may fall between vertices, on either side)."""
     want = piece.extent()
     for q in range(4):
         back = turned(points, -q)
         got = extent_of(back)
-        if abs((got[2] - got[0]) - (want[2] - want[0])) > TOLERANCE_MM or \
-                abs((got[3] - got[1]) - (want[3] - want[1])) > TOLERANCE_MM:
+        if abs((got[2] - got[0]) - (want[2] - want[0])) > 2 * TOLERANCE_MM or \
+                abs((got[3] - got[1]) - (want[3] - want[1])) > 2 * TOLERANCE_MM:
             continue
-        dx, dy = want[0] - got[0], want[1] - got[1]
+        dx = (want[0] + want[2] - got[0] - got[2]) / 2
+        dy = (want[1] + want[3] - got[1] - got[3]) / 2
         moved = [(x + dx, y + dy) for x, y in turned(closed_points, -q)]
         if max(piece.distance(p) for p in moved) <= TOLERANCE_MM:
             return True

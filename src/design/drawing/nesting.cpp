@@ -124,9 +124,11 @@ std::optional<PetalNesting> nestPetals(const std::vector<PointMm>& petal, int co
                                        double spacing_mm, double curve_tolerance_mm) {
   if (petal.size() < 3 || count < 1) return std::nullopt;
   const Bounds box = boundsOf(petal);
-  const double petal_width = box.max_x - box.min_x;
-  const double petal_length = box.max_y - box.min_y;
-  const double apart = spacing_mm + 2.0 * curve_tolerance_mm;
+  // The room a petal takes: its polygon's box, and the tolerance all round.
+  const double margin = curve_tolerance_mm;
+  const double petal_width = box.max_x - box.min_x + 2.0 * margin;
+  const double petal_length = box.max_y - box.min_y + 2.0 * margin;
+  const double apart = spacing_mm + 2.0 * margin;
 
   // The pitch: the least shift along the row at which a petal and the next,
   // turned end for end, are `apart`; the distance grows with the shift, as
@@ -136,16 +138,16 @@ std::optional<PetalNesting> nestPetals(const std::vector<PointMm>& petal, int co
   const Bounds turned_box = boundsOf(end_for_end);
   // The turned one shifted to lie over the first, box on box.
   const PointMm over{box.min_x - turned_box.min_x, box.min_y - turned_box.min_y};
-  double low = 0.0, high = petal_width + apart;
+  double low = 0.0, high = petal_width + spacing_mm;
   for (int i = 0; i < 60 && high - low > 1e-7; ++i) {
     const double mid = (low + high) / 2.0;
     const double d = polygonDistance(petal, shifted(end_for_end, {over.x_mm + mid, over.y_mm}));
     (d >= apart ? high : low) = mid;
   }
-  const double pitch = std::max(high, (petal_width + apart) / 2.0);
+  const double pitch = std::max(high, (petal_width + spacing_mm) / 2.0);
 
-  const Rows along = rowsOn(stock.width_mm, stock.height_mm, petal_width, petal_length, pitch, apart);
-  const Rows across = rowsOn(stock.height_mm, stock.width_mm, petal_width, petal_length, pitch, apart);
+  const Rows along = rowsOn(stock.width_mm, stock.height_mm, petal_width, petal_length, pitch, spacing_mm);
+  const Rows across = rowsOn(stock.height_mm, stock.width_mm, petal_width, petal_length, pitch, spacing_mm);
   if (along.perSheet() == 0 && across.perSheet() == 0) return std::nullopt;
   const bool is_across = across.perSheet() > along.perSheet();
   const Rows rows = is_across ? across : along;
@@ -164,11 +166,11 @@ std::optional<PetalNesting> nestPetals(const std::vector<PointMm>& petal, int co
     // In the rows' frame: rows from the top down (from the left of a sheet
     // they lie across), petals from the left (from the sheet's top), every
     // other one end for end; `corner` is where the petal's box begins.
-    const double row_from = row * (petal_length + apart);
+    const double row_from = row * (petal_length + spacing_mm);
     const PointMm corner{column * pitch, is_across ? row_from : stock.height_mm - petal_length - row_from};
     const bool flipped = column % 2 == 1;
     const Bounds& own = flipped ? turned_box : box;
-    const PointMm local{corner.x_mm - own.min_x, corner.y_mm - own.min_y};
+    const PointMm local{corner.x_mm + margin - own.min_x, corner.y_mm + margin - own.min_y};
     PetalPlacement placement;
     placement.sheet = sheet;
     placement.quarter_turns = flipped ? 2 : 0;

@@ -39,7 +39,8 @@ struct PetalNesting {
 // its own frame) on sheets of `stock`, no two closer than `spacing_mm` and
 // each wholly on its sheet. `curve_tolerance_mm` is how far the true outline
 // may lie outside its vertices' polygon; petals are kept that much further
-// apart. Nothing when the petal fits a sheet neither along nor across.
+// apart and from the sheet's edges. Nothing when the petal fits a sheet
+// neither along nor across.
 std::optional<PetalNesting> nestPetals(const std::vector<PointMm>& petal, int count, SizeMm stock,
                                        double spacing_mm, double curve_tolerance_mm);
 
