@@ -129,7 +129,10 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
 }
 
 // What the sheet shows of the template itself.
-void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent) {
+// `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
+void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent,
+                  double thinnest_mm = 0.0) {
+  const auto width = [&](double line_mm) { cairo_set_line_width(cr, std::max(line_mm, thinnest_mm)); };
   const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola);
   const double a_mm = parabola.half_width_mm;
@@ -138,26 +141,26 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
   cairo_set_dash(cr, dash_dot, 4, 0.0);
   strokeLine(cr, view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
   // The rim plane, dashed, between the rims.
   const double dashes[] = {2.0, 2.0};
   cairo_set_dash(cr, dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.15);
+  width(0.15);
   strokeLine(cr, view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
 
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const double guide_dashes[] = {3.0, 2.0};
   cairo_set_dash(cr, guide_dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
   cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, kCurveWidthMm);
+  cairo_set_line_width(cr, std::max(kCurveWidthMm, 2.0 * thinnest_mm));
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
@@ -167,7 +170,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
-  markPoint(cr, focus, kMarkMm, 0.2);
+  markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));
   showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(content));
   // The vertex's name sits just inside the curve, clear of it and of the cut
   // line and rib, which lie outside.
@@ -180,7 +183,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};
   if (content.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
   for (const PointMm& rim : rims) {
-    markPoint(cr, rim, kMarkMm, 0.2);
+    markPoint(cr, rim, kMarkMm, std::max(0.2, thinnest_mm));
     // Written on the inner side of the rim, where the curve leaves room.
     const bool right = rim.x_mm > vertex.x_mm;
     const double width_mm = textWidthMm(cr, kTextSizeMm, rim_caption);
@@ -506,31 +509,24 @@ SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, Me
   return placeFurniture(tiling, row, column, bar_mm);
 }
 
-// Each printed sheet of a set, in order, as a page of its own.
+// One printed sheet (row-major `index` in its set's grid), on a context in
+// millimetres from the sheet's top-left corner.
 template <typename Draw>
-void drawSheets(cairo_surface_t* surface, const SheetTiling& tiling, const std::vector<long long>& kept, Draw draw) {
-  for (const long long index : kept) {
-    const int row = static_cast<int>(index / tiling.grid.columns);
-    const int column = static_cast<int>(index % tiling.grid.columns);
-    cairo_pdf_surface_set_size(surface, tiling.grid.sheet_width_mm * kPointsPerMm,
-                               tiling.grid.sheet_height_mm * kPointsPerMm);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, kPointsPerMm, kPointsPerMm);
-    const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
-    const double margin_mm = tiling.settings.margin_mm;
-    const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
-    const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
-    // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
-    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-    cairo_set_line_width(cr, 0.1);
-    cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-    cairo_stroke(cr);
-    cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-    cairo_clip(cr);
-    draw(cr, view, row, column);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-  }
+void drawSheet(cairo_t* cr, const SheetTiling& tiling, long long index, Draw draw) {
+  const int row = static_cast<int>(index / tiling.grid.columns);
+  const int column = static_cast<int>(index % tiling.grid.columns);
+  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
+  const double margin_mm = tiling.settings.margin_mm;
+  const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
+  const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
+  // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_set_line_width(cr, 0.1);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_clip(cr);
+  draw(cr, view, row, column);
 }
 
 RectMm petalExtent(const PetalSheets& petals) {
@@ -930,65 +926,148 @@ SheetFurniture templateFurniture(const TemplateContent& content, const TemplateP
                         sheetShapes(shapes, content, plan, SheetSet::Template, row, column));
 }
 
-Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
-  releaseFontsAtExit();
-  std::string bytes;
-  const SheetGrid& grid = plan.drawing.grid;
+// What every page needs, worked out once for all of them.
+struct TemplatePages::Prepared {
+  bool cover_upright = true;
+  double cover_width_mm = 0.0;
+  double cover_height_mm = 0.0;
+  CoverWords words;
+  double cover_text_mm = 0.0;
+  RectMm extent{};
+  DrawnShapes shapes;
+  std::optional<DrawnShapes> petal_shapes;
+};
+
+TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
+    : content_(content), plan_(plan), parts_(parts) {
+  auto prepared = std::make_shared<Prepared>();
   // The cover stands upright unless the bar only fits across the paper the other way.
   const Paper& paper = plan.drawing.settings.paper;
   const double bar_mm = calibrationBarMm(content.unit.system);
-  const bool cover_upright = paper.width_mm - 2.0 * plan.drawing.settings.margin_mm - 4.0 >= bar_mm;
-  const double cover_width_mm = cover_upright ? paper.width_mm : paper.height_mm;
-  const double cover_height_mm = cover_upright ? paper.height_mm : paper.width_mm;
+  prepared->cover_upright = paper.width_mm - 2.0 * plan.drawing.settings.margin_mm - 4.0 >= bar_mm;
+  prepared->cover_width_mm = prepared->cover_upright ? paper.width_mm : paper.height_mm;
+  prepared->cover_height_mm = prepared->cover_upright ? paper.height_mm : paper.width_mm;
+  prepared->words = coverWords(content, plan);
+  prepared->cover_text_mm =
+      coverTextSize(content, plan, prepared->words, prepared->cover_width_mm, prepared->cover_height_mm);
+  prepared->extent = drawingExtent(content);
+  prepared->shapes = templateShapes(content, prepared->extent);
+  if (content.petals && plan.petals) prepared->petal_shapes = petalShapes(*content.petals);
+  prepared_ = std::move(prepared);
+}
+
+long long TemplatePages::count() const {
+  const long long petals = content_.petals && plan_.petals ? static_cast<long long>(plan_.petal_sheets.size()) : 0;
+  return 1 + static_cast<long long>(plan_.drawing_sheets.size()) + petals;
+}
+
+SheetSize TemplatePages::size(long long page) const {
+  if (page == 0) return {prepared_->cover_width_mm, prepared_->cover_height_mm};
+  const SheetGrid& grid =
+      page <= static_cast<long long>(plan_.drawing_sheets.size()) ? plan_.drawing.grid : plan_.petals->grid;
+  return {grid.sheet_width_mm, grid.sheet_height_mm};
+}
+
+void TemplatePages::draw(cairo_t* cr, long long page) const {
+  const TemplateContent& content = content_;
+  const TemplatePlan& plan = plan_;
+  const Prepared& prepared = *prepared_;
+  if (page == 0) {
+    drawCover(cr, content, plan, prepared.words, prepared.cover_width_mm, prepared.cover_text_mm);
+    return;
+  }
+  const MeasureSystem system = content.unit.system;
+  const double pitch_mm = gridPitchMm(system);
+  const int major_every = system == MeasureSystem::Metric ? 10 : 2;
+  const TemplateParts parts = parts_;
+  const long long sheet = page - 1;
+  if (sheet < static_cast<long long>(plan.drawing_sheets.size())) {
+    const long long index = plan.drawing_sheets[static_cast<std::size_t>(sheet)];
+    drawSheet(cr, plan.drawing, index, [&](cairo_t* c, const SheetView& view, int row, int column) {
+      drawGrid(c, view, pitch_mm, major_every);
+      drawTemplate(c, view, content, prepared.extent);
+      if (plan.focus_dimension_sheet == index) drawFocusDimension(c, view, content);
+      drawRegistrationMarks(c, view, plan.drawing, row, column);
+      cairo_reset_clip(c);
+      if (parts == TemplateParts::DrawingOnly) return;
+      const DrawnShapes here = sheetShapes(prepared.shapes, content, plan, SheetSet::Template, row, column);
+      drawFurniture(c, plan.drawing, plan.drawing_sheets, furnitureAmong(plan.drawing, row, column, system, here), row,
+                    column, "", system);
+    });
+    return;
+  }
+  const long long index = plan.petal_sheets[static_cast<std::size_t>(sheet) - plan.drawing_sheets.size()];
+  drawSheet(cr, *plan.petals, index, [&](cairo_t* c, const SheetView& view, int row, int column) {
+    drawGrid(c, view, pitch_mm, major_every);
+    drawPetal(c, view, *content.petals);
+    drawRegistrationMarks(c, view, *plan.petals, row, column);
+    cairo_reset_clip(c);
+    if (parts == TemplateParts::DrawingOnly) return;
+    const DrawnShapes here = sheetShapes(*prepared.petal_shapes, content, plan, SheetSet::Petal, row, column);
+    drawFurniture(c, *plan.petals, plan.petal_sheets, furnitureAmong(*plan.petals, row, column, system, here), row,
+                  column, "petal ", system);
+  });
+}
+
+void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
+                          const OverviewMarks& marks) {
+  const SheetTiling& tiling = plan.drawing;
+  const SheetView view{tiling.covered, 0.0};
+  const double line_mm = marks.thinnest_line_mm;
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_rectangle(cr, 0.0, 0.0, tiling.covered.widthMm(), tiling.covered.top_mm - tiling.covered.bottom_mm);
+  cairo_fill(cr);
+  if (marks.sheet_grid == OverviewGrid::Shown) {
+    // Each printed sheet's area, as it lies over the drawing, and its name.
+    for (const long long index : plan.drawing_sheets) {
+      const int row = static_cast<int>(index / tiling.grid.columns);
+      const int column = static_cast<int>(index % tiling.grid.columns);
+      const RectMm window = sheetWindow(tiling, row, column);
+      const PointMm corner = view.toSheet({window.left_mm, window.top_mm});
+      cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
+      cairo_set_line_width(cr, std::max(0.3, line_mm));
+      cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
+      cairo_stroke(cr);
+      showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
+               CAIRO_FONT_WEIGHT_BOLD);
+    }
+  }
+  drawTemplate(cr, view, content, drawingExtent(content), line_mm);
+  if (marks.receiver_diameter_mm > 0.0) {
+    // The receiver at its size, round about the focus.
+    const PointMm focus = view.toSheet({0.0, content.parabola.focal_mm});
+    cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
+    cairo_set_line_width(cr, std::max(0.2, line_mm));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
+    cairo_stroke(cr);
+  }
+}
+
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
+  releaseFontsAtExit();
+  std::string bytes;
+  const TemplatePages pages(content, plan, parts);
+  const SheetSize cover = pages.size(0);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, cover_width_mm * kPointsPerMm,
-                                          cover_height_mm * kPointsPerMm),
+      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, cover.width_mm * kPointsPerMm,
+                                          cover.height_mm * kPointsPerMm),
       cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "velquarin design");
   if (!content.created_utc.empty()) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, content.created_utc.c_str());
   }
-
-  {
-    const CoverWords words = coverWords(content, plan);
-    const double text_mm = coverTextSize(content, plan, words, cover_width_mm, cover_height_mm);
+  for (long long page = 0; page < pages.count(); ++page) {
+    if (page > 0) {
+      const SheetSize size = pages.size(page);
+      cairo_pdf_surface_set_size(surface.get(), size.width_mm * kPointsPerMm, size.height_mm * kPointsPerMm);
+    }
     cairo_t* cr = cairo_create(surface.get());
     cairo_scale(cr, kPointsPerMm, kPointsPerMm);
-    drawCover(cr, content, plan, words, cover_width_mm, text_mm);
+    pages.draw(cr, page);
     cairo_show_page(cr);
     cairo_destroy(cr);
-  }
-
-  const RectMm extent = drawingExtent(content);
-  const MeasureSystem system = content.unit.system;
-  const DrawnShapes shapes = templateShapes(content, extent);
-  const double pitch_mm = gridPitchMm(system);
-  const int major_every = system == MeasureSystem::Metric ? 10 : 2;
-  drawSheets(surface.get(), plan.drawing, plan.drawing_sheets, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-    drawGrid(cr, view, pitch_mm, major_every);
-    drawTemplate(cr, view, content, extent);
-    const long long index = static_cast<long long>(row) * grid.columns + column;
-    if (plan.focus_dimension_sheet == index) drawFocusDimension(cr, view, content);
-    drawRegistrationMarks(cr, view, plan.drawing, row, column);
-    cairo_reset_clip(cr);
-    if (parts == TemplateParts::DrawingOnly) return;
-    const DrawnShapes here = sheetShapes(shapes, content, plan, SheetSet::Template, row, column);
-    drawFurniture(cr, plan.drawing, plan.drawing_sheets, furnitureAmong(plan.drawing, row, column, system, here), row,
-                  column, "", system);
-  });
-  if (content.petals && plan.petals) {
-    const DrawnShapes petal_shapes = petalShapes(*content.petals);
-    drawSheets(surface.get(), *plan.petals, plan.petal_sheets, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-      drawGrid(cr, view, pitch_mm, major_every);
-      drawPetal(cr, view, *content.petals);
-      drawRegistrationMarks(cr, view, *plan.petals, row, column);
-      cairo_reset_clip(cr);
-      if (parts == TemplateParts::DrawingOnly) return;
-      const DrawnShapes here = sheetShapes(petal_shapes, content, plan, SheetSet::Petal, row, column);
-      drawFurniture(cr, *plan.petals, plan.petal_sheets, furnitureAmong(*plan.petals, row, column, system, here), row,
-                    column, "petal ", system);
-    });
   }
   cairo_surface_finish(surface.get());
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {

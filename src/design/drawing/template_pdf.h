@@ -6,6 +6,7 @@
 // printed; the others are left out, and the rest keep their names.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "design/model/parabola.h"
 #include "design/model/path.h"
 #include "result.h"
+
+typedef struct _cairo cairo_t;
 
 namespace velquarin::design {
 
@@ -84,6 +87,46 @@ SheetFurniture templateFurniture(const TemplateContent& content, const TemplateP
 // What the sheets carry: everything, or the drawing alone without each
 // sheet's name, map and bar (to see what those would cover).
 enum class TemplateParts { Whole, DrawingOnly };
+
+struct SheetSize {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+
+// The template's pages one at a time, as the PDF has them and a printer is
+// sent them: the cover, then the sheets printed in order. Holds references
+// to the content and plan, which must outlive it.
+class TemplatePages {
+ public:
+  TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts = TemplateParts::Whole);
+  long long count() const;
+  // The page as it lies: the paper, turned as the cover or the grid has it.
+  SheetSize size(long long page) const;
+  // Draws the page on a context in millimetres from its top-left corner.
+  void draw(cairo_t* cr, long long page) const;
+
+ private:
+  struct Prepared;
+  const TemplateContent& content_;
+  const TemplatePlan& plan_;
+  TemplateParts parts_ = TemplateParts::Whole;
+  std::shared_ptr<const Prepared> prepared_;
+};
+
+enum class OverviewGrid { Hidden, Shown };
+
+struct OverviewMarks {
+  OverviewGrid sheet_grid = OverviewGrid::Hidden;
+  double receiver_diameter_mm = 0.0;  // 0: none drawn
+  double thinnest_line_mm = 0.0;      // every line at least this wide (a pixel, on screen)
+};
+
+// The whole drawing on one surface, for a view on screen: the context in
+// millimetres from the top-left corner of the area the sheets cover
+// (plan.drawing.covered), with the printed sheets and their names over it
+// when asked.
+void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
+                          const OverviewMarks& marks);
 
 // The whole PDF, in memory: the cover, then the sheets printed in order.
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan,

@@ -54,6 +54,20 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
   return content;
 }
 
+PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
+  PagesSummary pages;
+  pages.paper = paper.name;
+  // No more than --max-sheets, itself an int.
+  pages.count = static_cast<int>(plan.sheet_count);
+  pages.template_sheets = {plan.drawing.grid.rows, plan.drawing.grid.columns,
+                           static_cast<int>(plan.drawing_sheets.size())};
+  if (plan.petals) {
+    pages.petal_sheets = SheetSetSummary{plan.petals->grid.rows, plan.petals->grid.columns,
+                                         static_cast<int>(plan.petal_sheets.size())};
+  }
+  return pages;
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
@@ -63,15 +77,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  // No more than --max-sheets, itself an int.
-  made.pages.paper = paper->name;
-  made.pages.count = static_cast<int>(plan->sheet_count);
-  made.pages.template_sheets = {plan->drawing.grid.rows, plan->drawing.grid.columns,
-                                static_cast<int>(plan->drawing_sheets.size())};
-  if (plan->petals) {
-    made.pages.petal_sheets = SheetSetSummary{plan->petals->grid.rows, plan->petals->grid.columns,
-                                              static_cast<int>(plan->petal_sheets.size())};
-  }
+  made.pages = pagesSummary(*paper, *plan);
   content.title_lines = reportLines(numbers, options, made.pages);
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "design/drawing/template_pdf.h"
 #include "design/model/numbers.h"
@@ -26,6 +27,9 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
 SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper);
 // The paper asked for, else the system's.
 Result<Paper> templatePaper(const DesignOptions& options);
+
+// The report's summary of a plan's sheets.
+PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan);
 
 // Everything above, the cover carrying the text report with the pages in
 // it. A failure is one line naming the option (a usage error).

@@ -8,10 +8,6 @@
 
 namespace velquarin::design {
 
-namespace {
-
-// Decimals printed for a length in each unit: a hundredth of a millimetre or
-// finer, a few digits more than anyone can cut.
 int lengthDecimals(Unit unit) {
   switch (unit) {
     case Unit::Millimetre: return 2;
@@ -22,6 +18,8 @@ int lengthDecimals(Unit unit) {
   }
   return 2;
 }
+
+namespace {
 
 int areaDecimals(Unit unit) {
   switch (unit) {

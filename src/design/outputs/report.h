@@ -36,6 +36,9 @@ struct PagesSummary {
 // "14 sheets of A4: a cover and 13 template sheets in 2 rows × 7 columns".
 std::string pagesSentence(const PagesSummary& pages);
 
+// Decimals printed for a length in each unit: a hundredth of a millimetre or
+// finer, a few digits more than anyone can cut.
+int lengthDecimals(Unit unit);
 
 // The text report, one line each without its line end: the numbers, then
 // what shaped the outputs (thickness, rib depth, kerf, hole...), the build
