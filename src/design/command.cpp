@@ -126,7 +126,7 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
   if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit, options.thickness_mm);
+    Result<std::string> table = pointTableCsv(numbers->parabola, options);
     if (!table) return usageError(table.error());
     if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
       return usageError(added.error());

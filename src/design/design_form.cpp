@@ -269,7 +269,7 @@ const char* exportOption(ExportKind kind) {
 
 Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, const DesignNumbers& numbers) {
   switch (kind) {
-    case ExportKind::PointTable: return pointTableCsv(numbers.parabola, options.step_mm, options.unit);
+    case ExportKind::PointTable: return pointTableCsv(numbers.parabola, options);
     case ExportKind::Template: {
       Result<FullSizeTemplate> made = buildFullSizeTemplate(options, numbers);
       if (!made) return made.failure();

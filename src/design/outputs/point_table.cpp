@@ -101,4 +101,8 @@ Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit
   return out;
 }
 
+Result<std::string> pointTableCsv(const Parabola& parabola, const DesignOptions& options) {
+  return pointTableCsv(parabola, options.step_mm, options.unit, options.thickness_mm);
+}
+
 }  // namespace velquarin::design

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "design/model/options.h"
 #include "design/model/parabola.h"
 #include "design/model/units.h"
 #include "result.h"
@@ -22,5 +23,8 @@ inline constexpr long long kMaxPointRows = 1'000'000;
 // more than kMaxPointRows rows.
 Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit unit,
                                   std::optional<double> thickness_mm = std::nullopt);
+// The table the options ask for (--step, --unit, --thickness): what --csv
+// writes, from the command and from the design window alike.
+Result<std::string> pointTableCsv(const Parabola& parabola, const DesignOptions& options);
 
 }  // namespace velquarin::design
