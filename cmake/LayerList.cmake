@@ -3,8 +3,8 @@
 # configure step and the include check run at build time).
 set(VELQUARIN_LAYERS
   geometry on_demand services
-  design/model design/drawing design/outputs
-  platform screens design
+  design/model design/optics design/drawing design/outputs
+  platform screens design designer
   app)
 
 # velquarin_layer_of(PATH OUT): PATH relative to src/; OUT is the deepest

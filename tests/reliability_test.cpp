@@ -637,6 +637,29 @@ TEST(WindowFaults, TheReasonNamesTheDisplayThatDoesNotAnswer) {
   for (const Case& c : cases) EXPECT_EQ(velquarin::windowFailureReason(c.names, c.sdlError), c.reason) << c.sdlError;
 }
 
+// The renderer asked for comes first, the other after it; SDL's Wayland
+// driver has no window framebuffer for the software renderer, so there the
+// accelerated one comes first whichever is asked for.
+TEST(WindowFaults, TheRendererFallsBackWhereThereIsNoFramebuffer) {
+  using velquarin::WindowRenderer;
+  constexpr WindowRenderer kSoftware = WindowRenderer::Software;
+  constexpr WindowRenderer kAccelerated = WindowRenderer::Accelerated;
+  struct Case {
+    WindowRenderer asked;
+    const char* driver;
+    std::vector<WindowRenderer> tried;
+  };
+  const Case cases[] = {
+      {kSoftware, "x11", {kSoftware, kAccelerated}},
+      {kSoftware, "wayland", {kAccelerated, kSoftware}},
+      {kSoftware, "kmsdrm", {kSoftware, kAccelerated}},
+      {kSoftware, "", {kSoftware, kAccelerated}},
+      {kAccelerated, "x11", {kAccelerated, kSoftware}},
+      {kAccelerated, "wayland", {kAccelerated, kSoftware}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(velquarin::renderersToTry(c.asked, c.driver), c.tried) << c.driver;
+}
+
 // The same from the real program: one line on standard error, the display's
 // name in it, nothing of the libraries' own, and status 1.
 TEST(WindowFaults, NoDisplayThereIsOneLineNamingIt) {

@@ -4,12 +4,18 @@
 // if asked for, and last every output is written, all or none (OutputSet).
 #include "design/command.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
+#include "design/design_form.h"
 #include "design/model/numbers.h"
+#include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
+#include "design/outputs/flux_outputs.h"
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
@@ -34,9 +40,46 @@ int usageError(const std::string& message) {
   return kStatusUsage;
 }
 
+// The trace's progress on standard error, when that is a terminal and the
+// run has taken over a second; the line is cleared at the end.
+class TraceProgress {
+ public:
+  TraceProgress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+  ~TraceProgress() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+  TraceProgress(const TraceProgress&) = delete;
+  TraceProgress& operator=(const TraceProgress&) = delete;
+
+  bool operator()(double share) {
+    if (!terminal_ || std::chrono::steady_clock::now() - started_ < std::chrono::seconds(1)) return true;
+    std::fprintf(stderr, "\rvelquarin design: tracing, %3.0f %%", share * 100.0);
+    std::fflush(stderr);
+    shown_ = true;
+    return true;
+  }
+
+ private:
+  bool terminal_ = false;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+// The window shows the design and writes its files on request: an output
+// asked for on the line is refused.
+Status checkWindowOptions(const ParsedDesign& parsed) {
+  for (const TypedOption& option : parsed.typed) {
+    if (isOutputOption(option.name)) {
+      return Failure{"--window and " + option.name + ": the window writes its files itself"};
+    }
+  }
+  return Done{};
+}
+
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, StandardDescriptors standard) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
+                     StandardDescriptors standard) {
   // The entry has set the process's signal policy: a closed pipe or a
   // file-size limit is a failed write with a message, not a silent death.
   // Until the end, an ending signal removes any temporary file first, however
@@ -55,14 +98,35 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     return 0;
   }
   const DesignOptions& options = parsed->options;
+  if (parsed->face == DesignFace::Window) {
+    if (Status fits = checkWindowOptions(*parsed); !fits) return usageError(fits.error() + " (see velquarin design --help)");
+    // The window takes the ending signals over: they close it.
+    on_signals.reset();
+    Result<std::unique_ptr<DesignSession>> session = openDesignSession(*parsed);
+    if (!session) {
+      complain(session.error());
+      return kStatusWriteFailed;
+    }
+    if (Status shown = window.show(**session); !shown) {
+      complain(shown.error());
+      return kStatusWriteFailed;
+    }
+    return 0;
+  }
 
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
+  if (options.bare_dimension) {
+    if (const std::optional<std::string> warning = assumedUnitWarning(
+            options.bare_dimension->name, options.bare_dimension->value, options.unit, numbers->width_mm)) {
+      complain(*warning);
+    }
+  }
 
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
   if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+    Result<std::string> table = pointTableCsv(numbers->parabola, options);
     if (!table) return usageError(table.error());
     if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
       return usageError(added.error());
@@ -72,7 +136,8 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // cairo draws the template and the SVG, libpaper knows the system's paper;
   // either missing is a fault of the installation, reported as one line.
   const bool draws_template = options.pdf_file || options.print_destination;
-  if (draws_template || options.svg_file) {
+  const bool draws_flux = options.trace && options.trace->flux_png_file;
+  if (draws_template || options.svg_file || draws_flux) {
     if (Status loaded = on_demand::loadCairo(); !loaded) {
       complain(loaded.error());
       return kStatusWriteFailed;
@@ -112,11 +177,43 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     }
     full_size = std::move(*made);
   }
+
+  std::optional<optics::TraceResults> traced;
+  if (options.trace) {
+    Result<optics::Scene> scene = optics::makeScene(*numbers, *options.trace);
+    if (!scene) return usageError(scene.error());
+    TraceProgress progress;
+    Result<optics::TraceResults> results =
+        optics::trace(*scene, {options.trace->threads, [&progress](double share) { return progress(share); }});
+    if (!results) {
+      complain(results.error());
+      return kStatusWriteFailed;
+    }
+    traced = std::move(*results);
+    if (const std::optional<std::string>& csv = options.trace->flux_csv_file) {
+      if (Status added = outputs.add("--flux-csv " + *csv, *csv, fluxCsv(*traced, options.unit)); !added) {
+        return usageError(added.error());
+      }
+    }
+    if (const std::optional<std::string>& png = options.trace->flux_png_file) {
+      Result<std::string> picture = fluxPng(*traced, options.unit);
+      if (!picture) {
+        complain(picture.error());
+        return kStatusWriteFailed;
+      }
+      if (Status added = outputs.add("--flux " + *png, *png, std::move(*picture)); !added) {
+        return usageError(added.error());
+      }
+    }
+  }
+  const optics::TraceResults* traced_results = traced ? &*traced : nullptr;
+
   // The report goes to standard output unless an output took it; the JSON
   // report, asked for by name, cannot share it.
   if (options.format == ReportFormat::Json || !outputs.takesStandardOutput()) {
-    const std::string report = options.format == ReportFormat::Json ? jsonReport(*numbers, options, pages)
-                                                                    : textReport(*numbers, options, pages);
+    const std::string report = options.format == ReportFormat::Json
+                                   ? jsonReport(*numbers, options, pages, traced_results)
+                                   : textReport(*numbers, options, pages, traced_results);
     const std::string label = options.format == ReportFormat::Json ? "--json" : "the report";
     if (Status added = outputs.add(label, "-", report); !added) return usageError(added.error());
   }

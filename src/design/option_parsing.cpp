@@ -1,19 +1,23 @@
 #include "design/option_parsing.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <CLI/CLI.hpp>
+
+#include "design/design_file.h"
 
 namespace velquarin::design {
 
 namespace {
 
 constexpr const char* kLengthNote =
-    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
-    "a bare number is in --unit. Angles are in degrees.";
+    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in, \"1.2 m\",\n"
+    "2inches, 8'); a bare number is in --unit. Angles are in degrees.";
 
 // Every option as CLI11 hands it over: text, read into its type afterwards
 // so that each message can name the option and the value as given.
@@ -25,6 +29,9 @@ struct RawOptions {
   bool json = false;
   bool half = false;
   std::string print;
+  bool window = false;
+  std::string from;
+  bool trace = false;
 };
 
 // CLI11's layout with one blank line between groups rather than two.
@@ -47,9 +54,21 @@ struct Parser {
   RawOptions raw;
   std::map<std::string, CLI::Option*> options;
   CLI::Option* print = nullptr;
+  CLI::Option* from = nullptr;
+  // Every option in the order of the usage.
+  std::vector<OptionName> order;
+  std::map<std::string, bool*> flags;  // each flag by name, to what it sets
+  // The options a --from file gives that the line does not.
+  std::set<std::string> from_file;
 
   void addText(const std::string& name, const std::string& value_name, const std::string& help) {
     options[name] = app->add_option(name, raw.text[name], help)->option_text(value_name);
+    order.push_back({name, true});
+  }
+  CLI::Option* addFlag(const std::string& name, bool& flag, const std::string& help) {
+    order.push_back({name, false});
+    flags[name] = &flag;
+    return app->add_flag(name, flag, help);
   }
 
   Parser() {
@@ -63,12 +82,13 @@ struct Parser {
     app->formatter(formatter);
 
     const std::string shapes = "Shape and unit";
-    app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
-    app->add_flag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
+    addFlag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
+    addFlag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
 
     app->add_option("--unit", raw.unit, "Unit of bare numbers and of everything printed: mm, cm, m, in or ft (default mm)")
         ->option_text("U")
         ->group(shapes);
+    order.push_back({"--unit", true});
     const std::string parabola = "The parabola (give exactly two)";
     addText("--width", "W", "Aperture width, rim to rim (length; no default)");
     addText("--focal", "F", "Focal length, vertex to focus (length; no default)");
@@ -84,7 +104,7 @@ struct Parser {
     for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
-    app->add_flag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
+    addFlag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
     addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
     addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
     for (const char* name : {"--csv", "--step"}) options[name]->group(report);
@@ -95,7 +115,7 @@ struct Parser {
     addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
     addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
     for (const char* name : {"--pdf", "--paper", "--margin", "--overlap"}) options[name]->group(tmpl);
-    app->add_flag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
+    addFlag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
     addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
     options["--max-sheets"]->group(tmpl);
     print = app->add_option("--print", raw.print,
@@ -103,6 +123,7 @@ struct Parser {
                 ->option_text("[cups:NAME]")
                 ->expected(0, 1)
                 ->group(tmpl);
+    order.push_back({"--print", true});
 
     const std::string cut = "The rib and the cut files";
     addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
@@ -121,9 +142,44 @@ struct Parser {
     addText("--rib-spacing", "L", "Trough with --length: the fewest ribs spaced at most L apart (length, default none)");
     addText("--stock", "WxH", "The sheets parts are cut from, e.g. 2440x1220mm: the report says whether each fits (default none)");
     for (const char* name : {"--ribs", "--rib-spacing", "--stock"}) options[name]->group(build);
+
+    const std::string optics = "Optics by ray tracing";
+    addFlag("--trace", raw.trace, "Trace the design under the sun: intercept, shading, flux, power (default off)")
+        ->group(optics);
+    addText("--sun", "SHAPE", "pillbox[:MRAD] (half-angle, default 4.65), gaussian:MRAD (per axis) or buie:CSR (0 to 0.4)");
+    addText("--tracking-error", "MRAD", "The sun off the axis, in a trough's cross-section (milliradians, default 0)");
+    addText("--slope-error", "MRAD", "Gaussian error of the surface normal, per axis (milliradians, default 0)");
+    addText("--specular-error", "MRAD", "Gaussian error of the reflected ray, per axis (milliradians, default 0)");
+    addText("--reflectance", "R", "The mirror's reflectance, 0 to 1 (default 1)");
+    addText("--receiver", "KIND:SIZE",
+            "tube:D or flat:W (trough), disc:D or sphere:D (dish) (default the report's tube, disc or sphere)");
+    addText("--receiver-shift", "L", "Moves the receiver along the axis, positive away from the vertex (length, default 0)");
+    addText("--rays", "N", "Rays to trace, 1000 to 10000000000 (default 1000000)");
+    addText("--seed", "S", "Seed of the random numbers; the same seed gives the same results (default 1)");
+    addText("--threads", "N", "Threads to trace on (default every core)");
+    addText("--flux-bins", "N", "Bins of the flux map: across a disc or strip (50), around a tube (72), a sphere's polar rows (36)");
+    addText("--dni", "W/M2", "Direct normal irradiance, for the power and the flux (W/m2, default 1000)");
+    addText("--flux", "FILE.png", "The flux on the receiver as a PNG picture (- for standard output; default none)");
+    addText("--flux-csv", "FILE", "The flux map as CSV (- for standard output; default none)");
+    for (const char* name : kTraceOptions) options[name]->group(optics);
+
+    const std::string window = "The window";
+    app->add_flag("--window", raw.window,
+                  "Open the design in a window: the other options fill its fields (no output options)")
+        ->group(window);
+    from = app->add_option("--from", raw.from,
+                           "Start from a design saved as a .velquarin file; options given here override its own")
+               ->option_text("FILE")
+               ->group(window);
   }
 
-  bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+  static constexpr std::array<const char*, 14> kTraceOptions = {
+      "--sun",     "--tracking-error", "--slope-error", "--specular-error", "--reflectance",
+      "--receiver", "--receiver-shift", "--rays",        "--seed",           "--threads",
+      "--flux-bins", "--dni",           "--flux",        "--flux-csv"};
+
+  bool onLine(const std::string& name) const { return app->count(name) > 0; }
+  bool given(const std::string& name) const { return options.at(name)->count() > 0 || from_file.contains(name); }
   const std::string& value(const std::string& name) const { return raw.text.at(name); }
 };
 
@@ -188,6 +244,7 @@ class OptionReader {
   }
 
   const std::optional<Failure>& failure() const { return failure_; }
+  Unit unit() const { return unit_; }
 
  private:
   void keep(Failure failure) {
@@ -198,6 +255,117 @@ class OptionReader {
   Unit unit_;
   std::optional<Failure> failure_;
 };
+
+// An angle in milliradians, zero or more and under 1000.
+std::optional<double> errorMrad(OptionReader& read, const std::string& name) {
+  const std::optional<double> value = read.number(name, " (milliradians)");
+  if (!value) return std::nullopt;
+  if (*value < 0.0) return read.refuse(name, "must not be negative");
+  if (!(*value < 1000.0)) return read.refuse(name, "must be under 1000 milliradians");
+  return value;
+}
+
+// The number after "kind:" in --sun's and --receiver's values.
+std::optional<double> numberAfterColon(const std::string& text, std::size_t colon) {
+  if (colon == std::string::npos) return std::nullopt;
+  Result<double> value = parseNumber(std::string_view(text).substr(colon + 1));
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape shape) {
+  TraceOptions trace;
+  if (parser.given("--sun")) {
+    const std::string& text = parser.value("--sun");
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::optional<double> value = numberAfterColon(text, colon);
+    trace.sun.text = text;
+    if (kind == "pillbox" && colon == std::string::npos) {
+      trace.sun.shape = SunShape::Pillbox;
+    } else if (kind == "pillbox" || kind == "gaussian") {
+      if (!value || !(*value > 0.0) || !(*value < 1000.0)) {
+        read.refuse("--sun", "the " + kind + "'s milliradians must be over 0 and under 1000");
+      } else if (kind == "pillbox") {
+        trace.sun.shape = SunShape::Pillbox;
+        trace.sun.half_angle_mrad = *value;
+      } else {
+        trace.sun.shape = SunShape::Gaussian;
+        trace.sun.sigma_mrad = *value;
+      }
+    } else if (kind == "buie") {
+      if (!value || !(*value >= 0.0 && *value <= 0.4)) {
+        read.refuse("--sun", "buie's circumsolar ratio must be from 0 to 0.4");
+      } else {
+        trace.sun.shape = SunShape::Buie;
+        trace.sun.csr = *value;
+      }
+    } else {
+      read.refuse("--sun", "use pillbox, pillbox:MRAD, gaussian:MRAD or buie:CSR");
+    }
+  }
+  trace.tracking_error_mrad = errorMrad(read, "--tracking-error").value_or(0.0);
+  trace.slope_error_mrad = errorMrad(read, "--slope-error").value_or(0.0);
+  trace.specular_error_mrad = errorMrad(read, "--specular-error").value_or(0.0);
+  if (const std::optional<double> reflectance = read.number("--reflectance", "")) {
+    if (*reflectance >= 0.0 && *reflectance <= 1.0) {
+      trace.reflectance = *reflectance;
+    } else {
+      read.refuse("--reflectance", "must be from 0 to 1");
+    }
+  }
+  if (parser.given("--receiver")) {
+    const std::string& text = parser.value("--receiver");
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::map<std::string, ReceiverKind> kinds = {{"tube", ReceiverKind::Tube},
+                                                       {"flat", ReceiverKind::Flat},
+                                                       {"disc", ReceiverKind::Disc},
+                                                       {"sphere", ReceiverKind::Sphere}};
+    const auto found = kinds.find(kind);
+    if (found == kinds.end()) {
+      read.refuse("--receiver", "use tube:D or flat:W for a trough, disc:D or sphere:D for a dish");
+    } else if (const bool for_trough = found->second == ReceiverKind::Tube || found->second == ReceiverKind::Flat;
+               for_trough != (shape == Shape::Trough)) {
+      read.refuse("--receiver", for_trough ? "a " + kind + " is for a trough (a dish takes disc:D or sphere:D)"
+                                           : "a " + kind + " is for a dish (a trough takes tube:D or flat:W)");
+    } else if (colon == std::string::npos) {
+      read.refuse("--receiver", "give the size after the kind, e.g. " + kind + ":30mm");
+    } else {
+      Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
+      if (!size_mm) {
+        read.refuse("--receiver", size_mm.error());
+      } else if (!(*size_mm > 0.0)) {
+        read.refuse("--receiver", "the size must be more than zero");
+      } else {
+        trace.receiver = ReceiverChoice{found->second, *size_mm};
+      }
+    }
+  }
+  if (parser.given("--receiver-shift")) {
+    Result<double> shift_mm = parseLengthMm(parser.value("--receiver-shift"), read.unit());
+    if (shift_mm) {
+      trace.receiver_shift_mm = *shift_mm;
+    } else {
+      read.refuse("--receiver-shift", shift_mm.error());
+    }
+  }
+  trace.rays = read.count("--rays", 1000, 10'000'000'000LL).value_or(trace.rays);
+  trace.seed = static_cast<unsigned long long>(
+      read.count("--seed", 0, std::numeric_limits<long long>::max()).value_or(static_cast<long long>(trace.seed)));
+  trace.threads = static_cast<int>(read.count("--threads", 1, 4096).value_or(0));
+  if (const std::optional<long long> bins = read.count("--flux-bins", 1, 500)) trace.flux_bins = static_cast<int>(*bins);
+  if (const std::optional<double> dni = read.number("--dni", " (W/m2)")) {
+    if (*dni > 0.0 && *dni < 1e6) {
+      trace.dni_w_m2 = *dni;
+    } else {
+      read.refuse("--dni", "must be more than zero (W/m2)");
+    }
+  }
+  trace.flux_png_file = read.file("--flux");
+  trace.flux_csv_file = read.file("--flux-csv");
+  return trace;
+}
 
 // The most ribs a trough is given: far more than any trough has.
 constexpr long long kMostRibs = 10000;
@@ -241,7 +409,7 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
   options.extent = raw.half ? Extent::Half : Extent::Full;
   // The unit first: bare numbers in every other option are in it.
-  if (parser.app->count("--unit") > 0) {
+  if (parser.app->count("--unit") > 0 || parser.from_file.contains("--unit")) {
     Result<Unit> unit = parseUnit(raw.unit);
     if (!unit) return badValue("--unit", raw.unit, unit.error());
     options.unit = *unit;
@@ -252,6 +420,15 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   dimensions.width_mm = read.length("--width", Allowed::Positive);
   dimensions.focal_mm = read.length("--focal", Allowed::Positive);
   dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  for (const char* name : {"--depth", "--focal", "--width"}) {
+    if (!parser.given(name)) continue;
+    const Result<LengthRead> read_length = readLength(parser.value(name), options.unit);
+    if (read_length && read_length->source == UnitSource::Written) {
+      options.bare_dimension.reset();
+      break;
+    }
+    options.bare_dimension = GivenOption{name, parser.value(name)};
+  }
   dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
   if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
     dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
@@ -324,8 +501,69 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.hole_diameter_mm = read.length("--hole", Allowed::Positive);
 
   readBuildList(parser, read, options);
+
+  if (raw.trace) {
+    options.trace = readTraceOptions(parser, read, options.shape);
+  } else {
+    for (const char* name : Parser::kTraceOptions) {
+      if (parser.given(name)) {
+        read.refuse(name, "is for the optics: add --trace");
+        break;
+      }
+    }
+  }
+
   if (read.failure()) return *read.failure();
   return options;
+}
+
+// Lays the options of the design file under those of the line: the line's
+// own win, and a line that gives any of the five dimensions gives the pair.
+Status takeDesignFile(Parser& parser) {
+  Result<DesignFile> file = readDesignFile(parser.raw.from);
+  if (!file) return file.failure();
+  const bool line_has_dimensions = std::any_of(kDimensionOptions.begin(), kDimensionOptions.end(),
+                                               [&](const char* name) { return parser.onLine(name); });
+  if (file->shape && !parser.onLine("--trough") && !parser.onLine("--dish")) {
+    parser.raw.trough = *file->shape == Shape::Trough;
+    parser.raw.dish = *file->shape == Shape::Dish;
+  }
+  for (const TypedOption& option : file->options) {
+    if (parser.onLine(option.name)) continue;
+    const bool dimension = std::find(kDimensionOptions.begin(), kDimensionOptions.end(), option.name) !=
+                           kDimensionOptions.end();
+    if (dimension && line_has_dimensions) continue;
+    if (const auto flag = parser.flags.find(option.name); flag != parser.flags.end()) {
+      *flag->second = true;
+    } else if (option.name == "--unit") {
+      parser.raw.unit = option.text;
+    } else if (!parser.options.contains(option.name)) {
+      return Failure{parser.raw.from + ": options." + option.name.substr(2) + ": not an option a design file holds"};
+    } else {
+      parser.raw.text[option.name] = option.text;
+    }
+    parser.from_file.insert(option.name);
+  }
+  return Done{};
+}
+
+// The options read, in the order of the usage, as they were given.
+std::vector<TypedOption> typedOptions(const Parser& parser) {
+  std::vector<TypedOption> typed;
+  const RawOptions& raw = parser.raw;
+  for (const OptionName& option : parser.order) {
+    const std::string& name = option.name;
+    if (const auto flag = parser.flags.find(name); flag != parser.flags.end()) {
+      if (*flag->second) typed.push_back({name, ""});
+    } else if (name == "--unit") {
+      if (parser.onLine(name) || parser.from_file.contains(name)) typed.push_back({name, raw.unit});
+    } else if (name == "--print") {
+      if (parser.onLine(name)) typed.push_back({name, raw.print});
+    } else if (parser.given(name)) {
+      typed.push_back({name, parser.value(name)});
+    }
+  }
+  return typed;
 }
 
 // `--csv=` (nothing after the sign) names no file; left to CLI11, the option
@@ -347,6 +585,14 @@ std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::s
 
 }  // namespace
 
+std::vector<OptionName> designOptionNames() {
+  Parser parser;
+  std::vector<OptionName> names = parser.order;
+  names.push_back({"--window", false});
+  names.push_back({"--from", true});
+  return names;
+}
+
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   Parser parser;
   if (std::optional<Failure> empty = emptyValue(parser, args)) return *empty;
@@ -355,9 +601,9 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   try {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return ParsedDesign{DesignAction::ShowHelp, {}};
+    return ParsedDesign{DesignAction::ShowHelp, {}, DesignFace::Command, {}};
   } catch (const CLI::CallForVersion&) {
-    return ParsedDesign{DesignAction::ShowVersion, {}};
+    return ParsedDesign{DesignAction::ShowVersion, {}, DesignFace::Command, {}};
   } catch (const CLI::ArgumentMismatch& error) {
     // CLI11 words these as "--width: At Most 1 required but received 2" and
     // "--width: 1 required TEXT missing".
@@ -370,16 +616,69 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  if (parser.from->count() > 0) {
+    if (parser.raw.from.empty()) return Failure{"--from: needs a file name"};
+    if (Status taken = takeDesignFile(parser); !taken) return taken.failure();
+  }
   // The options first: `--width= --focal 2` leaves "2" over, but the fault
   // is the width that took "--focal" as its value.
   Result<DesignOptions> options = readOptions(parser);
   if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
-    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    if (first.starts_with("-") && first.size() > 1) {
+      const std::string word = first.substr(0, first.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : parser.app->get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      }
+      if (const std::optional<std::string> nearest = nearestName(word, names)) {
+        return Failure{first + ": no such option; did you mean " + *nearest + "?"};
+      }
+      return Failure{first + ": no such option"};
+    }
     return Failure{first + ": not an option (options start with --)"};
   }
-  return ParsedDesign{DesignAction::Run, std::move(*options)};
+  return ParsedDesign{DesignAction::Run, std::move(*options),
+                      parser.raw.window ? DesignFace::Window : DesignFace::Command, typedOptions(parser)};
+}
+
+std::optional<std::string> nearestName(std::string_view word, const std::vector<std::string>& names) {
+  // Edits between the two, a swap of neighbours counting as one (the
+  // optimal string alignment distance).
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  auto letters = [](std::string_view name) {
+    while (name.starts_with('-')) name.remove_prefix(1);
+    return name;
+  };
+  std::optional<std::string> best;
+  std::size_t best_distance = 0;
+  std::vector<std::string> starting;
+  for (const std::string& name : names) {
+    if (letters(word).size() >= 3 && letters(name).starts_with(letters(word))) starting.push_back(name);
+  }
+  if (starting.size() == 1) return starting.front();
+  for (const std::string& name : names) {
+    const std::size_t edits = distance(letters(word), letters(name));
+    if (edits > 2 || 2 * edits >= letters(name).size()) continue;
+    if (!best || edits < best_distance) {
+      best = name;
+      best_distance = edits;
+    }
+  }
+  return best;
 }
 
 std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }

@@ -1,7 +1,7 @@
 // cairo, loaded the first time a PDF or SVG is drawn rather than linked:
 // cairo and the fifteen libraries it pulls in (fonts, X11, pixman) cost every
 // start-up, a headless run and the design command's own usage included, and
-// only the PDF template and the SVG cut file need them (see on_demand.h).
+// only the PDF template, the SVG cut file and the flux picture need them (see on_demand.h).
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -11,7 +11,7 @@
 #include "on_demand/on_demand.h"
 
 namespace {
-velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF and SVG files"};
+velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files"};
 }  // namespace
 
 velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
@@ -27,10 +27,12 @@ VELQUARIN_CAIRO(void, cairo_curve_to, (cairo_t *cr, double x1, double y1, double
 VELQUARIN_CAIRO(void, cairo_debug_reset_static_data, (void), ())
 VELQUARIN_CAIRO(void, cairo_destroy, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_fill, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(cairo_surface_t *, cairo_image_surface_create, (cairo_format_t format, int width, int height), (format, width, height))
 VELQUARIN_CAIRO(void, cairo_line_to, (cairo_t *cr, double x, double y), (cr, x, y))
 VELQUARIN_CAIRO(void, cairo_move_to, (cairo_t *cr, double x, double y), (cr, x, y))
 VELQUARIN_CAIRO(void, cairo_new_path, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_new_sub_path, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_paint, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(cairo_surface_t *, cairo_pdf_surface_create_for_stream, (cairo_write_func_t write_func, void *closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points))
 VELQUARIN_CAIRO(void, cairo_pdf_surface_set_metadata, (cairo_surface_t *surface, cairo_pdf_metadata_t metadata, const char *utf8), (surface, metadata, utf8))
 VELQUARIN_CAIRO(void, cairo_pdf_surface_set_size, (cairo_surface_t *surface, double width_in_points, double height_in_points), (surface, width_in_points, height_in_points))
@@ -56,6 +58,7 @@ VELQUARIN_CAIRO(void, cairo_stroke, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_surface_destroy, (cairo_surface_t *surface), (surface))
 VELQUARIN_CAIRO(void, cairo_surface_finish, (cairo_surface_t *surface), (surface))
 VELQUARIN_CAIRO(cairo_status_t, cairo_surface_status, (cairo_surface_t *surface), (surface))
+VELQUARIN_CAIRO(cairo_status_t, cairo_surface_write_to_png_stream, (cairo_surface_t *surface, cairo_write_func_t write_func, void *closure), (surface, write_func, closure))
 VELQUARIN_CAIRO(cairo_surface_t *, cairo_svg_surface_create_for_stream, (cairo_write_func_t write_func, void *closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points))
 VELQUARIN_CAIRO(void, cairo_svg_surface_restrict_to_version, (cairo_surface_t *surface, cairo_svg_version_t version), (surface, version))
 VELQUARIN_CAIRO(void, cairo_svg_surface_set_document_unit, (cairo_surface_t *surface, cairo_svg_unit_t unit), (surface, unit))

@@ -27,6 +27,7 @@
 
 #include "platform/presenters.h"
 #include "platform/sdl_keys.h"
+#include "platform/window_destroyed.h"
 #include "platform/window_failure.h"
 #include "platform/window_module.h"
 #include "services/picture.h"
@@ -170,6 +171,7 @@ Status WindowPresenter::open() {
     // libwayland writes its own lines to standard error when it cannot
     // connect; the program's one line says what is wrong.
     QuietStandardError quiet;
+    takeX11Errors();
     initialised = SDL_Init(SDL_INIT_VIDEO);
   }
   if (initialised != 0) {
@@ -188,9 +190,10 @@ Status WindowPresenter::open() {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     factor = std::max(1, std::min(usable.w / kWidthPx, (usable.h - kDecorationAllowance_px) / kHeightPx));
   }
+  const std::vector<WindowRenderer> renderers = velquarin::renderersToTry(settings_.renderer, driver);
   // The software renderer draws into the window's surface in plain memory,
   // not into a texture of a graphics driver (which would load it after all).
-  if (settings_.renderer == WindowRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (renderers.front() == WindowRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("VELQUARIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kWidthPx * factor, kHeightPx * factor,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -198,11 +201,15 @@ Status WindowPresenter::open() {
     return Failure{SDL_GetError()};
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth_px, kMinWindowHeight_px);
-  if (settings_.renderer == WindowRenderer::Accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  for (const WindowRenderer renderer : renderers) {
+    if (renderer_ != nullptr) break;
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   renderer == WindowRenderer::Software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+  }
   if (renderer_ == nullptr) {
     return Failure{std::string("no way to draw in it: ") + SDL_GetError()};
   }
+  watchForDestroyElsewhere(window_);
   SDL_StartTextInput();
   // The window is opened on the program's main thread and drawn from the
   // screens' thread: an OpenGL context is let go here, and SDL makes it
@@ -350,6 +357,7 @@ std::optional<PresenterEvent> WindowPresenter::poll(int timeoutMs) {
       waiting_.pop_front();
       return event;
     }
+    if (windowDestroyedElsewhere()) closed_ = true;
     if (closed_) return PresenterEvent{PresenterEventKind::Closed, Key{}};
 
     SDL_Event event;
@@ -385,6 +393,10 @@ void WindowPresenter::handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       for (Key key : readText(keys_, event.text.text)) deliver(key);
+      break;
+    case SDL_SYSWMEVENT:
+      noteSystemEvent(event);
+      if (windowDestroyedElsewhere()) closed_ = true;
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

@@ -115,13 +115,13 @@ void closeDown(Ending how) {
   if (printerIsOpen()) closePrinter();
 
   const ConsoleFlags& flags = consoleFlags();
-  if (how == Ending::Abnormal && flags.inputIsConsole && flags.outputIsConsole) {
-    writeStandardOutput("\r\nHit any key to return to system");
+  if (how == Ending::Abnormal && flags.inputIsConsole && endingTextShown(flags)) {
+    writeEndingText("\r\nHit any key to return to system");
     if (ending().pause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     discardKeys();
     snapshotDisplay();
     waitKey();  // any key, or the end of the keys, lets the ending go on
-    writeStandardOutput("\r\n");
+    writeEndingText("\r\n");
   }
 
   Display& shown = display();

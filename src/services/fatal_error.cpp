@@ -2,6 +2,8 @@
 // ending. Nothing of the failing operation runs after it.
 #include "services/fatal_error.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "geometry/arithmetic_failure.h"
@@ -57,14 +59,19 @@ void fatalError(FatalCode code, FailureLocation where) {
   // A failure while the program is already ending adds nothing to the report.
   if (programEnding()) requestEnding(Ending::Abnormal);
   currentRun().lastFatal = code;
-  writeStandardOutput("\r\n" + reportLine(code, where) + "\r\n");
+  const std::string line = reportLine(code, where);
+  writeEndingText("\r\n" + line + "\r\n");
+  // Shown in a window while standard output goes elsewhere: standard error
+  // keeps it too, for whoever reads the session's log.
+  const ConsoleFlags& flags = consoleFlags();
+  if (flags.shownInWindow && !flags.outputIsConsole) (void)writeWhole(STDERR_FILENO, "velquarin: " + line + "\n");
   requestEnding(Ending::Abnormal);
 }
 
 void breakProgram() {
   if (programEnding()) requestEnding(Ending::Abnormal);
   discardKeys();
-  writeStandardOutput("*Break*");
+  writeEndingText("*Break*");
   requestEnding(Ending::Abnormal);
 }
 

@@ -28,6 +28,16 @@ void writeStandardOutput(std::string_view text) {
   }
 }
 
+bool endingTextShown(const ConsoleFlags& flags) { return flags.outputIsConsole || flags.shownInWindow; }
+
+void writeEndingText(std::string_view text) {
+  if (endingTextShown(consoleFlags())) {
+    teletypeWrite(text);
+  } else {
+    writeAll(text);
+  }
+}
+
 Status writeWhole(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());

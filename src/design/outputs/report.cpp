@@ -8,10 +8,6 @@
 
 namespace velquarin::design {
 
-namespace {
-
-// Decimals printed for a length in each unit: a hundredth of a millimetre or
-// finer, a few digits more than anyone can cut.
 int lengthDecimals(Unit unit) {
   switch (unit) {
     case Unit::Millimetre: return 2;
@@ -22,6 +18,8 @@ int lengthDecimals(Unit unit) {
   }
   return 2;
 }
+
+namespace {
 
 int areaDecimals(Unit unit) {
   switch (unit) {
@@ -86,8 +84,84 @@ std::string lowerFirst(std::string text) {
 
 }  // namespace
 
+std::string pagesSentence(const PagesSummary& pages) {
+  const auto counted = [](int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  const auto set = [&](const SheetSetSummary& sheets, const char* one, const char* many) {
+    return counted(sheets.sheets, one, many) + " in " + counted(sheets.rows, "row", "rows") + " × " +
+           counted(sheets.columns, "column", "columns");
+  };
+  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover" +
+                     (pages.cover_pages > 1 ? " on " + std::to_string(pages.cover_pages) + " sheets" : "");
+  if (pages.petal_sheets) {
+    text += ", " + set(pages.template_sheets, "template sheet", "template sheets") + " and " +
+            set(*pages.petal_sheets, "petal sheet", "petal sheets");
+  } else {
+    text += " and " + set(pages.template_sheets, "template sheet", "template sheets");
+  }
+  return text;
+}
+
+const char* receiverKindName(ReceiverKind kind) {
+  switch (kind) {
+    case ReceiverKind::Tube: return "tube";
+    case ReceiverKind::Flat: return "flat";
+    case ReceiverKind::Disc: return "disc";
+    case ReceiverKind::Sphere: return "sphere";
+  }
+  return "tube";
+}
+
+namespace {
+
+void opticsSection(Lines& out, const optics::TraceResults& t, Unit unit) {
+  const std::string unit_name(unitName(unit));
+  const int decimals = lengthDecimals(unit);
+  auto length = [&](double mm) { return fixed(toUnit(mm, unit), decimals); };
+  const TraceOptions& o = t.scene.options;
+  const ReceiverChoice& receiver = t.scene.receiver_choice;
+  out.heading("Optics, " + std::to_string(o.rays) + " rays traced, seed " + std::to_string(o.seed));
+  out.row("Sun", o.sun.text);
+  out.row("Receiver", length(receiver.size_mm),
+          unit_name + " " + receiverKindName(receiver.kind) +
+              (o.receiver_shift_mm == 0.0 ? ", at the focus"
+                                          : ", shifted " + length(o.receiver_shift_mm) + " " + unit_name +
+                                                " along the axis"));
+  out.row("Slope error", fixed(o.slope_error_mrad, 2), "mrad");
+  out.row("Specular error", fixed(o.specular_error_mrad, 2), "mrad");
+  out.row("Tracking error", fixed(o.tracking_error_mrad, 2), "mrad");
+  out.row("Reflectance", fixed(o.reflectance, 3));
+  out.row("Intercept factor", fixed(t.intercept, 4), "± " + fixed(t.intercept_ci95, 4) + " (95 %)");
+  out.row("Shading by the receiver", fixed(t.shading, 4));
+  out.row("Optical efficiency", fixed(t.optical_efficiency, 4));
+  out.row("Concentration, mean", fixed(t.concentration_mean, 1));
+  out.row("Concentration, peak", fixed(t.concentration_peak, 1),
+          "in a bin of " + length(t.peak_bin_mm) + " " + unit_name);
+  for (std::size_t k = 0; k < optics::kCaptureShares.size(); ++k) {
+    const std::string label = "Size catching " + fixed(optics::kCaptureShares[k] * 100.0, 0) + " %";
+    if (t.capture_size_mm[k]) {
+      out.row(label, length(*t.capture_size_mm[k]), unit_name);
+    } else {
+      out.row(label, "-", "(none within reach)");
+    }
+  }
+  if (t.power_w) {
+    out.row("Power on the receiver", fixed(*t.power_w, 1), "W at " + fixed(o.dni_w_m2, 0) + " W/m²");
+  } else {
+    out.row("Power on the receiver", "-", "(give --length)");
+  }
+  out.row("Intercept by slope error", "", std::to_string(t.slope_error_table.front().rays) + " rays each");
+  for (const optics::SlopeErrorRow& row : t.slope_error_table) {
+    out.row("  " + fixed(row.slope_error_mrad, 0) + " mrad", fixed(row.intercept, 4), "± " + fixed(row.ci95, 4));
+  }
+  out.row("Rays per second", fixed(t.rays_per_second, 0));
+}
+
+}  // namespace
+
 std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions& options,
-                                     const std::optional<PagesSummary>& pages) {
+                                     const std::optional<PagesSummary>& pages, const optics::TraceResults* traced) {
   const Unit unit = options.unit;
   const std::string unit_name(unitName(unit));
   const std::string area_name = unit_name + "²";
@@ -202,27 +276,21 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
 
   if (pages) {
     out.heading("Template");
-    const auto grid = [](int rows, int columns) {
-      return std::to_string(rows) + (rows == 1 ? " row x " : " rows x ") + std::to_string(columns) +
-             (columns == 1 ? " column" : " columns");
-    };
-    out.row("Sheets", std::to_string(pages->count),
-            "of " + pages->paper + ", " + grid(pages->rows, pages->columns) +
-                (pages->petal_count > 0 ? "; " + std::to_string(pages->petal_count) + " of them the petal's, " +
-                                              grid(pages->petal_rows, pages->petal_columns)
-                                        : std::string()));
+    out.line("  " + pagesSentence(*pages));
   }
+  if (traced) opticsSection(out, *traced, options.unit);
   return out.take();
 }
 
 std::string textReport(const DesignNumbers& numbers, const DesignOptions& options,
-                       const std::optional<PagesSummary>& pages) {
+                       const std::optional<PagesSummary>& pages, const optics::TraceResults* traced) {
   std::string text;
-  for (const std::string& line : reportLines(numbers, options, pages)) text += line + "\n";
+  for (const std::string& line : reportLines(numbers, options, pages, traced)) text += line + "\n";
   return text;
 }
 
-std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, const std::optional<PagesSummary>& pages) {
+std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, const std::optional<PagesSummary>& pages,
+                       const optics::TraceResults* traced) {
   using Json = nlohmann::ordered_json;
   const Unit unit = options.unit;
   auto length = [&](double mm) { return Json(toUnit(mm, unit)); };
@@ -258,6 +326,9 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
                                    {"length", length(n.petals->length_mm)},
                                    {"max_width", length(n.petals->max_width_mm)}}
                             : Json(nullptr);
+  const auto sheetSet = [](const SheetSetSummary& set) {
+    return Json{{"rows", set.rows}, {"columns", set.columns}, {"sheets", set.sheets}};
+  };
   auto size = [&](SizeMm mm) { return Json{{"width", length(mm.width_mm)}, {"height", length(mm.height_mm)}}; };
   json["settings"] = Json{
       {"step", length(options.step_mm)},
@@ -303,9 +374,49 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
   json["cut_parts"] = parts;
   json["pages"] = pages ? Json{{"paper", pages->paper},
                                {"count", pages->count},
-                               {"rows", pages->rows},
-                               {"columns", pages->columns}}
+                               {"rows", pages->template_sheets.rows},
+                               {"columns", pages->template_sheets.columns},
+                               {"template", sheetSet(pages->template_sheets)},
+                               {"petals", pages->petal_sheets ? sheetSet(*pages->petal_sheets) : Json(nullptr)}}
                         : Json(nullptr);
+  json["optics"] = nullptr;
+  if (traced) {
+    const optics::TraceResults& t = *traced;
+    const TraceOptions& o = t.scene.options;
+    Json table = Json::array();
+    for (const optics::SlopeErrorRow& row : t.slope_error_table) {
+      table.push_back(Json{{"slope_error_mrad", row.slope_error_mrad},
+                           {"intercept_factor", row.intercept},
+                           {"intercept_ci95", row.ci95}});
+    }
+    json["optics"] = Json{
+        {"rays", o.rays},
+        {"seed", o.seed},
+        {"sun", o.sun.text},
+        {"receiver",
+         Json{{"kind", receiverKindName(t.scene.receiver_choice.kind)},
+              {"size", length(t.scene.receiver_choice.size_mm)},
+              {"shift", length(o.receiver_shift_mm)}}},
+        {"slope_error_mrad", o.slope_error_mrad},
+        {"specular_error_mrad", o.specular_error_mrad},
+        {"tracking_error_mrad", o.tracking_error_mrad},
+        {"reflectance", o.reflectance},
+        {"intercept_factor", t.intercept},
+        {"intercept_ci95", t.intercept_ci95},
+        {"shading", t.shading},
+        {"optical_efficiency", t.optical_efficiency},
+        {"concentration_mean", t.concentration_mean},
+        {"concentration_peak", t.concentration_peak},
+        {"peak_bin", length(t.peak_bin_mm)},
+        {"capture_size",
+         Json{{"90", optionalLength(t.capture_size_mm[0])},
+              {"95", optionalLength(t.capture_size_mm[1])},
+              {"99", optionalLength(t.capture_size_mm[2])}}},
+        {"power_w", optionalNumber(t.power_w)},
+        {"slope_error_table", table},
+        {"rays_per_second", t.rays_per_second},
+    };
+  }
   return json.dump(2) + "\n";
 }
 

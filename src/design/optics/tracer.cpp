@@ -1,0 +1,331 @@
+// The rays are cut into batches of consecutive indices, handed to the worker
+// threads as each asks for one. A ray's random numbers depend only on its
+// index (ray_random.h) and every tally is a count, so the sums are the same
+// whatever thread traced which batch, in whatever order. The slope-error
+// table's rows are batches of their own, in the same pool, each row a stream
+// of its own.
+#include "design/optics/tracer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace velquarin::design::optics {
+
+namespace {
+
+constexpr std::uint64_t kBatchRays = 8192;
+constexpr std::uint64_t kMainStream = 0;
+
+// The sun's centre as seen along the rays: straight down the axis, tilted by
+// the tracking error in the x–z plane (a trough's cross-section).
+struct Beam {
+  Vector3 centre;
+  Vector3 across;
+  Vector3 along;
+};
+
+Beam beamFor(double tracking_rad) {
+  const double s = std::sin(tracking_rad);
+  const double c = std::cos(tracking_rad);
+  return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}};
+}
+
+// What one thread adds up.
+struct Tally {
+  RayCounts main;
+  std::vector<std::uint64_t> flux;
+  std::vector<std::uint64_t> needed;
+  std::array<RayCounts, kSlopeErrorTableMrad.size()> rows;
+};
+
+enum class Record { Everything, CountsOnly };
+
+template <Record kRecord, class TheSurface, class TheReceiver, class TheSun>
+void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const TheSun& sun, const Beam& beam,
+                std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad, double specular_rad,
+                RayCounts& counts, std::uint64_t* flux, std::uint64_t* needed) {
+  RayCounts local;
+  for (std::uint64_t index = first; index < first + count; ++index) {
+    RayRandom random(key, index);
+    const Vector3 origin = surface.aperturePoint(random);
+    const Vector3 s = sun.sample(random);
+    const Vector3 d = s.z * beam.centre + s.x * beam.across + s.y * beam.along;
+    ++local.launched;
+    const std::optional<MirrorHit> hit = surface.hit(origin, d);
+    if (!hit) continue;
+    if (receiver.shades(origin, d, hit->distance)) {
+      ++local.shaded;
+      continue;
+    }
+    Vector3 normal = hit->normal;
+    if (slope_rad > 0.0) {
+      const RayRandom::Pair g = random.normalPair();
+      normal = tilted(normal, slope_rad * g.first, slope_rad * g.second);
+    }
+    Vector3 out = reflected(d, normal);
+    if (specular_rad > 0.0) {
+      const RayRandom::Pair g = random.normalPair();
+      out = tilted(out, specular_rad * g.first, specular_rad * g.second);
+    }
+    ++local.reflected;
+    // A ray sent back into the mirror by a large error is lost.
+    const Catch caught = dot(out, hit->normal) > 0.0 ? receiver.catchRay(hit->point, out) : Catch{};
+    if constexpr (kRecord == Record::Everything) ++needed[neededSizeBin(caught.needed_size_mm)];
+    if (caught.bin >= 0) {
+      ++local.caught;
+      if constexpr (kRecord == Record::Everything) ++flux[caught.bin];
+    }
+  }
+  counts.launched += local.launched;
+  counts.shaded += local.shaded;
+  counts.reflected += local.reflected;
+  counts.caught += local.caught;
+}
+
+int binCountOf(const Receiver& receiver) {
+  return std::visit([](const auto& r) { return r.binCount(); }, receiver);
+}
+
+void add(RayCounts& to, const RayCounts& from) {
+  to.launched += from.launched;
+  to.shaded += from.shaded;
+  to.reflected += from.reflected;
+  to.caught += from.caught;
+}
+
+double ci95(double share, std::uint64_t n) {
+  return n == 0 ? 0.0 : 1.96 * std::sqrt(share * (1.0 - share) / static_cast<double>(n));
+}
+
+}  // namespace
+
+int neededSizeBin(double size_mm) {
+  static const std::uint64_t low = std::bit_cast<std::uint64_t>(0x1.0p-20) >> 42;
+  if (!(size_mm < 0x1.0p30)) return neededSizeBinCount() - 1;
+  if (size_mm < 0x1.0p-20) return 0;
+  return static_cast<int>((std::bit_cast<std::uint64_t>(size_mm) >> 42) - low) + 1;
+}
+
+int neededSizeBinCount() { return 50 * 1024 + 2; }
+
+double neededSizeBinTopMm(int bin) {
+  static const std::uint64_t low = std::bit_cast<std::uint64_t>(0x1.0p-20) >> 42;
+  if (bin == 0) return 0x1.0p-20;
+  if (bin >= neededSizeBinCount() - 1) return kNever;
+  return std::bit_cast<double>((static_cast<std::uint64_t>(bin) + low) << 42);
+}
+
+long long slopeErrorTableRays(long long rays) { return std::min(rays, std::max(1000LL, rays / 25)); }
+
+Result<Scene> makeScene(const DesignNumbers& numbers, const TraceOptions& options) {
+  Scene scene;
+  scene.shape = numbers.shape;
+  scene.options = options;
+  scene.length_mm = numbers.length_mm;
+  const bool trough = numbers.shape == Shape::Trough;
+  const double f = numbers.parabola.focal_mm;
+  const double a = numbers.parabola.half_width_mm;
+  if (trough) {
+    scene.surface = ParabolicCylinder{f, a};
+  } else {
+    scene.surface = Paraboloid{f, a};
+  }
+
+  if (options.receiver) {
+    scene.receiver_choice = *options.receiver;
+    const ReceiverKind kind = options.receiver->kind;
+    const bool for_trough = kind == ReceiverKind::Tube || kind == ReceiverKind::Flat;
+    if (for_trough != trough) {
+      return Failure{trough ? "--receiver: a disc or sphere is for a dish (a trough takes tube:D or flat:W)"
+                            : "--receiver: a tube or strip is for a trough (a dish takes disc:D or sphere:D)"};
+    }
+    if (options.receiver->size_mm > numbers.width_mm) return Failure{"--receiver: larger than the aperture"};
+  } else if (trough) {
+    scene.receiver_choice = {ReceiverKind::Tube, numbers.receiver.round_diameter_mm};
+  } else if (numbers.receiver.flat_width_mm) {
+    scene.receiver_choice = {ReceiverKind::Disc, *numbers.receiver.flat_width_mm};
+  } else {
+    scene.receiver_choice = {ReceiverKind::Sphere, numbers.receiver.round_diameter_mm};
+  }
+  if (!options.receiver && scene.receiver_choice.size_mm > numbers.width_mm) {
+    return Failure{"--trace: the report's receiver is larger than the aperture (give --receiver)"};
+  }
+
+  const double centre_z = f + options.receiver_shift_mm;
+  const double size = scene.receiver_choice.size_mm;
+  switch (scene.receiver_choice.kind) {
+    case ReceiverKind::Tube: scene.receiver = TubeReceiver{size, centre_z, options.flux_bins.value_or(72)}; break;
+    case ReceiverKind::Flat: scene.receiver = StripReceiver{size, centre_z, options.flux_bins.value_or(50)}; break;
+    case ReceiverKind::Disc: scene.receiver = DiscReceiver{size, centre_z, options.flux_bins.value_or(50)}; break;
+    case ReceiverKind::Sphere: scene.receiver = SphereReceiver{size, centre_z, options.flux_bins.value_or(36)}; break;
+  }
+  scene.sun = makeSun(options.sun);
+  return scene;
+}
+
+Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
+  const auto started = std::chrono::steady_clock::now();
+  const TraceOptions& options = scene.options;
+  const std::uint64_t main_rays = static_cast<std::uint64_t>(options.rays);
+  const std::uint64_t row_rays = static_cast<std::uint64_t>(slopeErrorTableRays(options.rays));
+  const std::uint64_t main_batches = (main_rays + kBatchRays - 1) / kBatchRays;
+  const std::uint64_t row_batches = (row_rays + kBatchRays - 1) / kBatchRays;
+  const std::uint64_t jobs = main_batches + row_batches * kSlopeErrorTableMrad.size();
+  const std::uint64_t total_rays = main_rays + row_rays * kSlopeErrorTableMrad.size();
+
+  const Beam beam = beamFor(options.tracking_error_mrad / 1000.0);
+  const double specular_rad = options.specular_error_mrad / 1000.0;
+  const std::uint64_t main_key = streamKey(options.seed, kMainStream);
+  const int bins = binCountOf(scene.receiver);
+
+  std::atomic<std::uint64_t> next_job{0};
+  std::atomic<std::uint64_t> rays_done{0};
+  std::atomic<bool> cancelled{false};
+
+  auto work = [&](Tally& tally) {
+    tally.flux.assign(static_cast<std::size_t>(bins), 0);
+    tally.needed.assign(static_cast<std::size_t>(neededSizeBinCount()), 0);
+    for (;;) {
+      if (cancelled.load(std::memory_order_relaxed)) return;
+      const std::uint64_t job = next_job.fetch_add(1, std::memory_order_relaxed);
+      if (job >= jobs) return;
+      std::uint64_t first = 0;
+      std::uint64_t count = 0;
+      if (job < main_batches) {
+        first = job * kBatchRays;
+        count = std::min(kBatchRays, main_rays - first);
+        std::visit(
+            [&](const auto& surface, const auto& receiver, const auto& sun) {
+              traceBatch<Record::Everything>(surface, receiver, sun, beam, main_key, first, count,
+                                             options.slope_error_mrad / 1000.0, specular_rad, tally.main,
+                                             tally.flux.data(), tally.needed.data());
+            },
+            scene.surface, scene.receiver, scene.sun);
+      } else {
+        const std::uint64_t row = (job - main_batches) / row_batches;
+        first = ((job - main_batches) % row_batches) * kBatchRays;
+        count = std::min(kBatchRays, row_rays - first);
+        std::visit(
+            [&](const auto& surface, const auto& receiver, const auto& sun) {
+              traceBatch<Record::CountsOnly>(surface, receiver, sun, beam, streamKey(options.seed, row + 1), first,
+                                             count, kSlopeErrorTableMrad[row] / 1000.0, specular_rad,
+                                             tally.rows[row], nullptr, nullptr);
+            },
+            scene.surface, scene.receiver, scene.sun);
+      }
+      rays_done.fetch_add(count, std::memory_order_relaxed);
+    }
+  };
+
+  unsigned threads = control.threads > 0 ? static_cast<unsigned>(control.threads) : std::thread::hardware_concurrency();
+  threads = static_cast<unsigned>(std::clamp<std::uint64_t>(threads, 1, jobs));
+  std::vector<Tally> tallies(threads);
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back([&, t] { work(tallies[t]); });
+    if (control.progress) {
+      while (rays_done.load(std::memory_order_relaxed) < total_rays && !cancelled.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double share = static_cast<double>(rays_done.load(std::memory_order_relaxed)) / static_cast<double>(total_rays);
+        if (!control.progress(std::min(share, 1.0))) cancelled.store(true);
+      }
+    }
+  }
+  if (cancelled.load()) return Failure{"the trace was cancelled"};
+
+  TraceResults results;
+  results.scene = scene;
+  std::vector<std::uint64_t> flux(static_cast<std::size_t>(bins), 0);
+  std::vector<std::uint64_t> needed(static_cast<std::size_t>(neededSizeBinCount()), 0);
+  std::array<RayCounts, kSlopeErrorTableMrad.size()> rows{};
+  for (const Tally& tally : tallies) {
+    add(results.counts, tally.main);
+    for (std::size_t i = 0; i < flux.size(); ++i) flux[i] += tally.flux[i];
+    for (std::size_t i = 0; i < needed.size(); ++i) needed[i] += tally.needed[i];
+    for (std::size_t r = 0; r < rows.size(); ++r) add(rows[r], tally.rows[r]);
+  }
+
+  const RayCounts& n = results.counts;
+  const double reflected = static_cast<double>(n.reflected);
+  results.intercept = n.reflected == 0 ? 0.0 : static_cast<double>(n.caught) / reflected;
+  results.intercept_ci95 = ci95(results.intercept, n.reflected);
+  results.shading = static_cast<double>(n.shaded) / static_cast<double>(n.launched);
+  results.optical_efficiency = options.reflectance * (1.0 - results.shading) * results.intercept;
+
+  // Each ray carries the sun's power on the aperture (tilted by the tracking
+  // error) shared out, less what the mirror does not reflect.
+  const double aperture = std::visit([](const auto& s) { return s.apertureArea(); }, scene.surface);
+  const double area_per_ray = options.reflectance * aperture * std::cos(options.tracking_error_mrad / 1000.0) /
+                              static_cast<double>(n.launched);
+  results.power_per_ray_w = area_per_ray * options.dni_w_m2 * 1e-6;
+  std::visit(
+      [&](const auto& receiver) {
+        results.concentration_mean = static_cast<double>(n.caught) * area_per_ray / receiver.facingArea();
+        FluxMap& map = results.flux;
+        map.kind = scene.receiver_choice.kind;
+        map.size_mm = scene.receiver_choice.size_mm;
+        map.flux_w_m2.resize(flux.size());
+        map.concentration.resize(flux.size());
+        map.bin_area_mm2.resize(flux.size());
+        for (std::size_t i = 0; i < flux.size(); ++i) {
+          const int bin = static_cast<int>(i);
+          map.bin_area_mm2[i] = receiver.binArea(bin);
+          map.concentration[i] = static_cast<double>(flux[i]) * area_per_ray / map.bin_area_mm2[i];
+          map.flux_w_m2[i] = map.concentration[i] * options.dni_w_m2;
+          if (map.concentration[i] > results.concentration_peak || i == 0) {
+            results.concentration_peak = map.concentration[i];
+            results.peak_bin_mm = receiver.binSizeMm(bin);
+          }
+        }
+      },
+      scene.receiver);
+  switch (scene.receiver_choice.kind) {
+    case ReceiverKind::Tube: results.flux.columns = std::get<TubeReceiver>(scene.receiver).bins; break;
+    case ReceiverKind::Flat: results.flux.columns = std::get<StripReceiver>(scene.receiver).bins; break;
+    case ReceiverKind::Disc:
+      results.flux.columns = results.flux.rows = std::get<DiscReceiver>(scene.receiver).bins;
+      break;
+    case ReceiverKind::Sphere:
+      results.flux.rows = std::get<SphereReceiver>(scene.receiver).polar_bins;
+      results.flux.columns = std::get<SphereReceiver>(scene.receiver).azimuthBins();
+      break;
+  }
+
+  for (std::size_t k = 0; k < kCaptureShares.size(); ++k) {
+    const double wanted = std::ceil(kCaptureShares[k] * reflected);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+      sum += static_cast<double>(needed[i]);
+      if (sum >= wanted && n.reflected > 0) {
+        const double top = neededSizeBinTopMm(static_cast<int>(i));
+        if (std::isfinite(top)) results.capture_size_mm[k] = top;
+        break;
+      }
+    }
+  }
+
+  const double caught_power = static_cast<double>(n.caught) * results.power_per_ray_w;
+  if (scene.shape == Shape::Dish) {
+    results.power_w = caught_power;
+  } else if (scene.length_mm) {
+    results.power_w = caught_power * *scene.length_mm;
+  }
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double share = rows[r].reflected == 0 ? 0.0 : double(rows[r].caught) / double(rows[r].reflected);
+    results.slope_error_table.push_back(
+        {kSlopeErrorTableMrad[r], static_cast<long long>(row_rays), share, ci95(share, rows[r].reflected)});
+  }
+
+  results.rays_traced = static_cast<long long>(total_rays);
+  results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  results.rays_per_second = results.seconds > 0.0 ? static_cast<double>(total_rays) / results.seconds : 0.0;
+  return results;
+}
+
+}  // namespace velquarin::design::optics
