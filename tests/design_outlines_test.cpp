@@ -22,6 +22,10 @@ using velquarin::design::PathClosure;
 using velquarin::design::PointMm;
 using velquarin::design::Segment;
 using velquarin::design::SegmentKind;
+using velquarin::design::kFitToleranceMm;
+
+// What a dense polyline of a path's points may add to a distance measured to it.
+constexpr double kSamplingMm = 1e-5;
 
 PointMm along(PointMm p0, const Segment& s, double t) {
   if (s.kind == SegmentKind::Line) {
@@ -109,7 +113,7 @@ TEST(OffsetCurve, EveryPointLiesTheThicknessAwayFromTheParabola) {
         // Away from the focus: on or below the curve.
         EXPECT_LE(q.y_mm, q.x_mm * q.x_mm / (4 * p.focal_mm) + 1e-9);
       }
-      EXPECT_LE(worst, 0.005);
+      EXPECT_LE(worst, kFitToleranceMm);
       // Rim to rim: it ends where the rims' normals reach the thickness.
       const double a = p.half_width_mm;
       const double u = a / (2 * p.focal_mm), n = std::sqrt(1 + u * u);
@@ -119,12 +123,12 @@ TEST(OffsetCurve, EveryPointLiesTheThicknessAwayFromTheParabola) {
       EXPECT_NEAR(cut.start.x_mm, -rim.x_mm, 1e-9);
       EXPECT_NEAR(cut.start.y_mm, rim.y_mm, 1e-9);
       // And it misses none of the offset curve: each true point is on it.
-      const std::vector<PointMm> dense = samples(cut, 256);
+      const std::vector<PointMm> dense = samples(cut, 1024);
       for (int i = 0; i <= 400; ++i) {
         const double x = -a + 2 * a * i / 400;
         const double ux = x / (2 * p.focal_mm), nx = std::sqrt(1 + ux * ux);
         const PointMm truth{x + t_mm * ux / nx, x * x / (4 * p.focal_mm) - t_mm / nx};
-        ASSERT_LE(distanceToPolyline(truth, dense), 0.005) << x;
+        ASSERT_LE(distanceToPolyline(truth, dense), kFitToleranceMm + kSamplingMm) << x;
       }
     }
   }
@@ -188,9 +192,9 @@ TEST(PetalOutline, HalfWidthIsPiTimesTheRadiusAtTheArcLengthOverN) {
           for (int i = 0; i < 80; ++i) (arc((lo + hi) / 2) < q.y_mm ? lo : hi) = (lo + hi) / 2;
           const double edge_error = std::abs(std::abs(q.x_mm) - std::numbers::pi * lo / n);
           const double end_error = std::min(std::abs(q.y_mm - rim_s), hole_mm > 0 ? std::abs(q.y_mm - start_s) : INFINITY);
-          ASSERT_LE(std::min(edge_error, end_error), 0.005) << q.x_mm << ", " << q.y_mm;
-          if (edge_error > 0.005) {
-            ASSERT_LE(std::abs(q.x_mm), std::numbers::pi * lo / n + 0.005);
+          ASSERT_LE(std::min(edge_error, end_error), kFitToleranceMm) << q.x_mm << ", " << q.y_mm;
+          if (edge_error > kFitToleranceMm) {
+            ASSERT_LE(std::abs(q.x_mm), std::numbers::pi * lo / n + kFitToleranceMm);
           }
         }
         const double rim_half = std::numbers::pi * a / n;
@@ -244,7 +248,7 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
     const std::vector<PointMm> moved = samples(kerfed, 256);
     const double half = c.plan.kerf_mm / 2;
     for (const PointMm q : samples(kerfed, 32)) {
-      ASSERT_NEAR(distanceToPolyline(q, original), half, 0.005) << q.x_mm << ", " << q.y_mm;
+      ASSERT_NEAR(distanceToPolyline(q, original), half, 2 * kFitToleranceMm) << q.x_mm << ", " << q.y_mm;
       if (outline.closure == PathClosure::Closed) {
         ASSERT_FALSE(inside(q, original));
       } else {
@@ -254,7 +258,7 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
     }
     // And every point of the outline has the kerfed one half a kerf away.
     if (outline.closure == PathClosure::Closed) {
-      for (const PointMm q : samples(outline, 32)) ASSERT_NEAR(distanceToPolyline(q, moved), half, 0.005);
+      for (const PointMm q : samples(outline, 32)) ASSERT_NEAR(distanceToPolyline(q, moved), half, 2 * kFitToleranceMm);
     }
   }
 }

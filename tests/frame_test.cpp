@@ -127,6 +127,10 @@ TEST_F(FrameSession, ClosingScreenEndsReturnsOrComesBack) {
   EXPECT_EQ(last[1].substr(0, 30), "      ********** Thanks for us");
   EXPECT_EQ(last[15].substr(0, 20), "You can email me at:");
   EXPECT_EQ(last[25], std::string(80, ' '));
+  // So is an answer that reaches the row's last column ("002" for 2).
+  const Outcome padded = run("3\n002\n", Output::DevNull);
+  EXPECT_EQ(padded.status, 0);
+  EXPECT_EQ(lastRows()[25], std::string(80, ' '));
 
   // Any other answer comes back: the main menu leaves and the program ends.
   const Outcome back = run("3\n9\n", Output::DevNull);

@@ -53,6 +53,8 @@ TEST(FitScale, FitsWidthFocusAndRims) {
       {48, 12, 13.125f},
       {50, 10, 12.6f},
       {10, 100, 4.5f},             // the focus would lie 6300 pixels up
+      {100, 72, 6.25f},            // the focus would lie 453.6 pixels up, just past the limit
+      {100, 8.6f, 0x1.8c49bcp+2f}, // the rims would lie 457.8 pixels up, just past the limit: 450 / 72.67442
       {166, 1, 0x1.0b8e96p-2f},   // the rims would lie 6536 pixels up: 450 / 1722.25
       {6, 3, 105.0f},
   };
@@ -121,6 +123,8 @@ TEST(ConvergenceAngle, FromThePlotScreensTrace) {
       {8, 2, AngleCase::Above, 0x1.921fa8p+0f, 0x1.921fa8p+0f, 0x1.67fff4p+6f, " 1.5708", "90.0000"},
       {10, 100, AngleCase::Above, 0x1.9983c4p-5f, 0x1.9983c4p-5f, 0x1.6e9ddcp+1f, " 0.0500", " 2.8642"},
       {166, 1, AngleCase::Below, 0x1.85c9dap+0f, 0x1.8bf4e6p+1f, 0x1.627a78p+7f, "3.0934", "177.2392"},
+      // A sample lands exactly on the rim, 9.5, and is traced: its depth is yl.
+      {19, 3, AngleCase::Below, 0x1.c6d2e2p-2f, 0x1.01ea56p+1f, 0x1.cdcb7cp+6f, "2.0150", "115.4487"},
   };
   for (const Case& c : cases) {
     const ConvergenceAngle result = plotScreenAngle(c.width, c.focalLength);

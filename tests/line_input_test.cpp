@@ -57,6 +57,9 @@ TEST(ReadNumber, Integer) {
       {"-32768.5", Reading::Accepted, -32768},
       // Digits past the 18th are dropped, not rounded (rounding would give 4).
       {"3.49999999999999999999", Reading::Accepted, 3},
+      // The 18th digit counts, the 19th does not.
+      {"2.50000000000000001", Reading::Accepted, 3},
+      {"2.500000000000000001", Reading::Accepted, 2},
       {"000000000000000000000012", Reading::Accepted, 12},
       // The range.
       {"32767", Reading::Accepted, 32767},

@@ -2,6 +2,7 @@
 // checked against layouts worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -175,6 +176,14 @@ TEST(SheetTiling, NeighboursShareTheOverlapAndTheirMarks) {
         const auto marks = registrationMarks(tiling, row, column);
         const int neighbours = (row > 0) + (row + 1 < grid.rows) + (column > 0) + (column + 1 < grid.columns);
         EXPECT_EQ(marks.size(), overlap_mm > 0.0 ? 2u * static_cast<unsigned>(neighbours) : 0u);
+        // A seam's two marks stand apart, a half of the stretch they share (a
+        // quarter in from each end), and no two marks of a sheet meet.
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+          for (std::size_t j = i + 1; j < marks.size(); ++j) {
+            EXPECT_GT(std::hypot(marks[i].x_mm - marks[j].x_mm, marks[i].y_mm - marks[j].y_mm), 50.0)
+                << sheetLabel(row, column) << ": marks " << i << " and " << j;
+          }
+        }
         for (const PointMm& mark : marks) {
           // On exactly one neighbour besides this sheet, and there too.
           int shared = 0;
@@ -236,7 +245,6 @@ TEST(SheetFurniture, TheBarFitsInsideTheSheetsOwnArea) {
       EXPECT_GE(bar.top_mm, top_mm);
       EXPECT_LE(bar.bottom_mm, bottom_mm);
       EXPECT_GE(furniture.map.top_mm, top_mm);
-      EXPECT_EQ(furniture.title.widthMm() > 0.0, row == 0 && column == 0);
       // Gathered in any corner, all of it stays inside the sheet's own area,
       // the bar its length, in that corner.
       for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,

@@ -30,6 +30,7 @@
 #include "platform/key_script.h"
 #include "platform/presenters.h"
 #include "platform/psf_font.h"
+#include "platform/window_failure.h"
 #include "screens/frame.h"
 #include "screens/screens.h"
 #include "services/display.h"
@@ -47,6 +48,9 @@ namespace {
 // Enough for well over a million open screens; only the pages used are taken.
 constexpr std::size_t kDefaultScreenStackBytes = std::size_t{16} << 30;
 constexpr std::size_t kMinScreenStackBytes = std::size_t{1} << 20;
+// How long the display may take to let the window open, and to let it close.
+constexpr std::chrono::milliseconds kDisplayWaitLimit{10000};
+constexpr std::chrono::milliseconds kWindowCloseLimit{2000};
 
 // The default reservation under a limit on the address space: a quarter of it,
 // so the libraries, the window and the heap keep the rest.
@@ -306,7 +310,20 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
       return 2;
     }
     settings.renderer = *renderer;
-    auto window = openWindowPresenter(settings, font());
+    auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string(value ? value : "");
+    };
+    const DisplayEnvironment names{variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("SDL_VIDEODRIVER")};
+    auto window = [&] {
+      // A display that takes connections but answers nothing (a stopped X
+      // server) would hold the program here forever.
+      const BoundedWait bounded(kDisplayWaitLimit, "velquarin: cannot open a window: " +
+                                                       displayUnansweredReason(names, kDisplayWaitLimit.count() / 1000) +
+                                                       " (use --headless to run without one)\n",
+                                 1, EndSignals::EndAtOnce);
+      return openWindowPresenter(settings, font());
+    }();
     if (!window) {
       failLine("cannot open a window: " + window.error() + " (use --headless to run without one)");
       return 1;
@@ -327,6 +344,12 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
     failLine("cannot reserve " + std::to_string(stackBytes >> 20) +
              " MiB of address space for the screen stack (give less with --nest-stack-mib N)");
     return 1;
+  }
+  if (options.presentation == Presentation::Window) {
+    // The run is over; a display that stopped answering (a stopped X server)
+    // must not keep the window's closing, and the program, waiting.
+    const BoundedWait bounded(kWindowCloseLimit, "", status, EndSignals::AlreadyEnding);
+    presenter.reset();
   }
   return status;
 }

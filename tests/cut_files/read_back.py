@@ -2,8 +2,8 @@
 """The SVG and DXF cut files read back as a user's tools read them, for a
 table of designs: the SVG's path parsed from the XML, the DXF read with ezdxf
 (its audit must find no errors). Every DXF vertex and points along every chord,
-and points along every SVG curve, must lie within 0.01 mm of the outline as
-defined here afresh: the parabola y = x^2/(4F), its offset by the thickness
+and points along every SVG curve, must lie as close to the outline as the
+program promises (below), the outline as defined here afresh: the parabola y = x^2/(4F), its offset by the thickness
 away from the focus, the rib closed below it, the petal of half-width
 pi*x(s)/N, and the kerf as the distance from the piece. The extent of each
 outline must be the piece's own, so that nothing of it is missing.
@@ -20,7 +20,17 @@ import xml.etree.ElementTree as ET
 
 import ezdxf
 
-TOLERANCE_MM = 0.01
+# What the program promises: its curves are fitted within 0.001 mm of the
+# outline; the DXF's chords stray at most 0.005 mm from those curves and its
+# coordinates are written to 0.0001 mm or finer; cairo holds the SVG's
+# coordinates to 1/256 mm.
+FIT_MM = 0.001
+DXF_ROUNDING_MM = math.hypot(0.00005, 0.00005)
+DXF_VERTEX_MM = FIT_MM + DXF_ROUNDING_MM
+DXF_CHORD_MM = FIT_MM + 0.005 + DXF_ROUNDING_MM
+SVG_MM = FIT_MM + math.hypot(1 / 512, 1 / 512)
+# The widest allowance, for the refine window below.
+TOLERANCE_MM = DXF_CHORD_MM
 MM_PER_UNIT = {"mm": 1.0, "cm": 10.0, "m": 1000.0, "in": 25.4, "ft": 304.8}
 INSUNITS = {"mm": 4, "cm": 5, "m": 6, "in": 1, "ft": 2}
 
@@ -180,24 +190,24 @@ def extent_of(points):
     return (min(xs), min(ys), max(xs), max(ys))
 
 
-def check_points(what, piece, points, failures):
+def check_points(what, piece, points, tolerance_mm, failures):
     worst = max(piece.distance(p) for p in points)
-    if worst > TOLERANCE_MM:
-        failures.append(f"{what}: a point lies {worst:.5f} mm from the outline")
+    if worst > tolerance_mm:
+        failures.append(f"{what}: a point lies {worst:.5f} mm from the outline, more than {tolerance_mm:.5f} mm")
 
 
-def check_extent(what, piece, got, failures):
+def check_extent(what, piece, got, tolerance_mm, failures):
     want = piece.extent()
-    if any(abs(g - w) > TOLERANCE_MM for g, w in zip(got, want)):
+    if any(abs(g - w) > tolerance_mm for g, w in zip(got, want)):
         failures.append(f"{what}: extent {got} mm, the outline's is {want} mm")
 
 
 def chord_points(vertices, closed):
-    """Every vertex and points along every chord."""
+    """Points along every chord, the vertices left out."""
     pairs = list(zip(vertices, vertices[1:]))
     if closed:
         pairs.append((vertices[-1], vertices[0]))
-    points = list(vertices)
+    points = []
     for a, b in pairs:
         for i in range(1, 8):
             t = i / 8
@@ -223,8 +233,10 @@ def check_dxf(name, piece, case, failures):
         failures.append(f"DXF: polyline closed is {line.is_closed}")
     scale = MM_PER_UNIT[unit]
     vertices = [(p[0] * scale, p[1] * scale) for p in line.points()]
-    check_points("DXF", piece, chord_points(vertices, line.is_closed), failures)
-    check_extent("DXF", piece, extent_of(vertices), failures)
+    check_points("DXF vertex", piece, vertices, DXF_VERTEX_MM, failures)
+    check_points("DXF chord", piece, chord_points(vertices, line.is_closed), DXF_CHORD_MM, failures)
+    # A curve's extreme may fall between two vertices.
+    check_extent("DXF", piece, extent_of(vertices), DXF_CHORD_MM, failures)
 
 
 def svg_length_mm(text):
@@ -314,14 +326,14 @@ def check_svg(name, piece, failures):
     # extent where the outline's is, at full size.
     got = extent_of(points)
     want = piece.extent()
-    if abs((got[2] - got[0]) - (want[2] - want[0])) > TOLERANCE_MM or \
-            abs((got[3] - got[1]) - (want[3] - want[1])) > TOLERANCE_MM:
+    if abs((got[2] - got[0]) - (want[2] - want[0])) > 2 * SVG_MM or \
+            abs((got[3] - got[1]) - (want[3] - want[1])) > 2 * SVG_MM:
         failures.append(f"SVG: outline {got[2] - got[0]:.4f} x {got[3] - got[1]:.4f} mm, "
                         f"not {want[2] - want[0]:.4f} x {want[3] - want[1]:.4f} mm")
     if got[0] < 0 or got[1] < 0 or got[2] > width or got[3] > height:
         failures.append("SVG: the outline runs off the page")
     placed = [(x - got[0] + want[0], want[3] - (y - got[1])) for x, y in points]
-    check_points("SVG", piece, placed, failures)
+    check_points("SVG", piece, placed, SVG_MM, failures)
 
 
 # A table of designs: trough and dish, small and large, every unit. Lengths

@@ -178,6 +178,14 @@ Result<std::string> svgCutFile(const Path& outline_mm) {
   if (status != CAIRO_STATUS_SUCCESS) {
     return Failure{std::string("--svg: cairo could not draw the outline: ") + cairo_status_to_string(status)};
   }
+  // cairo numbers its surfaces across the process ("surface1", "surface64"…):
+  // the file is the same whatever was drawn before it in the same run.
+  constexpr std::string_view kGroup = "<g id=\"surface";
+  if (const std::size_t at = bytes.find(kGroup); at != std::string::npos) {
+    const std::size_t digits = at + kGroup.size();
+    const std::size_t end = bytes.find('"', digits);
+    if (end != std::string::npos) bytes = bytes.substr(0, digits) + "1" + bytes.substr(end);
+  }
   return bytes;
 }
 
