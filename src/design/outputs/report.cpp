@@ -92,7 +92,8 @@ std::string pagesSentence(const PagesSummary& pages) {
     return counted(sheets.sheets, one, many) + " in " + counted(sheets.rows, "row", "rows") + " × " +
            counted(sheets.columns, "column", "columns");
   };
-  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover";
+  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover" +
+                     (pages.cover_pages > 1 ? " on " + std::to_string(pages.cover_pages) + " sheets" : "");
   if (pages.petal_sheets) {
     text += ", " + set(pages.template_sheets, "template sheet", "template sheets") + " and " +
             set(*pages.petal_sheets, "petal sheet", "petal sheets");
