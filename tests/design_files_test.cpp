@@ -215,7 +215,7 @@ TEST(DesignFiles, AnEmptyValueNeverTakesTheNextOption) {
       SCOPED_TRACE(name + "= " + next);
       EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
       EXPECT_TRUE(oneLine(outcome.err)) << outcome.err;
-      const std::string want = name + (value_name == "FILE" ? ": needs a file name" : ": needs a");
+      const std::string want = name + (value_name.starts_with("FILE") ? ": needs a file name" : ": needs a");
       EXPECT_TRUE(outcome.err.starts_with("velquarin design: " + want)) << outcome.err;
       EXPECT_EQ(outcome.out, "");
       EXPECT_FALSE(fs::exists(cwd / next)) << "a file named " << next << " was written";

@@ -5,13 +5,14 @@
 // files into a scratch folder of the target's own (a file name keeps its
 // characters but cannot leave that folder; "-" and the names of standard
 // output and error stay as they are), `--print` to a printer that takes the
-// job. Whatever the arguments:
+// job, `--window` to none. Whatever the arguments:
 //  - the status is 0, 1 or 2, every message is a line on standard error, and
-//    a failure is one line (after the one naming the print job, if any);
+//    a failure is one line (after a bare number's unit or the print job, if
+//    the run said either);
 //  - a usage error (2) or a failed output (1) leaves the folder empty;
 //  - nothing but the files asked for is ever left: no temporary file.
-// The template's sheets are capped, so that a run stays within libFuzzer's
-// time limit; the sheet count itself is checked before anything is drawn.
+// The template's sheets and the tracer's rays, threads and bins are capped,
+// so that a run stays within libFuzzer's time limit.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,8 +34,6 @@ namespace {
 
 using namespace velquarin;
 namespace fs = std::filesystem;
-
-constexpr const char* kMostSheets = "6";
 
 fs::path scratch;
 int messages = -1;     // a memory file that takes standard error during a run
@@ -63,9 +63,33 @@ class AcceptingPrinter final : public design::TemplatePrinter {
   }
 };
 
+// The window is not opened here: asked for, it is a failure of its own.
+class NoWindow final : public design::DesignWindow {
+ public:
+  Status show(design::DesignSession&) override { return Failure{"--window: no display in the fuzz target"}; }
+};
+
 bool isFileOption(std::string_view name) {
-  return name == "--csv" || name == "--pdf" || name == "--svg" || name == "--dxf";
+  for (const char* file : {"--csv", "--pdf", "--svg", "--dxf", "--flux", "--flux-csv", "--from"}) {
+    if (name == file) return true;
+  }
+  return false;
 }
+
+// The options whose values set how much work a run does, with the most this
+// target lets them ask for, and whether a run without them gets them (only a
+// trace takes the tracer's).
+struct Cap {
+  const char* name;
+  long long most;
+  bool for_trace;
+};
+constexpr Cap kCaps[] = {
+    {"--max-sheets", 6, false},
+    {"--rays", 2000, true},
+    {"--threads", 2, true},
+    {"--flux-bins", 40, true},
+};
 
 // A file name that stays in the scratch folder: "-", the standard
 // descriptors' names and relative names without ".." as they are; in any
@@ -82,34 +106,42 @@ std::string confined(std::string name) {
 }
 
 // The arguments as the command gets them: file names confined (and each
-// kept in `files`), and a sheet limit above kMostSheets brought down to it
-// (or added when none is given).
+// kept in `files`), and the values of kCaps above their most brought down to
+// it (or added when not given).
 std::vector<std::string> prepared(std::vector<std::string> args, std::vector<std::string>& files) {
-  bool limited = false;
+  bool given[std::size(kCaps)] = {};
+  bool trace = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string& arg = args[i];
     if (arg == "--") break;
+    trace = trace || arg == "--trace";
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const bool inline_value = equals != std::string::npos;
     std::string* value = inline_value ? nullptr : (i + 1 < args.size() ? &args[i + 1] : nullptr);
-    std::string inline_text = inline_value ? arg.substr(equals + 1) : std::string();
+    const std::string inline_text = inline_value ? arg.substr(equals + 1) : std::string();
     if (isFileOption(name)) {
       if (inline_value) arg = name + "=" + confined(inline_text);
       if (value) *value = confined(*value);
       files.push_back(inline_value ? arg.substr(equals + 1) : (value ? *value : std::string()));
-    } else if (name == "--max-sheets") {
-      limited = true;
+      continue;
+    }
+    for (std::size_t c = 0; c < std::size(kCaps); ++c) {
+      if (name != kCaps[c].name) continue;
+      given[c] = true;
       const std::string text = inline_value ? inline_text : (value ? *value : std::string());
       char* end = nullptr;
-      const long long sheets = std::strtoll(text.c_str(), &end, 10);
-      if (!text.empty() && *end == '\0' && sheets > std::atoll(kMostSheets)) {
-        if (inline_value) arg = name + "=" + kMostSheets;
-        if (value) *value = kMostSheets;
-      }
+      const double asked = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(asked > static_cast<double>(kCaps[c].most))) continue;
+      const std::string most = std::to_string(kCaps[c].most);
+      if (inline_value) arg = name + "=" + most;
+      if (value) *value = most;
     }
   }
-  if (!limited) args.insert(args.begin(), {"--max-sheets", kMostSheets});
+  for (std::size_t c = 0; c < std::size(kCaps); ++c) {
+    if (given[c] || (kCaps[c].for_trace && !trace)) continue;
+    args.insert(args.begin(), {kCaps[c].name, std::to_string(kCaps[c].most)});
+  }
   return args;
 }
 
@@ -162,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<std::string> run_args = prepared(args, files);
 
   AcceptingPrinter printer;
+  NoWindow window;
   // The run in the scratch folder, libFuzzer's own files outside it.
   const fs::path outside = fs::current_path();
   fs::current_path(scratch);
@@ -169,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ::dup2(messages, STDERR_FILENO);
   int status = -1;
   try {
-    status = design::runDesignCommand(run_args, printer);
+    status = design::runDesignCommand(run_args, printer, window);
   } catch (...) {
     std::fflush(stderr);
     fail("an exception", run_args, takeMessages());
@@ -181,15 +214,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   if (status < 0 || status > 2) fail("a status other than 0, 1 or 2", run_args, err);
   if (!linesEachEnded(err)) fail("a message without its line end", run_args, err);
-  if (status != 0 && err.empty()) fail("a failure without a message", run_args, err);
-  // A failure is one line, after the line that says what was printed, if anything was.
-  std::string_view failure = err;
-  if (constexpr std::string_view kSent = "velquarin design: sent ";
-      failure.starts_with(kSent) && failure.find('\n') + 1 < failure.size()) {
-    failure.remove_prefix(failure.find('\n') + 1);
-  }
-  if (status != 0 && (failure.empty() || failure.find('\n') != failure.size() - 1)) {
-    fail("a failure that is not one line", run_args, err);
+  // A failure is one line, the last, after any the run gives along the way:
+  // a bare number's assumed unit, the print job sent.
+  if (status != 0) {
+    std::string_view rest = err;
+    while (rest.find('\n') + 1 < rest.size()) {
+      const std::string_view line = rest.substr(0, rest.find('\n'));
+      if (line.find(" read as ") == std::string_view::npos && !line.starts_with("velquarin design: sent ")) {
+        fail("a failure that is not one line", run_args, err);
+      }
+      rest.remove_prefix(line.size() + 1);
+    }
+    if (rest.empty()) fail("a failure without a message", run_args, err);
   }
   bool any = false;
   for (const auto& entry : fs::directory_iterator(scratch)) {
