@@ -4,7 +4,7 @@
 // standard output (here /dev/null), the point table, the template and the cut
 // files into a scratch folder of the target's own (a file name keeps its
 // characters but cannot leave that folder; "-" and the names of standard
-// output and error stay as they are), `--print` to a printer that takes the
+// output stay as they are), `--print` to a printer that takes the
 // job, `--window` to none. Whatever the arguments:
 //  - the status is 0, 1 or 2, every message is a line on standard error, and
 //    a failure is one line (after a bare number's unit or the print job, if
@@ -14,7 +14,6 @@
 // The template's sheets and the tracer's rays, threads and bins are capped,
 // so that a run stays within libFuzzer's time limit.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -36,11 +35,8 @@ using namespace velquarin;
 namespace fs = std::filesystem;
 
 fs::path scratch;
-int messages = -1;     // a memory file that takes standard error during a run
-int realError = -1;    // the target's own standard error
 
 [[noreturn]] void fail(const std::string& what, const std::vector<std::string>& args, const std::string& err) {
-  ::dup2(realError, STDERR_FILENO);
   std::fprintf(stderr, "design_command: %s for the arguments", what.c_str());
   for (const std::string& arg : args) {
     std::fprintf(stderr, " \"");
@@ -95,7 +91,7 @@ constexpr Cap kCaps[] = {
 // descriptors' names and relative names without ".." as they are; in any
 // other, every '/' made a '_'.
 std::string confined(std::string name) {
-  for (const char* kept : {"-", "/dev/stdout", "/dev/stderr", "/dev/fd/1", "/dev/fd/2", "/proc/self/fd/2"}) {
+  for (const char* kept : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     if (name == kept) return name;
   }
   if (!name.starts_with('/') && name.find("..") == std::string::npos) return name;
@@ -145,17 +141,38 @@ std::vector<std::string> prepared(std::vector<std::string> args, std::vector<std
   return args;
 }
 
-std::string takeMessages() {
-  std::string text;
-  char buffer[4096];
-  ::lseek(messages, 0, SEEK_SET);
-  for (ssize_t got; (got = ::read(messages, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
+// The program's messages during a run, through the stdio stream `stderr`
+// (the sanitizers and libFuzzer write to descriptor 2 itself, unseen here).
+class CaughtMessages {
+ public:
+  CaughtMessages() : stream_(open_memstream(&text_, &size_)), saved_(stderr) {
+    if (stream_ != nullptr) stderr = stream_;
   }
-  ::ftruncate(messages, 0);
-  ::lseek(messages, 0, SEEK_SET);
-  return text;
-}
+  ~CaughtMessages() {
+    restore();
+    std::free(text_);
+  }
+  CaughtMessages(const CaughtMessages&) = delete;
+  CaughtMessages& operator=(const CaughtMessages&) = delete;
+
+  std::string take() {
+    restore();
+    return text_ == nullptr ? std::string() : std::string(text_, size_);
+  }
+
+ private:
+  void restore() {
+    if (stream_ == nullptr) return;
+    stderr = saved_;
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  FILE* stream_ = nullptr;
+  FILE* saved_ = nullptr;
+};
 
 bool linesEachEnded(const std::string& text) { return text.empty() || text.back() == '\n'; }
 
@@ -171,13 +188,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   ::setenv("PAPERSIZE", "a4", 1);
   ::unsetenv("PAPERCONF");
-  // The report goes nowhere; messages are caught run by run.
+  // The report goes nowhere.
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ::dup2(null, STDOUT_FILENO);
   ::close(null);
-  realError = ::dup(STDERR_FILENO);
-  messages = ::memfd_create("design-command-messages", MFD_CLOEXEC);
-  return messages < 0 ? 1 : 0;
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -198,19 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The run in the scratch folder, libFuzzer's own files outside it.
   const fs::path outside = fs::current_path();
   fs::current_path(scratch);
-  std::fflush(stderr);
-  ::dup2(messages, STDERR_FILENO);
   int status = -1;
-  try {
-    status = design::runDesignCommand(run_args, printer, window);
-  } catch (...) {
-    std::fflush(stderr);
-    fail("an exception", run_args, takeMessages());
+  std::string err;
+  {
+    CaughtMessages messages;
+    try {
+      status = design::runDesignCommand(run_args, printer, window);
+    } catch (...) {
+      fail("an exception", run_args, messages.take());
+    }
+    err = messages.take();
   }
-  std::fflush(stderr);
-  ::dup2(realError, STDERR_FILENO);
   fs::current_path(outside);
-  const std::string err = takeMessages();
 
   if (status < 0 || status > 2) fail("a status other than 0, 1 or 2", run_args, err);
   if (!linesEachEnded(err)) fail("a message without its line end", run_args, err);
