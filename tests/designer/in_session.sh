@@ -31,7 +31,7 @@ mkdir -m 0700 "$scratch/runtime" "$scratch/home"
 export XDG_RUNTIME_DIR="$scratch/runtime" HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" XDG_CACHE_HOME="$scratch/home/.cache"
 export GSK_RENDERER=cairo GDK_BACKEND=x11 NO_AT_BRIDGE=0 GTK_A11Y=atspi
-export GTK_USE_PORTAL=0 GDK_DEBUG=no-portals
+export GTK_USE_PORTAL=0
 set +e
 dbus-run-session -- "$@"
 status=$?
