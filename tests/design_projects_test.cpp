@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "design/builder_projects.h"
+#include "pdf_support.h"
 #include "process_support.h"
 
 namespace {
@@ -85,7 +87,14 @@ TEST(BuilderProjects, ThePetalDishsHoleIsItsDiameterAndThePetalStartsAtItsEdge) 
                             });
   EXPECT_EQ(run.report["settings"]["hole_diameter"], 2.0);
   EXPECT_TRUE(run.report["ribs"].is_null());
-  EXPECT_TRUE(std::filesystem::exists(scratch / "dish48.pdf"));
+  // The printed template says the same of the petal it lays out.
+  const std::string bytes = session::readFile(scratch / "dish48.pdf");
+  const pdf::Document document = pdf::load(bytes);
+  std::string text;
+  for (int page = 0; page < document.pages(); ++page) text += pdf::pageText(*document.page(page)) + " ";
+  text = std::regex_replace(text, std::regex("\\s+"), " ");
+  EXPECT_NE(text.find("from the edge of the 2.0000 in hole to the rim: 24.1828 in"), std::string::npos) << text;
+  EXPECT_EQ(text.find("vertex to rim"), std::string::npos);
 }
 
 TEST(BuilderProjects, TheLaserCutPetalsAndTheirStock) {

@@ -16,8 +16,8 @@ namespace velquarin::design {
 namespace {
 
 constexpr const char* kLengthNote =
-    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
-    "a bare number is in --unit. Angles are in degrees.";
+    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in, \"1.2 m\",\n"
+    "2inches, 8'); a bare number is in --unit. Angles are in degrees.";
 
 // Every option as CLI11 hands it over: text, read into its type afterwards
 // so that each message can name the option and the value as given.
