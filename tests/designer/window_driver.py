@@ -109,8 +109,20 @@ class Window:
 
     def __init__(self, program, args=(), env=None):
         self.program = program
-        self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env)
+        # Now and then, with another session starting beside this one, GTK
+        # finds the new display not yet open to it: the one retry that allows.
+        for attempt in range(2):
+            self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True, env=env)
+            try:
+                self.process.wait(timeout=1.5)
+            except subprocess.TimeoutExpired:
+                break
+            message = self.process.stderr.read()
+            if attempt == 1 or "no display to show it on" not in message:
+                fail("the program ended: status %d: %s" % (self.process.returncode, message))
+            print("retrying after: " + message.strip(), file=sys.stderr, flush=True)
+            time.sleep(1.0)
         self.app = wait_for("the window's application in the accessibility tree", self._application, 30)
         self.frame = wait_for("the window", lambda: find(self.app, "frame", "Velquarin design"), 30)
 
