@@ -32,7 +32,7 @@ std::string outputFor(const std::vector<std::string>& args) {
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   const DesignOptions& options = parsed->options;
   Result<DesignNumbers> numbers = designNumbers(options);
-  if (options.csv_file) return *pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+  if (options.csv_file) return *pointTableCsv(numbers->parabola, options.step_mm, options.unit, options.thickness_mm);
   if (options.format == ReportFormat::Json) return jsonReport(*numbers, options, std::nullopt);
   return textReport(*numbers, options, std::nullopt);
 }

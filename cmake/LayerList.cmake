@@ -4,7 +4,7 @@
 set(VELQUARIN_LAYERS
   geometry on_demand services
   design/model design/optics design/drawing design/outputs
-  platform screens design
+  platform screens design designer
   app)
 
 # velquarin_layer_of(PATH OUT): PATH relative to src/; OUT is the deepest

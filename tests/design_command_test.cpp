@@ -88,7 +88,9 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm --max-sheets 0", {"--max-sheets 0", "at least 1"}},
       {"--width 1m --focal 30cm --margin -1mm", {"--margin -1mm", "must not be negative"}},
       {"--width 1m --focal 30cm --width 2m", {"--width: given more than once"}},
-      {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option"}},
+      {"--width 1m --focal 30cm --wdith 2m", {"--wdith: no such option; did you mean --width?"}},
+      {"--widht=1m --focal 30cm", {"--widht=1m: no such option; did you mean --width?"}},
+      {"--width 1m --focal 30cm --xyzzy", {"--xyzzy: no such option (see"}},
       {"--width 1m --focal 30cm stray", {"stray: not an option"}},
       {"--width", {"--width: needs a value"}},
       {"--width= --focal 2", {"--width: needs a value"}},
@@ -133,6 +135,28 @@ TEST(DesignCommand, NegativeLengthIsReadAsAValueNotAnOption) {
   const session::Outcome outcome = design({"--focal", "-3", "--width", "1m"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("--focal -3: must be more than zero"), std::string::npos) << outcome.err;
+}
+
+// A design of bare numbers far from any builder's size is warned of on
+// standard error, and still runs; a unit written anywhere in it is taken as
+// meant.
+TEST(DesignCommand, BareNumbersOutOfRangeAreWarnedOfAndStillRun) {
+  const session::Outcome warned = design({"--width", "1.2", "--rim-angle", "90"});
+  EXPECT_EQ(warned.status, 0) << session::describe(warned);
+  EXPECT_EQ(warned.err, "velquarin design: --width 1.2 read as mm; write 1.2m for metres\n");
+  EXPECT_NE(warned.out.find("Aperture width                        1.20 mm"), std::string::npos) << warned.out;
+  const session::Outcome json = design({"--focal", "0.3", "--depth", "0.3", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "velquarin design: --focal 0.3 read as mm; write 0.3m for metres\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--width", "1.2m", "--rim-angle", "90"},
+           {"--width", "1.2", "--focal", "300mm"},
+           {"--width", "1200", "--rim-angle", "90"},
+           {"--width", "1.2", "--rim-angle", "90", "--unit", "m"}}) {
+    const session::Outcome quiet = design(args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "") << args[1];
+  }
 }
 
 TEST(DesignCommand, HelpListsEveryOptionWithItsUnitAndDefault) {
@@ -253,6 +277,55 @@ TEST(DesignPointTable, RowsFromTheVertexToTheRimInEachUnit) {
     for (const auto& [x_mm, y_mm] : rows) {
       EXPECT_NEAR(y_mm, x_mm * x_mm / (4.0 * c.focal_mm), 0.0005 + x_mm / (2.0 * c.focal_mm) * 0.0005);
     }
+  }
+}
+
+// With a reflector thickness T the cut line's point on each row's normal
+// stands beside the mirror's: T from it, away from the focus, to within the
+// table's 0.0001 mm digits (and below the vertex, a minus sign).
+TEST(DesignPointTable, TheCutLineBesideTheMirrorWithAThickness) {
+  struct Case {
+    double focal_mm;
+    double half_width_mm;
+    double thickness_mm;
+    Unit unit;
+    const char* header;
+  };
+  const Case cases[] = {
+      {300.0, 600.0, 0.5, Unit::Millimetre, "x_mm,y_mm,cut_x_mm,cut_y_mm"},
+      {250.0, 1250.0, 1.0, Unit::Metre, "x_m,y_m,cut_x_m,cut_y_m"},
+      {508.0, 603.25, 3.175, Unit::Inch, "x_in,y_in,cut_x_in,cut_y_in"},
+      {300.0, 600.0, 0.00004, Unit::Millimetre, "x_mm,y_mm,cut_x_mm,cut_y_mm"},  // rounds to the mirror: no "-0"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const Parabola parabola{c.focal_mm, c.half_width_mm};
+    Result<std::string> table = pointTableCsv(parabola, 10.0, c.unit, c.thickness_mm);
+    ASSERT_TRUE(table) << table.error();
+    std::istringstream in(*table);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, c.header);
+    EXPECT_EQ(table->substr(table->find('\n') + 1, 8), c.thickness_mm < 0.0001 ? "0,0,0,0\n" : "0,0,0,-0");
+    int rows = 0;
+    double last_x_mm = -1.0;
+    const double unit_mm = mmPerUnit(c.unit);
+    // The table's own rounding, half its last digit, in millimetres.
+    const double digit_mm = (c.unit == Unit::Metre ? 0.5e-7 : c.unit == Unit::Inch ? 0.5e-6 : 0.5e-4) * unit_mm;
+    while (std::getline(in, line)) {
+      ASSERT_EQ(line.find_first_not_of("0123456789.,-"), std::string::npos) << line;
+      double v[4];
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]), 4) << line;
+      const double x = v[0] * unit_mm;
+      last_x_mm = x;
+      const double u = x / (2.0 * c.focal_mm);  // the slope; the normal away from the focus is (u, -1)/√(1+u²)
+      const double root = std::sqrt(1.0 + u * u);
+      EXPECT_NEAR(v[2] * unit_mm, x + c.thickness_mm * u / root, 2 * digit_mm) << line;
+      EXPECT_NEAR(v[3] * unit_mm, x * x / (4.0 * c.focal_mm) - c.thickness_mm / root, 2 * digit_mm) << line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, static_cast<int>(std::ceil(c.half_width_mm / 10.0 - 1e-9)) + 1);
+    EXPECT_NEAR(last_x_mm, c.half_width_mm, digit_mm);
   }
 }
 

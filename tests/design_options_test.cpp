@@ -92,6 +92,40 @@ TEST(DesignOptions, PrintGoesToTheDefaultDestinationOrANamedOne) {
   EXPECT_EQ(*parsed({"--width", "1m", "--focal", "1", "--print=cups:a"}).print_destination, "a");
 }
 
+TEST(DesignOptions, AMistypedOptionFindsTheNearestName) {
+  const std::vector<std::string> names = {"--width", "--focal", "--depth", "--rim-angle", "--rib-depth", "--ribs",
+                                          "--rib-spacing", "--stock", "--step", "--svg", "--dxf", "--pdf", "--dish"};
+  struct Case {
+    const char* word;
+    const char* nearest;  // nullptr: none near enough
+  };
+  const Case cases[] = {
+      {"--widht", "--width"},       // two letters swapped
+      {"--wdth", "--width"},        // one missing
+      {"--widthh", "--width"},      // one extra
+      {"--focus", "--focal"},       // two wrong
+      {"--rim", "--rim-angle"},     // the start of one name alone
+      {"--rib", "--ribs"},          // one letter short of one, the start of three
+      {"--rib-spcing", "--rib-spacing"},
+      {"--ribdepth", "--rib-depth"},
+      {"--stok", "--stock"},
+      {"--sv", "--svg"},
+      {"--q", nullptr},
+      {"--pfd", "--pdf"},
+      {"--dxg", "--dxf"},
+      {"--xyzzy", nullptr},
+      {"--colour", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> nearest = nearestName(c.word, names);
+    if (c.nearest) {
+      EXPECT_EQ(nearest.value_or("(none)"), c.nearest) << c.word;
+    } else {
+      EXPECT_FALSE(nearest) << c.word << " found " << *nearest;
+    }
+  }
+}
+
 TEST(DesignOptions, HelpAndVersionAreActionsOfTheirOwn) {
   EXPECT_EQ(parseDesignOptions({"--help"})->action, DesignAction::ShowHelp);
   EXPECT_EQ(parseDesignOptions({"--width", "-1", "-h"})->action, DesignAction::ShowHelp);

@@ -16,6 +16,7 @@ namespace {
 
 using velquarin::design::CutPiece;
 using velquarin::design::CutPlan;
+using velquarin::design::CutSpan;
 using velquarin::design::Parabola;
 using velquarin::design::Path;
 using velquarin::design::PathClosure;
@@ -234,6 +235,8 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
       {"parabola alone", {300, 600}, {.kerf_mm = 0.15}},
       {"petal", {300, 600}, {.kerf_mm = 0.3, .petals = 12, .piece = CutPiece::Petal}},
       {"petal with a hole", {50, 120}, {.kerf_mm = 4, .petals = 6, .hole_radius_mm = 30, .piece = CutPiece::Petal}},
+      {"half rib", {750, 1500}, {.thickness_mm = 3, .rib_depth_mm = 50, .kerf_mm = 3.175, .span = CutSpan::Half}},
+      {"half cut line", {300, 600}, {.thickness_mm = 2, .kerf_mm = 3, .span = CutSpan::Half}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +262,62 @@ TEST(Kerf, TheOutlineMovesOutwardByHalfTheKerfCornersIncluded) {
     // And every point of the outline has the kerfed one half a kerf away.
     if (outline.closure == PathClosure::Closed) {
       for (const PointMm q : samples(outline, 32)) ASSERT_NEAR(distanceToPolyline(q, moved), half, 2 * kFitToleranceMm);
+    }
+  }
+}
+
+TEST(HalfOutline, IsTheWholesRightPartClosedAlongTheAxis) {
+  for (const Design& d : kDesigns) {
+    for (const double kerf_mm : {0.0, 3.175}) {
+      for (const double depth_mm : {0.0, 40.0}) {
+        SCOPED_TRACE(std::string(d.name) + ", kerf " + std::to_string(kerf_mm) + ", depth " + std::to_string(depth_mm));
+        const Parabola& p = d.parabola;
+        const CutPlan whole_plan{.thickness_mm = 6, .rib_depth_mm = depth_mm, .kerf_mm = kerf_mm};
+        CutPlan half_plan = whole_plan;
+        half_plan.span = CutSpan::Half;
+        const Path whole = velquarin::design::cutOutlinePath(p, whole_plan);
+        const Path half = velquarin::design::cutOutlinePath(p, half_plan);
+        expectConnected(half);
+        EXPECT_EQ(half.closure, whole.closure);
+        const std::vector<PointMm> whole_line = samples(whole, 64);
+        const std::vector<PointMm> half_line = samples(half, 64);
+        // Right of the axis, the two are one line.
+        for (const PointMm q : samples(half, 16)) {
+          if (q.x_mm > 0) {
+            ASSERT_LE(distanceToPolyline(q, whole_line), 1e-6) << q.x_mm << ", " << q.y_mm;
+          }
+        }
+        for (const PointMm q : samples(whole, 16)) {
+          if (q.x_mm > 0) {
+            ASSERT_LE(distanceToPolyline(q, half_line), 1e-6) << q.x_mm << ", " << q.y_mm;
+          }
+        }
+        const double k = kerf_mm / 2;
+        if (depth_mm == 0) {
+          // The line alone starts on the axis, at its lowest point.
+          EXPECT_EQ(half.start.x_mm, 0.0);
+          EXPECT_NEAR(half.start.y_mm, k - 6, 1e-9);
+          continue;
+        }
+        // Left of it, the edge along the axis from the back edge up to the
+        // cut line's lowest point, moved out by half the kerf.
+        double least_x = INFINITY;
+        for (const PointMm q : samples(half, 16)) {
+          least_x = std::min(least_x, q.x_mm);
+          if (q.x_mm <= 0) {
+            ASSERT_NEAR(distanceToSegment(q, {0, -6 - depth_mm}, {0, -6}), k, velquarin::design::kFitToleranceMm);
+          }
+        }
+        EXPECT_NEAR(least_x, -k, 1e-9);
+        if (kerf_mm == 0) {
+          const std::vector<Segment>& tail = half.segments;
+          ASSERT_GE(tail.size(), 2u);
+          EXPECT_EQ(tail.end()[-2].end.x_mm, 0.0);
+          EXPECT_EQ(tail.end()[-2].end.y_mm, -6 - depth_mm);
+          EXPECT_EQ(tail.back().end.x_mm, 0.0);
+          EXPECT_EQ(tail.back().end.y_mm, -6.0);
+        }
+      }
     }
   }
 }

@@ -133,6 +133,36 @@ TEST(DesignLengths, ABareNumberIsToldFromOneWithItsUnit) {
   EXPECT_EQ(readLength("1.2 mm", Unit::Millimetre)->source, UnitSource::Written);
 }
 
+TEST(DesignLengths, ABareDesignOutOfRangeIsWarnedOfTheUnitAssumed) {
+  struct Case {
+    const char* text;
+    Unit assumed;
+    double aperture_mm;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"1.2", Unit::Millimetre, 1.2, "--width 1.2 read as mm; write 1.2m for metres"},
+      {"1.2", Unit::Millimetre, 19.99, "--width 1.2 read as mm; write 1.2m for metres"},
+      {"20", Unit::Millimetre, 20.0, nullptr},  // the boundaries are plausible
+      {"1200", Unit::Millimetre, 1200.0, nullptr},
+      {"100", Unit::Metre, 100000.0, nullptr},
+      {"1200", Unit::Metre, 1.2e6, "--width 1200 read as m; write 1200mm for millimetres"},
+      {"100.01", Unit::Metre, 100010.0, "--width 100.01 read as m; write 100.01mm for millimetres"},
+      {"0.5", Unit::Inch, 12.7, "--width 0.5 read as in; write 0.5ft for feet"},
+      {"3000", Unit::Foot, 3000 * 304.8, "--width 3000 read as ft; write 3000in for inches"},
+      {"1e9", Unit::Millimetre, 1e9, "--width 1e9 read as mm"},  // no smaller unit to offer
+      {"1e-9", Unit::Millimetre, 1e-9, "--width 1e-9 read as mm"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> warning = assumedUnitWarning("--width", c.text, c.assumed, c.aperture_mm);
+    if (c.warning) {
+      EXPECT_EQ(warning.value_or("(none)"), c.warning) << c.text;
+    } else {
+      EXPECT_FALSE(warning) << c.text << ": " << *warning;
+    }
+  }
+}
+
 TEST(DesignSizes, TwoLengthsWithOneUnitOrTwo) {
   struct Case {
     const char* text;

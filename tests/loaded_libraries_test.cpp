@@ -2,9 +2,11 @@
 // (LD_DEBUG=files): SDL2 comes only with a window, libcups only with a CUPS
 // job, cairo only with a PDF or SVG, libpaper only with a paper size and
 // libpng only with a snapshot, so a headless run and the design command's
-// report load none of them.
+// report load none of them; GTK and the design window's module come only
+// with `design --window`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ struct Loaded {
   std::string log;  // every line the loader wrote
 };
 
-Loaded runLogged(const Scratch& scratch, std::vector<std::string> args, std::vector<std::string> environment = {}) {
+Loaded runLogged(const Scratch& scratch, std::vector<std::string> args, std::vector<std::string> environment = {},
+                 std::vector<std::string> unset = {}) {
   ProcessRun run;
+  run.unsetEnvironment = std::move(unset);
   run.args = std::move(args);
   run.output = Output::Pipe;
   run.environment = std::move(environment);
@@ -62,7 +66,11 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCai
       {"the design command's usage", {"design", "--help"}, Snapshots::None},
       {"the design command's report and point table",
        {"design", "--width", "1200", "--focal", "300", "--csv", (scratch / "points.csv").string()}, Snapshots::None},
+      {"a design saved for the window, read back by the command",
+       {"design", "--from", (scratch / "saved.velquarin").string()}, Snapshots::None},
   };
+  writeFile(scratch / "saved.velquarin",
+            R"({"format": "velquarin-design", "version": 1, "shape": "trough", "options": {"width": "1.2m", "rim-angle": "90"}})");
   for (const auto& r : runs) {
     const Loaded loaded = runLogged(scratch, r.args);
     EXPECT_EQ(loaded.outcome.status, 0) << r.what << ": " << describe(loaded.outcome);
@@ -72,6 +80,8 @@ TEST(LoadedLibraries, AHeadlessRunAndTheDesignCommandLoadNeitherSdlNorCupsNorCai
     EXPECT_FALSE(mentions(loaded.log, "libcups")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libcairo")) << r.what;
     EXPECT_FALSE(mentions(loaded.log, "libpaper")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libgtk")) << r.what;
+    EXPECT_FALSE(mentions(loaded.log, "libvelquarin_designer")) << r.what;
     // libpng comes with the first snapshot, and only then.
     EXPECT_EQ(mentions(loaded.log, "libpng16.so.16"), r.snapshots == Snapshots::Written) << r.what;
   }
@@ -170,6 +180,29 @@ TEST(LoadedLibraries, APdfOrSvgLoadsCairoWhenItIsDrawn) {
   EXPECT_FALSE(mentions(loaded.log, "libSDL2"));
   EXPECT_EQ(readFile(scratch / "t.pdf").substr(0, 5), "%PDF-");
   EXPECT_NE(readFile(scratch / "c.svg").find("<svg"), std::string::npos);
+}
+
+// `design --window` loads the design window's module, and GTK with it; with
+// no display to open on, that is one line and status 1, and an output option
+// beside --window is refused before anything is loaded.
+TEST(LoadedLibraries, TheDesignWindowLoadsGtkAndOnlyIt) {
+  const Scratch scratch;
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY"};
+  const Loaded refused = runLogged(scratch, {"design", "--window", "--width", "1200", "--focal", "300", "--pdf",
+                                             (scratch / "t.pdf").string()});
+  EXPECT_EQ(refused.outcome.status, 2) << describe(refused.outcome);
+  EXPECT_NE(refused.outcome.err.find("--window and --pdf"), std::string::npos) << refused.outcome.err;
+  EXPECT_FALSE(mentions(refused.log, "libgtk"));
+  EXPECT_FALSE(fs::exists(scratch / "t.pdf"));
+
+  const Loaded windowless = runLogged(scratch, {"design", "--window", "--width", "1200", "--focal", "300"}, {}, no_display);
+  EXPECT_EQ(windowless.outcome.status, 1) << describe(windowless.outcome);
+  EXPECT_NE(windowless.outcome.err.find("no display to show it on"), std::string::npos) << windowless.outcome.err;
+  EXPECT_EQ(std::count(windowless.outcome.err.begin(), windowless.outcome.err.end(), '\n'), 1)
+      << windowless.outcome.err;
+  EXPECT_TRUE(mentions(windowless.log, "libvelquarin_designer.so"));
+  EXPECT_TRUE(mentions(windowless.log, "libgtk-4.so"));
+  EXPECT_FALSE(mentions(windowless.log, "libSDL2"));
 }
 
 // The window module is found beside the program (the build folder) and, for

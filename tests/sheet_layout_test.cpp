@@ -245,7 +245,6 @@ TEST(SheetFurniture, TheBarFitsInsideTheSheetsOwnArea) {
       EXPECT_GE(bar.top_mm, top_mm);
       EXPECT_LE(bar.bottom_mm, bottom_mm);
       EXPECT_GE(furniture.map.top_mm, top_mm);
-      EXPECT_EQ(furniture.title.widthMm() > 0.0, row == 0 && column == 0);
       // Gathered in any corner, all of it stays inside the sheet's own area,
       // the bar its length, in that corner.
       for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,

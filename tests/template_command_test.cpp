@@ -56,12 +56,12 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
       {{"--width", "300", "--focal", "100", "--paper", "0x100mm"}, "velquarin design: --paper: '0x100mm' is not"},
       {{"--width", "300", "--focal", "100", "--paper", "5081x1000mm"},
        "velquarin design: --paper: 5081x1000mm is larger than a PDF page can be (200 in, 5080 mm, a side)\n"},
-      {{"--width", "12m", "--rim-angle", "90"}, "velquarin design: --pdf: the template needs "},
+      {{"--width", "80m", "--rim-angle", "90"}, "velquarin design: --pdf: the template needs "},
       // Sheet counts past what an int holds, either way or both.
       {{"--width", "1e12m", "--focal", "1e11m"}, "velquarin design: --pdf: the template needs ", false},
       {{"--width", "300", "--focal", "1e12m"}, "velquarin design: --pdf: the template needs ", false},
-      {{"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--max-sheets", "59"},
-       "velquarin design: --pdf: the template needs 60 sheets of A4, more than the limit of 59 (--max-sheets N raises "
+      {{"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--max-sheets", "21"},
+       "velquarin design: --pdf: the template needs 22 sheets of A4, more than the limit of 21 (--max-sheets N raises "
        "it)\n"},
   };
   for (const Case& c : cases) {
@@ -78,26 +78,27 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
   }
 }
 
-// 500 sheets is the default limit; --max-sheets moves it either way, to the sheet.
+// 500 pages is the default limit; --max-sheets moves it either way, to the
+// page, the cover counted.
 TEST(TemplateCommand, MaxSheetsRaisesOrLowersTheLimit) {
   session::Scratch scratch;
   const std::string file = (scratch / "t.pdf").string();
-  const session::Outcome refused = runDesign({"--width", "12m", "--rim-angle", "90", "--paper", "a4", "--pdf", file});
+  const session::Outcome refused = runDesign({"--width", "80m", "--rim-angle", "90", "--paper", "a4", "--pdf", file});
   ASSERT_EQ(refused.status, 2) << session::describe(refused);
   const size_t at = refused.err.find("needs ") + 6;
   const int needed = std::stoi(refused.err.substr(at));
   EXPECT_GT(needed, 500);
   EXPECT_NE(refused.err.find("more than the limit of 500"), std::string::npos) << refused.err;
-  const session::Outcome allowed = runDesign({"--width", "12m", "--rim-angle", "90", "--paper", "a4", "--pdf", file,
+  const session::Outcome allowed = runDesign({"--width", "80m", "--rim-angle", "90", "--paper", "a4", "--pdf", file,
                                               "--max-sheets", std::to_string(needed), "--json"});
   ASSERT_EQ(allowed.status, 0) << session::describe(allowed);
   EXPECT_EQ(nlohmann::json::parse(allowed.out)["pages"]["count"], needed);
   const std::string bytes = session::readFile(file);
   EXPECT_EQ(pdf::load(bytes).pages(), needed);
   const session::Outcome two = runDesign({"--width", "300", "--focal", "100", "--paper", "a4", "--pdf", file,
-                                          "--max-sheets", "1", "--json"});
+                                          "--max-sheets", "2", "--json"});
   ASSERT_EQ(two.status, 2) << session::describe(two);
-  EXPECT_EQ(two.err, "velquarin design: --pdf: the template needs 2 sheets of A4, more than the limit of 1 (--max-sheets N raises it)\n");
+  EXPECT_EQ(two.err, "velquarin design: --pdf: the template needs 3 sheets of A4, more than the limit of 2 (--max-sheets N raises it)\n");
 }
 
 // Without --paper the sheets are the system's paper: PAPERSIZE, else the
@@ -161,15 +162,50 @@ TEST(Paper, TheConfigurationNamesItsFirstWord) {
   for (const auto& c : cases) EXPECT_EQ(paperNameInConfiguration(c.text), c.name) << c.text;
 }
 
-// The text report names the sheets as the JSON does.
-TEST(TemplateCommand, TheTextReportSaysHowManySheetsInWhatGrid) {
-  session::Scratch scratch;
-  const session::Outcome o =
-      runDesign({"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--pdf", (scratch / "t.pdf").string()});
-  ASSERT_EQ(o.status, 0) << session::describe(o);
-  EXPECT_NE(o.out.find("Template\n  Sheets                                  60 of A4, 5 rows x 12 columns\n"),
-            std::string::npos)
-      << o.out;
+// The text report names the pages as the JSON does, in words: the cover,
+// the template's sheets printed and their grid, and the petal's; the PDF
+// has as many pages.
+TEST(TemplateCommand, TheReportSaysHowManySheetsInWhatGrid) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* sentence;
+    nlohmann::json pages;
+  };
+  const Case cases[] = {
+      {{"--width", "3m", "--rim-angle", "90", "--paper", "a4"},
+       "22 sheets of A4: a cover and 21 template sheets in 3 rows × 17 columns",
+       {{"paper", "A4"}, {"count", 22}, {"rows", 3}, {"columns", 17},
+        {"template", {{"rows", 3}, {"columns", 17}, {"sheets", 21}}}, {"petals", nullptr}}},
+      {{"--width", "100", "--focal", "100", "--paper", "a4"}, "2 sheets of A4: a cover and 1 template sheet in 1 row × 1 column",
+       {{"paper", "A4"}, {"count", 2}, {"rows", 1}, {"columns", 1},
+        {"template", {{"rows", 1}, {"columns", 1}, {"sheets", 1}}}, {"petals", nullptr}}},
+      {{"--dish", "--width", "600", "--focal", "300", "--petals", "8", "--paper", "a4"},
+       "6 sheets of A4: a cover, 3 template sheets in 2 rows × 3 columns and 2 petal sheets in 2 rows × 1 column",
+       {{"paper", "A4"}, {"count", 6}, {"rows", 2}, {"columns", 3},
+        {"template", {{"rows", 2}, {"columns", 3}, {"sheets", 3}}},
+        {"petals", {{"rows", 2}, {"columns", 1}, {"sheets", 2}}}}},
+      // Paper too small for the cover on one page at a size that reads well.
+      {{"--dish", "--width", "48in", "--f-ratio", "0.45", "--unit", "in", "--petals", "12", "--paper", "a5"},
+       "20 sheets of a5: a cover on 2 sheets, 9 template sheets in 5 rows × 7 columns and 9 petal sheets in 4 rows × 3 "
+       "columns",
+       {{"paper", "a5"}, {"count", 20}, {"rows", 5}, {"columns", 7},
+        {"template", {{"rows", 5}, {"columns", 7}, {"sheets", 9}}},
+        {"petals", {{"rows", 4}, {"columns", 3}, {"sheets", 9}}}}},
+  };
+  for (const Case& c : cases) {
+    session::Scratch scratch;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--pdf", (scratch / "t.pdf").string()});
+    const session::Outcome text = runDesign(args);
+    ASSERT_EQ(text.status, 0) << session::describe(text);
+    EXPECT_NE(text.out.find(std::string("Template\n  ") + c.sentence + "\n"), std::string::npos) << text.out;
+    args.push_back("--json");
+    const session::Outcome json = runDesign(args);
+    ASSERT_EQ(json.status, 0) << session::describe(json);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["pages"], c.pages) << c.sentence;
+    const std::string bytes = session::readFile(scratch / "t.pdf");
+    EXPECT_EQ(pdf::load(bytes).pages(), c.pages["count"]);
+  }
   const session::Outcome json = runDesign({"--width", "3m", "--rim-angle", "90", "--json"});
   EXPECT_TRUE(nlohmann::json::parse(json.out)["pages"].is_null());
 }
@@ -193,22 +229,22 @@ TEST(TemplateCommand, PetalSheetsFollowTheTemplate) {
   const TemplateContent content = templateContent(parsed->options, *numbers);
   const auto plan = planTemplate(content, sheetSettings(parsed->options, {"A4", 210.0, 297.0}), kDefaultMaxSheets);
   ASSERT_TRUE(plan.ok() && plan->petals);
-  const int template_sheets = static_cast<int>(plan->drawing.grid.count());
+  const int template_sheets = static_cast<int>(plan->drawing_sheets.size());
   const SheetTiling& petals = *plan->petals;
-  ASSERT_EQ(document.pages(), template_sheets + petals.grid.count());
+  ASSERT_EQ(document.pages(), 1 + template_sheets + static_cast<int>(plan->petal_sheets.size()));
   EXPECT_EQ(nlohmann::json::parse(o.out)["pages"]["count"], document.pages());
-  EXPECT_NE(pdf::pageText(*document.page(template_sheets)).find("petal A1"), std::string::npos);
-  EXPECT_NE(pdf::pageText(*document.page(template_sheets)).find("cut 8 like it"), std::string::npos);
+  EXPECT_NE(pdf::pageText(*document.page(1 + template_sheets)).find("petal A1"), std::string::npos);
+  EXPECT_NE(pdf::pageText(*document.page(0)).find("cut 8 like it"), std::string::npos);
 
   const Parabola parabola{300.0, 300.0};
   const double rim_s_mm = arcLengthFromVertexMm(parabola, 300.0);
   int measured = 0;
-  for (int index = 0; index < static_cast<int>(petals.grid.count()); ++index) {
-    const int row = index / petals.grid.columns;
-    const int column = index % petals.grid.columns;
+  for (int index = 0; index < static_cast<int>(plan->petal_sheets.size()); ++index) {
+    const int row = static_cast<int>(plan->petal_sheets[static_cast<size_t>(index)] / petals.grid.columns);
+    const int column = static_cast<int>(plan->petal_sheets[static_cast<size_t>(index)] % petals.grid.columns);
     const RectMm window = sheetWindow(petals, row, column);
     const SheetFurniture furniture = templateFurniture(content, *plan, SheetSet::Petal, row, column);
-    const pdf::Picture picture = pdf::render(*document.page(template_sheets + index), 300.0);
+    const pdf::Picture picture = pdf::render(*document.page(1 + template_sheets + index), 300.0);
     for (int i = 1; i < 100; ++i) {
       const double s_mm = rim_s_mm * i / 100.0;
       const double half_width_mm = std::acos(-1.0) * abscissaAtArcLengthMm(parabola, s_mm) / 8.0;

@@ -1,8 +1,8 @@
 // The PDF template read back as a user's viewer would (poppler at 300 dpi):
-// every page is the paper's size, every sheet carries its name and a
-// calibration bar that measures exactly 100 mm (4 in), and the curve lies
-// where the parabola puts it, to a fraction of a millimetre, on every sheet
-// that shows it.
+// every page is the paper's size, the cover and every sheet carry a
+// calibration bar that measures exactly 100 mm (4 in), every sheet its name,
+// and the curve lies where the parabola puts it, to a fraction of a
+// millimetre, on every sheet that shows it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -126,10 +126,14 @@ TEST_P(TemplatePdf, EveryPageIsThePaperWithItsNameAndATrueCalibrationBar) {
     const pdf::Document document = pdf::load(rendered.pdf);
     ASSERT_TRUE(document.document);
     const SheetGrid& grid = rendered.plan.drawing.grid;
-    ASSERT_EQ(document.pages(), grid.count());
+    const std::vector<long long>& kept = rendered.plan.drawing_sheets;
+    ASSERT_EQ(document.pages(), 1 + static_cast<int>(kept.size()));
     EXPECT_EQ(rendered.pages["count"], document.pages());
     EXPECT_EQ(rendered.pages["rows"], grid.rows);
     EXPECT_EQ(rendered.pages["columns"], grid.columns);
+    EXPECT_EQ(rendered.pages["template"], (nlohmann::json{{"rows", grid.rows}, {"columns", grid.columns},
+                                                          {"sheets", static_cast<int>(kept.size())}}));
+    EXPECT_EQ(rendered.pages["petals"].is_null(), !rendered.plan.petals);
     const Paper& paper = rendered.plan.drawing.settings.paper;
     EXPECT_EQ(rendered.pages["paper"], paper.name);
     const double bar_mm = c.system == MeasureSystem::Metric ? 100.0 : 101.6;
@@ -139,11 +143,17 @@ TEST_P(TemplatePdf, EveryPageIsThePaperWithItsNameAndATrueCalibrationBar) {
     for (int index = 0; index < document.pages(); ++index) {
       const auto page = document.page(index);
       const pdf::SizeMm size = pdf::pageSize(*page);
-      const bool portrait = grid.orientation == SheetOrientation::Portrait;
+      // The cover stands upright on the paper; the sheets lie as the grid has them.
+      const bool portrait = index == 0 || grid.orientation == SheetOrientation::Portrait;
       EXPECT_NEAR(size.width_mm, portrait ? paper.width_mm : paper.height_mm, 0.01);
       EXPECT_NEAR(size.height_mm, portrait ? paper.height_mm : paper.width_mm, 0.01);
       const std::string text = pdf::pageText(*page);
-      EXPECT_NE(text.find(sheetLabel(index / grid.columns, index % grid.columns)), std::string::npos) << text;
+      if (index > 0) {
+        const long long sheet = kept[static_cast<size_t>(index - 1)];
+        EXPECT_NE(text.find(sheetLabel(static_cast<int>(sheet / grid.columns), static_cast<int>(sheet % grid.columns))),
+                  std::string::npos)
+            << text;
+      }
       EXPECT_NE(text.find(caption), std::string::npos) << text;
       const pdf::Picture picture = pdf::render(*page, kDpi);
       const auto bar = pdf::findBar(picture, 80.0);
@@ -170,9 +180,10 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
     const double a_mm = parabola.half_width_mm;
     const double from_mm = c.span == CurveSpan::Whole ? -a_mm : 0.0;
     int measured = 0;
-    for (int index = 0; index < document.pages(); ++index) {
-      const int row = index / tiling.grid.columns;
-      const int column = index % tiling.grid.columns;
+    for (int index = 1; index < document.pages(); ++index) {
+      const long long sheet = rendered.plan.drawing_sheets[static_cast<size_t>(index - 1)];
+      const int row = static_cast<int>(sheet / tiling.grid.columns);
+      const int column = static_cast<int>(sheet % tiling.grid.columns);
       const RectMm window = sheetWindow(tiling, row, column);
       const SheetFurniture furniture = templateFurniture(rendered.content, rendered.plan, SheetSet::Template, row, column);
       const auto marks = registrationMarks(tiling, row, column);
@@ -208,8 +219,12 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
         // The stroke across the scan is 0.3 mm wide across the curve.
         // Where a grid line runs along the scan its ink adds to the stroke's.
         const double pitch_mm = c.system == MeasureSystem::Metric ? 10.0 : 12.7;
-        const double along_mm = upright ? on_curve.x_mm : on_curve.y_mm;
-        if (std::abs(along_mm / pitch_mm - std::round(along_mm / pitch_mm)) * pitch_mm < 0.5) continue;
+        // So does one crossing the scan right beside the stroke, as the line y = 0 by the vertex.
+        const auto onGrid = [&](double at_mm, double within_mm) {
+          return std::abs(at_mm / pitch_mm - std::round(at_mm / pitch_mm)) * pitch_mm < within_mm;
+        };
+        if (onGrid(upright ? on_curve.x_mm : on_curve.y_mm, 0.5)) continue;
+        if (onGrid(upright ? on_curve.y_mm : on_curve.x_mm, 0.6)) continue;
         const double across = upright ? 1.0 / std::sqrt(1.0 + slope * slope) : std::abs(slope) / std::sqrt(1.0 + slope * slope);
         EXPECT_NEAR(crossing->width_mm * across, 0.3, 0.08) << sheetLabel(row, column) << " x = " << x_mm;
       }
@@ -218,11 +233,25 @@ TEST_P(TemplatePdf, TheCutLineLiesWhereTheCurvePutsItOnEverySheet) {
   }
 }
 
-// The words on the sheets, as a viewer's text search finds them: the title
-// block with the report's numbers on the first sheet only, the focus and rim
-// labelled with their distances, in the output unit; and the light grid,
-// measured across a sheet at 10 mm (½ in) pitch.
-TEST(TemplatePdfText, TheFirstSheetHasTheTitleBlockAndTheMarksTheirDistances) {
+// Runs of spaces and line ends as one space, as text read back from a page
+// comes apart at columns.
+std::string words(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The words on the pages, as a viewer's text search finds them: the cover
+// with the whole report, line by line in order, and no sheet with the
+// report's numbers; the focus and rim labelled with their distances, in the
+// output unit; and the light grid, measured across a sheet at 10 mm (½ in)
+// pitch.
+TEST(TemplatePdfText, TheCoverHasTheReportAndTheMarksTheirDistances) {
   struct Case {
     std::vector<std::string> args;
     const char* focus;
@@ -254,12 +283,13 @@ TEST(TemplatePdfText, TheFirstSheetHasTheTitleBlockAndTheMarksTheirDistances) {
       EXPECT_EQ(text.find("Focal length") != std::string::npos, index == 0) << "page " << index + 1;
       all += text;
     }
-    // Every line of the report is in the title block.
+    const std::string cover = words(pdf::pageText(*document.page(0)));
+    size_t from = 0;
     for (size_t at = 0, end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1) {
-      std::string line = o.out.substr(at, end - at);
-      while (!line.empty() && line.front() == ' ') line.erase(line.begin());
-      const std::string first_word = line.substr(0, line.find(' '));
-      EXPECT_NE(all.find(first_word), std::string::npos) << line;
+      const std::string line = words(o.out.substr(at, end - at));
+      const size_t found = cover.find(line, from);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << cover;
+      from = found + line.size();
     }
     EXPECT_NE(all.find(c.focus), std::string::npos) << all;
     EXPECT_NE(all.find(c.rim), std::string::npos) << all;
@@ -297,14 +327,14 @@ TEST(TemplatePdfText, TheCurveIsStrokedAsExactBeziers) {
   const session::Outcome o = session::runProcess(process);
   ASSERT_EQ(o.status, 0) << session::describe(o);
   const std::string bytes = session::readFile(file);
-  ASSERT_EQ(pdf::load(bytes).pages(), 1);
-  const std::vector<std::string> words = pdf::streamWords(bytes);
+  ASSERT_EQ(pdf::load(bytes).pages(), 2);  // the cover and one sheet
+  const std::vector<std::string> operators = pdf::streamWords(bytes);
   // Paths as their operators: m, then l or c (with 2 or 6 numbers each).
   int longest_curve_run = 0;
   int longest_line_run = 0;
   int curves = 0;
   int lines = 0;
-  for (const std::string& word : words) {
+  for (const std::string& word : operators) {
     if (word == "c") {
       ++curves;
       lines = 0;

@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "design/command.h"
+#include "designer/designer_loader.h"
 #include "platform/console.h"
 #include "platform/cups_template_printer.h"
 
@@ -23,12 +24,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "design") {
       velquarin::CupsTemplatePrinter printer;
+      velquarin::designer::ModuleDesignWindow window;
       velquarin::design::StandardDescriptors standard;
       for (int fd = 0; fd <= 2; ++fd) {
         standard.closed_at_start[static_cast<std::size_t>(fd)] = velquarin::standardDescriptorWasClosed(fd);
       }
       return velquarin::design::runDesignCommand(std::vector<std::string>(args.begin() + 1, args.end()), printer,
-                                                 standard);
+                                                 window, standard);
     }
     return velquarin::screensCommand(args);
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "design/design_form.h"
 #include "design/model/numbers.h"
 #include "design/optics/tracer.h"
 #include "design/option_parsing.h"
@@ -64,9 +65,21 @@ class TraceProgress {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
+// The window shows the design and writes its files on request: an output
+// asked for on the line is refused.
+Status checkWindowOptions(const ParsedDesign& parsed) {
+  for (const TypedOption& option : parsed.typed) {
+    if (isOutputOption(option.name)) {
+      return Failure{"--window and " + option.name + ": the window writes its files itself"};
+    }
+  }
+  return Done{};
+}
+
 }  // namespace
 
-int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, StandardDescriptors standard) {
+int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
+                     StandardDescriptors standard) {
   // The entry has set the process's signal policy: a closed pipe or a
   // file-size limit is a failed write with a message, not a silent death.
   // Until the end, an ending signal removes any temporary file first, however
@@ -85,14 +98,35 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     return 0;
   }
   const DesignOptions& options = parsed->options;
+  if (parsed->face == DesignFace::Window) {
+    if (Status fits = checkWindowOptions(*parsed); !fits) return usageError(fits.error() + " (see velquarin design --help)");
+    // The window takes the ending signals over: they close it.
+    on_signals.reset();
+    Result<std::unique_ptr<DesignSession>> session = openDesignSession(*parsed);
+    if (!session) {
+      complain(session.error());
+      return kStatusWriteFailed;
+    }
+    if (Status shown = window.show(**session); !shown) {
+      complain(shown.error());
+      return kStatusWriteFailed;
+    }
+    return 0;
+  }
 
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
+  if (options.bare_dimension) {
+    if (const std::optional<std::string> warning = assumedUnitWarning(
+            options.bare_dimension->name, options.bare_dimension->value, options.unit, numbers->width_mm)) {
+      complain(*warning);
+    }
+  }
 
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
   if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options.step_mm, options.unit);
+    Result<std::string> table = pointTableCsv(numbers->parabola, options);
     if (!table) return usageError(table.error());
     if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
       return usageError(added.error());

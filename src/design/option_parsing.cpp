@@ -5,16 +5,19 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <CLI/CLI.hpp>
+
+#include "design/design_file.h"
 
 namespace velquarin::design {
 
 namespace {
 
 constexpr const char* kLengthNote =
-    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in);\n"
-    "a bare number is in --unit. Angles are in degrees.";
+    "\nLengths are a number with a unit, mm, cm, m, in or ft (1.2m, 47.5in, 47-1/2in, 3/8in, \"1.2 m\",\n"
+    "2inches, 8'); a bare number is in --unit. Angles are in degrees.";
 
 // Every option as CLI11 hands it over: text, read into its type afterwards
 // so that each message can name the option and the value as given.
@@ -26,6 +29,8 @@ struct RawOptions {
   bool json = false;
   bool half = false;
   std::string print;
+  bool window = false;
+  std::string from;
   bool trace = false;
 };
 
@@ -49,9 +54,21 @@ struct Parser {
   RawOptions raw;
   std::map<std::string, CLI::Option*> options;
   CLI::Option* print = nullptr;
+  CLI::Option* from = nullptr;
+  // Every option in the order of the usage.
+  std::vector<OptionName> order;
+  std::map<std::string, bool*> flags;  // each flag by name, to what it sets
+  // The options a --from file gives that the line does not.
+  std::set<std::string> from_file;
 
   void addText(const std::string& name, const std::string& value_name, const std::string& help) {
     options[name] = app->add_option(name, raw.text[name], help)->option_text(value_name);
+    order.push_back({name, true});
+  }
+  CLI::Option* addFlag(const std::string& name, bool& flag, const std::string& help) {
+    order.push_back({name, false});
+    flags[name] = &flag;
+    return app->add_flag(name, flag, help);
   }
 
   Parser() {
@@ -65,12 +82,13 @@ struct Parser {
     app->formatter(formatter);
 
     const std::string shapes = "Shape and unit";
-    app->add_flag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
-    app->add_flag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
+    addFlag("--trough", raw.trough, "A cylindrical trough; the curve is its rib (the default)")->group(shapes);
+    addFlag("--dish", raw.dish, "A paraboloid dish; the curve is its profile")->group(shapes);
 
     app->add_option("--unit", raw.unit, "Unit of bare numbers and of everything printed: mm, cm, m, in or ft (default mm)")
         ->option_text("U")
         ->group(shapes);
+    order.push_back({"--unit", true});
     const std::string parabola = "The parabola (give exactly two)";
     addText("--width", "W", "Aperture width, rim to rim (length; no default)");
     addText("--focal", "F", "Focal length, vertex to focus (length; no default)");
@@ -86,7 +104,7 @@ struct Parser {
     for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
-    app->add_flag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
+    addFlag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
     addText("--csv", "FILE", "The point table x,y from the vertex to the rim (- for standard output; default none)");
     addText("--step", "S", "Spacing of the point table (length; default 10 mm, or 1/2 in when --unit is in or ft)");
     for (const char* name : {"--csv", "--step"}) options[name]->group(report);
@@ -97,7 +115,7 @@ struct Parser {
     addText("--margin", "L", "Strip around each sheet a printer cannot reach (length, default 10 mm)");
     addText("--overlap", "L", "Strip printed on both neighbouring sheets, for lining them up (length, default 10 mm)");
     for (const char* name : {"--pdf", "--paper", "--margin", "--overlap"}) options[name]->group(tmpl);
-    app->add_flag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
+    addFlag("--half", raw.half, "Draw one half of the curve, vertex to rim (default the whole, rim to rim)")->group(tmpl);
     addText("--max-sheets", "N", "Refuse a template needing more sheets than this (default 500)");
     options["--max-sheets"]->group(tmpl);
     print = app->add_option("--print", raw.print,
@@ -105,6 +123,7 @@ struct Parser {
                 ->option_text("[cups:NAME]")
                 ->expected(0, 1)
                 ->group(tmpl);
+    order.push_back({"--print", true});
 
     const std::string cut = "The rib and the cut files";
     addText("--thickness", "T", "Reflector thickness: the rib's cut line sits T below the mirror (length, default none)");
@@ -125,7 +144,7 @@ struct Parser {
     for (const char* name : {"--ribs", "--rib-spacing", "--stock"}) options[name]->group(build);
 
     const std::string optics = "Optics by ray tracing";
-    app->add_flag("--trace", raw.trace, "Trace the design under the sun: intercept, shading, flux, power (default off)")
+    addFlag("--trace", raw.trace, "Trace the design under the sun: intercept, shading, flux, power (default off)")
         ->group(optics);
     addText("--sun", "SHAPE", "pillbox[:MRAD] (half-angle, default 4.65), gaussian:MRAD (per axis) or buie:CSR (0 to 0.4)");
     addText("--tracking-error", "MRAD", "The sun off the axis, in a trough's cross-section (milliradians, default 0)");
@@ -143,6 +162,15 @@ struct Parser {
     addText("--flux", "FILE.png", "The flux on the receiver as a PNG picture (- for standard output; default none)");
     addText("--flux-csv", "FILE", "The flux map as CSV (- for standard output; default none)");
     for (const char* name : kTraceOptions) options[name]->group(optics);
+
+    const std::string window = "The window";
+    app->add_flag("--window", raw.window,
+                  "Open the design in a window: the other options fill its fields (no output options)")
+        ->group(window);
+    from = app->add_option("--from", raw.from,
+                           "Start from a design saved as a .velquarin file; options given here override its own")
+               ->option_text("FILE")
+               ->group(window);
   }
 
   static constexpr std::array<const char*, 14> kTraceOptions = {
@@ -150,7 +178,8 @@ struct Parser {
       "--receiver", "--receiver-shift", "--rays",        "--seed",           "--threads",
       "--flux-bins", "--dni",           "--flux",        "--flux-csv"};
 
-  bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+  bool onLine(const std::string& name) const { return app->count(name) > 0; }
+  bool given(const std::string& name) const { return options.at(name)->count() > 0 || from_file.contains(name); }
   const std::string& value(const std::string& name) const { return raw.text.at(name); }
 };
 
@@ -380,7 +409,7 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.format = raw.json ? ReportFormat::Json : ReportFormat::Text;
   options.extent = raw.half ? Extent::Half : Extent::Full;
   // The unit first: bare numbers in every other option are in it.
-  if (parser.app->count("--unit") > 0) {
+  if (parser.app->count("--unit") > 0 || parser.from_file.contains("--unit")) {
     Result<Unit> unit = parseUnit(raw.unit);
     if (!unit) return badValue("--unit", raw.unit, unit.error());
     options.unit = *unit;
@@ -391,6 +420,15 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   dimensions.width_mm = read.length("--width", Allowed::Positive);
   dimensions.focal_mm = read.length("--focal", Allowed::Positive);
   dimensions.depth_mm = read.length("--depth", Allowed::Positive);
+  for (const char* name : {"--depth", "--focal", "--width"}) {
+    if (!parser.given(name)) continue;
+    const Result<LengthRead> read_length = readLength(parser.value(name), options.unit);
+    if (read_length && read_length->source == UnitSource::Written) {
+      options.bare_dimension.reset();
+      break;
+    }
+    options.bare_dimension = GivenOption{name, parser.value(name)};
+  }
   dimensions.rim_angle_deg = read.number("--rim-angle", " (degrees)");
   if (dimensions.rim_angle_deg && !(*dimensions.rim_angle_deg > 0.0 && *dimensions.rim_angle_deg < 180.0)) {
     dimensions.rim_angle_deg = read.refuse("--rim-angle", "must be over 0 and under 180 degrees");
@@ -479,6 +517,55 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   return options;
 }
 
+// Lays the options of the design file under those of the line: the line's
+// own win, and a line that gives any of the five dimensions gives the pair.
+Status takeDesignFile(Parser& parser) {
+  Result<DesignFile> file = readDesignFile(parser.raw.from);
+  if (!file) return file.failure();
+  const bool line_has_dimensions = std::any_of(kDimensionOptions.begin(), kDimensionOptions.end(),
+                                               [&](const char* name) { return parser.onLine(name); });
+  if (file->shape && !parser.onLine("--trough") && !parser.onLine("--dish")) {
+    parser.raw.trough = *file->shape == Shape::Trough;
+    parser.raw.dish = *file->shape == Shape::Dish;
+  }
+  for (const TypedOption& option : file->options) {
+    if (parser.onLine(option.name)) continue;
+    const bool dimension = std::find(kDimensionOptions.begin(), kDimensionOptions.end(), option.name) !=
+                           kDimensionOptions.end();
+    if (dimension && line_has_dimensions) continue;
+    if (const auto flag = parser.flags.find(option.name); flag != parser.flags.end()) {
+      *flag->second = true;
+    } else if (option.name == "--unit") {
+      parser.raw.unit = option.text;
+    } else if (!parser.options.contains(option.name)) {
+      return Failure{parser.raw.from + ": options." + option.name.substr(2) + ": not an option a design file holds"};
+    } else {
+      parser.raw.text[option.name] = option.text;
+    }
+    parser.from_file.insert(option.name);
+  }
+  return Done{};
+}
+
+// The options read, in the order of the usage, as they were given.
+std::vector<TypedOption> typedOptions(const Parser& parser) {
+  std::vector<TypedOption> typed;
+  const RawOptions& raw = parser.raw;
+  for (const OptionName& option : parser.order) {
+    const std::string& name = option.name;
+    if (const auto flag = parser.flags.find(name); flag != parser.flags.end()) {
+      if (*flag->second) typed.push_back({name, ""});
+    } else if (name == "--unit") {
+      if (parser.onLine(name) || parser.from_file.contains(name)) typed.push_back({name, raw.unit});
+    } else if (name == "--print") {
+      if (parser.onLine(name)) typed.push_back({name, raw.print});
+    } else if (parser.given(name)) {
+      typed.push_back({name, parser.value(name)});
+    }
+  }
+  return typed;
+}
+
 // `--csv=` (nothing after the sign) names no file; left to CLI11, the option
 // would take the next argument, another option, as its value.
 std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::string>& args) {
@@ -498,6 +585,14 @@ std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::s
 
 }  // namespace
 
+std::vector<OptionName> designOptionNames() {
+  Parser parser;
+  std::vector<OptionName> names = parser.order;
+  names.push_back({"--window", false});
+  names.push_back({"--from", true});
+  return names;
+}
+
 Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   Parser parser;
   if (std::optional<Failure> empty = emptyValue(parser, args)) return *empty;
@@ -506,9 +601,9 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   try {
     parser.app->parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return ParsedDesign{DesignAction::ShowHelp, {}};
+    return ParsedDesign{DesignAction::ShowHelp, {}, DesignFace::Command, {}};
   } catch (const CLI::CallForVersion&) {
-    return ParsedDesign{DesignAction::ShowVersion, {}};
+    return ParsedDesign{DesignAction::ShowVersion, {}, DesignFace::Command, {}};
   } catch (const CLI::ArgumentMismatch& error) {
     // CLI11 words these as "--width: At Most 1 required but received 2" and
     // "--width: 1 required TEXT missing".
@@ -521,16 +616,69 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
+  if (parser.from->count() > 0) {
+    if (parser.raw.from.empty()) return Failure{"--from: needs a file name"};
+    if (Status taken = takeDesignFile(parser); !taken) return taken.failure();
+  }
   // The options first: `--width= --focal 2` leaves "2" over, but the fault
   // is the width that took "--focal" as its value.
   Result<DesignOptions> options = readOptions(parser);
   if (!options) return options.failure();
   if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
     const std::string& first = extra.front();
-    if (first.starts_with("-") && first.size() > 1) return Failure{first + ": no such option"};
+    if (first.starts_with("-") && first.size() > 1) {
+      const std::string word = first.substr(0, first.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : parser.app->get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      }
+      if (const std::optional<std::string> nearest = nearestName(word, names)) {
+        return Failure{first + ": no such option; did you mean " + *nearest + "?"};
+      }
+      return Failure{first + ": no such option"};
+    }
     return Failure{first + ": not an option (options start with --)"};
   }
-  return ParsedDesign{DesignAction::Run, std::move(*options)};
+  return ParsedDesign{DesignAction::Run, std::move(*options),
+                      parser.raw.window ? DesignFace::Window : DesignFace::Command, typedOptions(parser)};
+}
+
+std::optional<std::string> nearestName(std::string_view word, const std::vector<std::string>& names) {
+  // Edits between the two, a swap of neighbours counting as one (the
+  // optimal string alignment distance).
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  auto letters = [](std::string_view name) {
+    while (name.starts_with('-')) name.remove_prefix(1);
+    return name;
+  };
+  std::optional<std::string> best;
+  std::size_t best_distance = 0;
+  std::vector<std::string> starting;
+  for (const std::string& name : names) {
+    if (letters(word).size() >= 3 && letters(name).starts_with(letters(word))) starting.push_back(name);
+  }
+  if (starting.size() == 1) return starting.front();
+  for (const std::string& name : names) {
+    const std::size_t edits = distance(letters(word), letters(name));
+    if (edits > 2 || 2 * edits >= letters(name).size()) continue;
+    if (!best || edits < best_distance) {
+      best = name;
+      best_distance = edits;
+    }
+  }
+  return best;
 }
 
 std::string designVersionText() { return "velquarin " VELQUARIN_VERSION; }

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -130,6 +132,58 @@ void holdProgramSignals() {
 void takeProgramSignals() {
   const sigset_t set = programSignals();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+namespace {
+
+// The bounded wait's state, read by its tick handler.
+constexpr int kWaitTick_ms = 50;
+const char* waitMessage = nullptr;
+std::size_t waitMessageLength = 0;
+int waitStatus = 1;
+// Standard error as it was when the wait began (the window's set-up points
+// descriptor 2 elsewhere for a while).
+int waitErrorFd = STDERR_FILENO;
+bool waitEndsOnSignals = true;
+std::atomic<int> waitTicksLeft{0};  // lock-free: safe in a handler
+
+void onWaitTick(int) {
+  if (const int number = endSignalled.load(); number != 0 && waitEndsOnSignals) endAsKilledBy(number);
+  if (waitTicksLeft.fetch_sub(1) > 1) return;
+  if (waitMessageLength > 0 && ::write(waitErrorFd, waitMessage, waitMessageLength) < 0) {
+    // Nothing more can be said.
+  }
+  ::_exit(waitStatus);
+}
+
+}  // namespace
+
+BoundedWait::BoundedWait(std::chrono::milliseconds limit, std::string message, int status, EndSignals endSignals)
+    : message_(std::move(message)) {
+  waitMessage = message_.c_str();
+  waitMessageLength = message_.size();
+  waitStatus = status;
+  waitErrorFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (waitErrorFd < 0) waitErrorFd = STDERR_FILENO;
+  waitEndsOnSignals = endSignals == EndSignals::EndAtOnce;
+  waitTicksLeft.store(static_cast<int>(std::max<long long>(1, limit.count() / kWaitTick_ms)));
+  struct sigaction tick {};
+  tick.sa_handler = onWaitTick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = SA_RESTART;
+  ::sigaction(SIGALRM, &tick, &previous_);
+  const itimerval every{{0, kWaitTick_ms * 1000}, {0, kWaitTick_ms * 1000}};
+  ::setitimer(ITIMER_REAL, &every, nullptr);
+}
+
+BoundedWait::~BoundedWait() {
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &previous_, nullptr);
+  if (waitErrorFd != STDERR_FILENO) ::close(waitErrorFd);
+  waitErrorFd = STDERR_FILENO;
+  waitMessage = nullptr;
+  waitMessageLength = 0;
 }
 
 ConsoleSignals& systemConsoleSignals() {

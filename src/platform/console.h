@@ -11,6 +11,11 @@
 //   a signal sent before anything else happened is acted on before it.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
 #include "services/console.h"
 
 namespace velquarin {
@@ -43,6 +48,26 @@ bool endRequested();
 int endSignal();
 // Ends the process as killed by `number`, its default action restored.
 [[noreturn]] void endAsKilledBy(int number);
+
+// A wait the program cannot interrupt (on the display: a stopped X server
+// answers nothing, and Xlib waits for it forever) bounded while this lives:
+// once `limit` has passed the process ends with `message` (a whole line, or
+// nothing) on standard error and status `status`. With EndSignals::EndAtOnce,
+// SIGTERM and SIGHUP also end it at once, as killed by them; with
+// EndSignals::AlreadyEnding they change nothing (the program is ending).
+// One at a time, in a process of one thread.
+enum class EndSignals { EndAtOnce, AlreadyEnding };
+class BoundedWait {
+ public:
+  BoundedWait(std::chrono::milliseconds limit, std::string message, int status, EndSignals endSignals);
+  ~BoundedWait();
+  BoundedWait(const BoundedWait&) = delete;
+  BoundedWait& operator=(const BoundedWait&) = delete;
+
+ private:
+  std::string message_;
+  struct sigaction previous_ {};
+};
 
 // Held back by the calling thread (and the threads it starts from now on) ...
 void holdProgramSignals();

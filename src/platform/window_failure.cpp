@@ -21,6 +21,14 @@ std::string windowFailureReason(const DisplayEnvironment& names, std::string_vie
 
 namespace velquarin {
 
+std::string displayUnansweredReason(const DisplayEnvironment& names, int seconds) {
+  const std::string within = " did not answer within " + std::to_string(seconds) + " s";
+  if (!names.driverAsked.empty()) return "SDL's video driver " + names.driverAsked + " (SDL_VIDEODRIVER)" + within;
+  if (!names.x11.empty()) return "the X server at " + names.x11 + " (DISPLAY)" + within;
+  if (!names.wayland.empty()) return "the Wayland compositor at " + names.wayland + " (WAYLAND_DISPLAY)" + within;
+  return "the display" + within;
+}
+
 std::vector<WindowRenderer> renderersToTry(WindowRenderer asked, std::string_view videoDriver) {
   const bool framebuffer = videoDriver != "wayland";
   if (asked == WindowRenderer::Software && framebuffer) return {WindowRenderer::Software, WindowRenderer::Accelerated};

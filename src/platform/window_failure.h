@@ -21,6 +21,9 @@ struct DisplayEnvironment {
 // nothing. A reason of SDL's other than "… not available" is passed on as it is.
 std::string windowFailureReason(const DisplayEnvironment& names, std::string_view sdlError);
 
+// The display that let the wait for it at start pass without answering.
+std::string displayUnansweredReason(const DisplayEnvironment& names, int seconds);
+
 // The renderers to try in the window, in order, for the one asked for and
 // SDL's video driver: the other one is the fallback. The software renderer
 // draws into the window's own framebuffer, which SDL's Wayland driver does

@@ -21,13 +21,15 @@ std::filesystem::path programFolder() {
   return error ? std::filesystem::path() : self.parent_path();
 }
 
-Result<void*> loadModule() {
+}  // namespace
+
+Result<void*> loadProgramModule(const std::string& file) {
   std::vector<std::string> candidates;
   if (const std::filesystem::path folder = programFolder(); !folder.empty()) {
-    candidates.push_back((folder / VELQUARIN_WINDOW_MODULE_FILE).string());
-    candidates.push_back((folder / VELQUARIN_MODULE_SUBDIR / VELQUARIN_WINDOW_MODULE_FILE).lexically_normal().string());
+    candidates.push_back((folder / file).string());
+    candidates.push_back((folder / VELQUARIN_MODULE_SUBDIR / file).lexically_normal().string());
   }
-  candidates.push_back(VELQUARIN_WINDOW_MODULE_FILE);
+  candidates.push_back(file);
   std::string firstFailure;
   for (const std::string& candidate : candidates) {
     // A path that is not there is the next place to look; one that is there but
@@ -36,17 +38,14 @@ Result<void*> loadModule() {
     if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     if (firstFailure.empty()) firstFailure = ::dlerror();
   }
-  return Failure{firstFailure.empty() ? "the window module " VELQUARIN_WINDOW_MODULE_FILE " is not installed"
-                                      : firstFailure};
+  return Failure{firstFailure.empty() ? "the module " + file + " is not installed" : firstFailure};
 }
-
-}  // namespace
 
 velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSettings& settings, const Font& glyphs) {
   // Loaded once and kept: SDL2 stays mapped for the rest of the process.
   static void* module = nullptr;
   if (module == nullptr) {
-    auto loaded = loadModule();
+    auto loaded = loadProgramModule(VELQUARIN_WINDOW_MODULE_FILE);
     if (!loaded) return loaded.failure();
     module = *loaded;
   }

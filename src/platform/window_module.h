@@ -14,6 +14,11 @@ namespace velquarin {
 
 // Opens the window; null with the reason in `error`. The presenter is the
 // caller's to delete.
+// Loads a module of the program's (the window's, the design window's) from
+// beside the program, then from where the installed program keeps them,
+// then by the system's library search. The failure says why it would not load.
+Result<void*> loadProgramModule(const std::string& file);
+
 using OpenWindowEntry = Presenter* (*)(const WindowSettings& settings, const Font& glyphs, std::string& error);
 
 }  // namespace velquarin

@@ -47,6 +47,9 @@ class Piece:
         self.n = case.get("petals", 0)
         self.petal = case.get("pattern") == "petals"
         self.hole = case.get("hole", 0.0)  # its diameter
+        # The rib's (or the line's) half right of the axis; a petal is whole.
+        self.half = case.get("half", False) and not self.petal
+        self.x_lo = 0.0 if self.half else -self.a
         if self.petal:
             self.s0 = self.arc(self.hole / 2)
             self.s1 = self.arc(self.a)
@@ -81,11 +84,12 @@ class Piece:
         return x, (dist if q[1] <= y else -dist)
 
     def distance_to_offset_curve(self, q, d):
-        """To the parabola offset by d away from the focus, rim to rim."""
+        """To the parabola offset by d away from the focus, rim to rim (from
+        the vertex for a half)."""
         x, signed = self.parabola_foot(q)
-        if abs(x) <= self.a:
+        if self.x_lo <= x <= self.a:
             return abs(signed - d)
-        end = self.offset_point(math.copysign(self.a, x), d)
+        end = self.offset_point(min(max(x, self.x_lo), self.a), d)
         return math.hypot(q[0] - end[0], q[1] - end[1])
 
     # The petal.
@@ -139,16 +143,22 @@ class Piece:
         parts = [self.distance_to_offset_curve(q, self.t)]
         if self.depth > 0:
             xr, yr = self.rim
-            parts += [segment_distance(q, (xr, yr), (xr, self.back_y)),
-                      segment_distance(q, (xr, self.back_y), (-xr, self.back_y)),
-                      segment_distance(q, (-xr, self.back_y), (-xr, yr))]
+            parts += [segment_distance(q, (xr, yr), (xr, self.back_y))]
+            if self.half:
+                # Closed along the axis, up to the cut line's lowest point.
+                parts += [segment_distance(q, (xr, self.back_y), (0.0, self.back_y)),
+                          segment_distance(q, (0.0, self.back_y), (0.0, -self.t))]
+            else:
+                parts += [segment_distance(q, (xr, self.back_y), (-xr, self.back_y)),
+                          segment_distance(q, (-xr, self.back_y), (-xr, yr))]
         return min(parts)
 
     def inside(self, q):
         if self.petal:
             return self.s0 < q[1] < self.s1 and abs(q[0]) < self.half_width(q[1])
         x, signed = self.parabola_foot(q)
-        return abs(q[0]) < self.rim[0] and q[1] > self.back_y and signed > self.t
+        across = 0.0 < q[0] < self.rim[0] if self.half else abs(q[0]) < self.rim[0]
+        return across and q[1] > self.back_y and signed > self.t
 
     def distance(self, q):
         """From q to the outline as it is to be cut."""
@@ -169,12 +179,12 @@ class Piece:
             return (-w1 - k, (self.s0 if self.hole > 0 else 0.0) - k, w1 + k, self.s1 + k)
         xr, yr = self.rim
         if self.depth > 0:
-            return (-xr - k, self.back_y - k, xr + k, yr + k)
+            return (-k if self.half else -xr - k, self.back_y - k, xr + k, yr + k)
         if k == 0:
-            return (-xr, -self.t, xr, yr)
+            return (0.0 if self.half else -xr, -self.t, xr, yr)
         lo = self.offset_point(0, self.t - k)[1]
         end = self.offset_point(self.a, self.t - k)
-        return (-end[0], lo, end[0], end[1])
+        return (0.0 if self.half else -end[0], lo, end[0], end[1])
 
 
 def segment_distance(q, a, b):
@@ -311,6 +321,8 @@ def check_svg(name, piece, failures):
         failures.append(f"SVG: {len(paths)} paths, not one")
         return
     element = paths[0]
+    if [list(g) for g in root.iter(ns + "g") if g.get("id") == "cut"] != [[element]]:
+        failures.append("SVG: the outline is not the one path of group 'cut'")
     if element.get("transform"):
         failures.append("SVG: the path has a transform")
     # A moveto alone draws nothing (cairo puts one after each closepath).
@@ -357,7 +369,181 @@ CASES = [
          petals=6, pattern="petals", kerf=1),
     dict(name="large dish petal with a hole, in m", shape="dish", width=5000, focal=2000, unit="m",
          petals=24, pattern="petals", hole=250),
+    # --half: one half, vertex to rim, a rib closed along the axis.
+    dict(name="half of a 2.5 m trough's rib, 1/8 in kerf", shape="trough", width=2500, focal=744.85, unit="mm",
+         thickness=1, rib_depth=100, kerf=3.175, half=True),
+    dict(name="half rib without kerf, in cm", shape="trough", width=200, focal=30, unit="cm",
+         thickness=1.5, rib_depth=20, half=True),
+    dict(name="half of a dish's profile rib, in feet", shape="dish", width=2400, focal=900, unit="ft",
+         thickness=4, rib_depth=50, kerf=0.5, half=True),
+    dict(name="half cut line with kerf, in inches", shape="trough", width=1200, focal=300, unit="in",
+         thickness=2, kerf=0.3, half=True),
+    dict(name="half of the parabola alone", shape="trough", width=3000, focal=750, unit="mm", half=True),
+    dict(name="a petal stays whole with --half", shape="dish", width=1500, focal=600, unit="mm", petals=12,
+         pattern="petals", kerf=0.2, half=True),
+    # --stock: a rib wider than the stock is still written whole when its half
+    # would fit (the report advises --half), and a half as it is.
+    dict(name="2.5 m trough's whole rib, wider than the stock", shape="trough", width=2500, focal=744.85, unit="mm",
+         thickness=1, rib_depth=100, kerf=3.175, stock="2440x1220mm"),
+    dict(name="2.5 m trough's half rib, on the stock", shape="trough", width=2500, focal=744.85, unit="mm",
+         thickness=1, rib_depth=100, kerf=3.175, stock="2440x1220mm", half=True),
+    dict(name="a petal without --stock is one petal", shape="dish", width=300, focal=150, unit="mm", petals=8,
+         pattern="petals", kerf=0.2),
 ]
+
+
+# All the petals on stock: the sheets they take, side by side.
+NESTED = [
+    dict(name="300 mm dish's 8 petals on one sheet", shape="dish", width=300, focal=150, unit="mm", petals=8,
+         pattern="petals", kerf=0.2, stock="600x400mm", sheet=(600, 400), sheets=1),
+    dict(name="48 in dish's 12 petals with a hole on three sheets, in inches", shape="dish", width=1219.2,
+         focal=548.64, unit="in", petals=12, pattern="petals", hole=50.8, kerf=3.175, stock="36x30in",
+         sheet=(914.4, 762), sheets=3),
+    dict(name="petals across sheets given the other way, in cm", shape="dish", width=1219.2, focal=548.64, unit="cm",
+         petals=12, pattern="petals", hole=50.8, kerf=3.175, stock="30x36in", sheet=(762, 914.4), sheets=3),
+    dict(name="petals without kerf, two rows", shape="dish", width=1500, focal=600, unit="mm", petals=10,
+         pattern="petals", stock="1700x1700mm", sheet=(1700, 1700), sheets=1),
+]
+SHEET_GAP_MM = 20
+
+
+def turned(points, quarter_turns):
+    for _ in range(quarter_turns % 4):
+        points = [(-y, x) for x, y in points]
+    return points
+
+
+def matches_piece(piece, points, closed_points):
+    """Whether the points are the piece's outline turned by some quarter
+    turns and moved: put back by each turn, the middle of its extent on the
+    outline's (a curve's extreme may fall between vertices, on either side)."""
+    want = piece.extent()
+    for q in range(4):
+        back = turned(points, -q)
+        got = extent_of(back)
+        if abs((got[2] - got[0]) - (want[2] - want[0])) > 2 * TOLERANCE_MM or \
+                abs((got[3] - got[1]) - (want[3] - want[1])) > 2 * TOLERANCE_MM:
+            continue
+        dx = (want[0] + want[2] - got[0] - got[2]) / 2
+        dy = (want[1] + want[3] - got[1] - got[3]) / 2
+        moved = [(x + dx, y + dy) for x, y in turned(closed_points, -q)]
+        if max(piece.distance(p) for p in moved) <= TOLERANCE_MM:
+            return True
+    return False
+
+
+def polygon_distance(a, b):
+    """Between two closed polygons, 0 when they overlap or cross."""
+    def inside(q, polygon):
+        result = False
+        for i in range(len(polygon)):
+            (x1, y1), (x2, y2) = polygon[i], polygon[i - 1]
+            if (y1 > q[1]) != (y2 > q[1]) and q[0] < (x2 - x1) * (q[1] - y1) / (y2 - y1) + x1:
+                result = not result
+        return result
+    if inside(a[0], b) or inside(b[0], a):
+        return 0.0
+    best = math.inf
+    for p, polygon in ((a, b), (b, a)):
+        for q in p:
+            for i in range(len(polygon)):
+                best = min(best, segment_distance(q, polygon[i - 1], polygon[i]))
+    return best
+
+
+def check_layout(what, case, petals, sheets, close_mm, failures):
+    """petals: closed polygons; sheets: (min x, min y, max x, max y) each, in
+    mm, their corners where they are meant within close_mm."""
+    width, height = case["sheet"]
+    if len(sheets) != case["sheets"]:
+        failures.append(f"{what}: {len(sheets)} sheets, not {case['sheets']}")
+        return
+    first = sheets[0]
+    for k, box in enumerate(sheets):
+        want = (first[0] + k * (width + SHEET_GAP_MM), first[1], first[0] + k * (width + SHEET_GAP_MM) + width,
+                first[1] + height)
+        if any(abs(g - w) > close_mm for g, w in zip(box, want)):
+            failures.append(f"{what}: sheet {k + 1} is {box}, not {want}")
+    if len(petals) != case["petals"]:
+        failures.append(f"{what}: {len(petals)} petals, not {case['petals']}")
+    boxes = [extent_of(p) for p in petals]
+    for i, box in enumerate(boxes):
+        if not any(box[0] >= s[0] - close_mm and box[1] >= s[1] - close_mm and box[2] <= s[2] + close_mm and
+                   box[3] <= s[3] + close_mm for s in sheets):
+            failures.append(f"{what}: petal {i + 1} ({box}) is on no sheet")
+    # Cut to cut, the kerf and 1 mm of stock between.
+    spacing = case.get("kerf", 0.0) + 1.0
+    for i in range(len(petals)):
+        for j in range(i + 1, len(petals)):
+            a, b = boxes[i], boxes[j]
+            if a[0] > b[2] + spacing or b[0] > a[2] + spacing or a[1] > b[3] + spacing or b[1] > a[3] + spacing:
+                continue
+            d = polygon_distance(petals[i], petals[j])
+            if d < spacing - TOLERANCE_MM:
+                failures.append(f"{what}: petals {i + 1} and {j + 1} are {d:.4f} mm apart, under {spacing} mm")
+
+
+def check_nested_dxf(name, piece, case, failures):
+    doc = ezdxf.readfile(name)
+    if doc.audit().has_errors:
+        failures.append("DXF: ezdxf's audit reports errors")
+    scale = MM_PER_UNIT[case["unit"]]
+    layers = {}
+    for e in doc.modelspace():
+        if e.dxftype() not in ("POLYLINE", "LWPOLYLINE") or not e.is_closed:
+            failures.append(f"DXF: a {e.dxftype()} that is not a closed polyline")
+            return
+        layers.setdefault(e.dxf.layer, []).append([(p[0] * scale, p[1] * scale) for p in e.points()])
+    sheet_names = [f"SHEET-{k + 1}" for k in range(case["sheets"])]
+    if sorted(layers) != sorted(["CUT"] + sheet_names) or any(len(layers[n]) != 1 for n in sheet_names):
+        failures.append(f"DXF: layers {sorted((n, len(v)) for n, v in layers.items())}, "
+                        f"not CUT and one sheet's edge on each of {sheet_names}")
+        return
+    # ezdxf adds its own Defpoints.
+    if sorted(layer.dxf.name for layer in doc.layers if layer.dxf.name != "Defpoints") != \
+            sorted(["0", "CUT"] + sheet_names):
+        failures.append(f"DXF: layer table {[layer.dxf.name for layer in doc.layers]}")
+    if extent_of(layers["SHEET-1"][0])[:2] != (0.0, 0.0):
+        failures.append("DXF: the first sheet's corner is not at the origin")
+    petals = layers["CUT"]
+    for i, vertices in enumerate(petals):
+        if not matches_piece(piece, vertices, chord_points(vertices, True)):
+            failures.append(f"DXF: polyline {i + 1} on CUT is not the petal")
+    check_layout("DXF", case, petals, [extent_of(layers[n][0]) for n in sheet_names], 1e-3, failures)
+
+
+def check_nested_svg(name, piece, case, failures):
+    root = ET.parse(name).getroot()
+    ns = "{http://www.w3.org/2000/svg}"
+    unit_mm = svg_length_mm(root.get("width")) / float(root.get("viewBox").split()[2])
+    groups = {g.get("id"): g for g in root.iter(ns + "g") if g.get("id") in ["cut"] + [
+        f"sheet-{k + 1}" for k in range(case["sheets"])]}
+    if len(groups) != 1 + case["sheets"]:
+        failures.append(f"SVG: groups {sorted(groups)}")
+        return
+
+    def outlines(group):
+        found = []
+        for element in group.iter(ns + "path"):
+            for start, segments, closed in svg_subpaths(element.get("d")):
+                if segments:
+                    # y down the page: flip it, so that turns stay turns.
+                    found.append([(x * unit_mm, -y * unit_mm) for x, y in bezier_points(start, segments, 24)])
+        return found
+
+    petals = outlines(groups["cut"])
+    for i, points in enumerate(petals):
+        if not matches_piece(piece, points, points):
+            failures.append(f"SVG: path {i + 1} of group 'cut' is not the petal")
+    sheets = []
+    for k in range(case["sheets"]):
+        own = outlines(groups[f"sheet-{k + 1}"])
+        if len(own) != 1:
+            failures.append(f"SVG: group sheet-{k + 1} holds {len(own)} outlines")
+            return
+        sheets.append(extent_of(own[0]))
+    # Curves sampled: polygons through points on them.
+    check_layout("SVG", case, [p[:-1] for p in petals], sheets, TOLERANCE_MM, failures)
 
 
 def arguments(case, folder):
@@ -371,6 +557,10 @@ def arguments(case, folder):
         args += ["--petals", str(case["petals"])]
     if "pattern" in case:
         args += ["--pattern", case["pattern"]]
+    if case.get("half"):
+        args += ["--half"]
+    if "stock" in case:
+        args += ["--stock", case["stock"]]
     return args
 
 
@@ -386,6 +576,13 @@ REFUSED = [
     (["--dish", "--width", "1000mm", "--focal", "300mm", "--pattern", "petals"], "--pattern"),
     # 62 km deep: past any cutter, and past where the flattened curve stays small.
     (["--trough", "--width", "1000m", "--focal", "1m"], "--svg"),
+    # Even the half of the 2.5 m rib, 1253.8 mm, is wider than the stock either way.
+    (["--trough", "--width", "2500mm", "--focal", "744.85mm", "--thickness", "1mm", "--rib-depth", "100mm",
+      "--stock", "1000x600mm"], "--stock"),
+    (["--trough", "--width", "2500mm", "--focal", "744.85mm", "--thickness", "1mm", "--rib-depth", "100mm",
+      "--half", "--stock", "1250x600mm"], "--stock"),
+    (["--dish", "--width", "300mm", "--focal", "150mm", "--petals", "8", "--pattern", "petals",
+      "--stock", "150x110mm"], "--stock"),
 ]
 
 
@@ -403,6 +600,16 @@ def main():
                 check_dxf(os.path.join(folder, "cut.dxf"), piece, case, found)
                 check_svg(os.path.join(folder, "cut.svg"), piece, found)
             failures += [f"{case['name']}: {f}" for f in found]
+        for case in NESTED:
+            run = subprocess.run([program] + arguments(case, folder), capture_output=True, text=True)
+            found = []
+            if run.returncode != 0:
+                found.append(f"exit {run.returncode}: {run.stderr.strip()}")
+            else:
+                piece = Piece(case)
+                check_nested_dxf(os.path.join(folder, "cut.dxf"), piece, case, found)
+                check_nested_svg(os.path.join(folder, "cut.svg"), piece, case, found)
+            failures += [f"{case['name']}: {f}" for f in found]
         for args, option in REFUSED:
             svg = os.path.join(folder, "refused.svg")
             dxf = os.path.join(folder, "refused.dxf")
@@ -415,7 +622,7 @@ def main():
                 failures.append(f"{' '.join(args)}: a cut file was written")
     for f in failures:
         print(f)
-    print(f"{len(CASES)} designs, {len(REFUSED)} refusals: {len(failures)} failures")
+    print(f"{len(CASES)} designs, {len(NESTED)} nested, {len(REFUSED)} refusals: {len(failures)} failures")
     return 1 if failures else 0
 
 

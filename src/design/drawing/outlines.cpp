@@ -207,16 +207,23 @@ Curve petalLeftEdge(const Parabola& parabola, int petals) {
   };
 }
 
-// The cut line shifted `left_mm` towards the focus, as one piece: fitted on
-// the right half and mirrored, so that both halves are exactly alike.
-Piece cutLinePiece(const Parabola& parabola, double left_mm) {
+// The right half of the cut line, vertex to rim, shifted `left_mm` towards
+// the focus.
+Piece halfCutLinePiece(const Parabola& parabola, double left_mm) {
   const Curve curve = parabolaCurve(parabola);
   const double a = parabola.half_width_mm;
   const Path right = left_mm == 0.0 ? parabolaPath(parabola, 0.0, a, 2)
                                     : fittedOffset(curve, left_mm, 0.0, a);
-  Path whole = reversed(mirroredPath(right));
-  whole.segments.insert(whole.segments.end(), right.segments.begin(), right.segments.end());
-  return {whole, unitLeftNormal(curve, -a), unitLeftNormal(curve, a)};
+  return {right, unitLeftNormal(curve, 0.0), unitLeftNormal(curve, a)};
+}
+
+// The whole cut line as one piece: the right half and its mirror image, so
+// that both halves are exactly alike.
+Piece cutLinePiece(const Parabola& parabola, double left_mm) {
+  const Piece right = halfCutLinePiece(parabola, left_mm);
+  Path whole = reversed(mirroredPath(right.path));
+  whole.segments.insert(whole.segments.end(), right.path.segments.begin(), right.path.segments.end());
+  return {whole, unitLeftNormal(parabolaCurve(parabola), -parabola.half_width_mm), right.normal_end};
 }
 
 struct RibCorners {
@@ -237,6 +244,22 @@ Path ribOutline(const Parabola& parabola, double thickness_mm, double rib_depth_
   std::vector<Piece> pieces{cutLinePiece(parabola, -thickness_mm), linePiece(c.right_top, c.right_bottom),
                             linePiece(c.right_bottom, c.left_bottom), linePiece(c.left_bottom, c.left_top)};
   std::vector<Piece> offset{cutLinePiece(parabola, out_mm - thickness_mm)};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    offset.push_back(moved(pieces[i], out_mm * pieces[i].normal_start));
+  }
+  return closedOutline(pieces, offset, out_mm);
+}
+
+// The rib's right half: the cut line from the vertex, the right end, the back
+// edge to the axis and up the axis to the vertex; the axis edge is a cut
+// like the others, so the kerf moves it outward too.
+Path halfRibOutline(const Parabola& parabola, double thickness_mm, double rib_depth_mm, double out_mm) {
+  const RibCorners c = ribCorners(parabola, thickness_mm, rib_depth_mm);
+  const PointMm axis_bottom{0.0, c.right_bottom.y_mm};
+  const PointMm vertex{0.0, -thickness_mm};
+  std::vector<Piece> pieces{halfCutLinePiece(parabola, -thickness_mm), linePiece(c.right_top, c.right_bottom),
+                            linePiece(c.right_bottom, axis_bottom), linePiece(axis_bottom, vertex)};
+  std::vector<Piece> offset{halfCutLinePiece(parabola, out_mm - thickness_mm)};
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     offset.push_back(moved(pieces[i], out_mm * pieces[i].normal_start));
   }
@@ -300,8 +323,13 @@ Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_m
 Path cutOutlinePath(const Parabola& parabola, const CutPlan& plan) {
   const double out_mm = plan.kerf_mm / 2.0;
   if (plan.piece == CutPiece::Petal) return petalOutline(parabola, plan.petals, plan.hole_radius_mm, out_mm);
-  if (plan.rib_depth_mm > 0.0) return ribOutline(parabola, plan.thickness_mm, plan.rib_depth_mm, out_mm);
-  return cutLinePiece(parabola, out_mm - plan.thickness_mm).path;
+  const bool half = plan.span == CutSpan::Half;
+  if (plan.rib_depth_mm > 0.0) {
+    return half ? halfRibOutline(parabola, plan.thickness_mm, plan.rib_depth_mm, out_mm)
+                : ribOutline(parabola, plan.thickness_mm, plan.rib_depth_mm, out_mm);
+  }
+  const double left_mm = out_mm - plan.thickness_mm;
+  return half ? halfCutLinePiece(parabola, left_mm).path : cutLinePiece(parabola, left_mm).path;
 }
 
 Status checkCutPlan(const Parabola& parabola, const CutPlan& plan, Unit unit) {

@@ -5,6 +5,8 @@
 //    is fitted with cubic Béziers to within kFitToleranceMm);
 //  - the rib: the cut line closed by straight ends at the rims and a straight
 //    back edge `rib depth` below the cut line's lowest point;
+//  - half of either, vertex to rim (x >= 0), the rib closed along the axis,
+//    for a piece that is cut in two;
 //  - one petal (gore) of a dish, laid flat with its centre line on the y axis:
 //    y is the arc length s from the vertex, the half-width π·x(s)/N;
 //  - any of these offset outward by half the kerf, corners rounded as a
@@ -25,6 +27,9 @@ inline constexpr double kFitToleranceMm = 0.001;
 
 // Which piece the cut files carry: the rib (or its cut line), or one petal.
 enum class CutPiece { Rib, Petal };
+// The whole rib or cut line, rim to rim, or its half right of the axis. A
+// petal is always whole.
+enum class CutSpan { Whole, Half };
 
 // What is cut: everything in millimetres; 0 means none for the depth, kerf
 // and hole.
@@ -35,6 +40,7 @@ struct CutPlan {
   int petals = 0;              // dish petals, 0 for none
   double hole_radius_mm = 0.0;  // round hole at the dish's centre
   CutPiece piece = CutPiece::Rib;
+  CutSpan span = CutSpan::Whole;
 };
 
 // The point of the parabola offset by `offset_mm` along the normal away from
@@ -57,7 +63,8 @@ double petalHalfWidthMm(const Parabola& parabola, int petals, double s_mm);
 Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm);
 
 // The outline the cut files carry: the petal with CutPiece::Petal, else the
-// rib with a rib depth, else the cut line; offset outward by kerf/2.
+// rib with a rib depth, else the cut line, of the plan's span; offset outward
+// by kerf/2 (a half rib's edge along the axis too).
 Path cutOutlinePath(const Parabola& parabola, const CutPlan& plan);
 
 // Whether the plan makes an outline at all; the failure names the option and

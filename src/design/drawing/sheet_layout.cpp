@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
+#include <utility>
 
 namespace velquarin::design {
 
@@ -39,7 +42,13 @@ SheetGrid gridFor(SheetOrientation orientation, double width_mm, double height_m
   return grid;
 }
 
-// The part of the printable area (sheet coordinates, y down) that no neighbour shares.
+RectMm printableArea(const SheetTiling& tiling) {
+  const double margin_mm = tiling.settings.margin_mm;
+  return {margin_mm, margin_mm, tiling.grid.sheet_width_mm - margin_mm, tiling.grid.sheet_height_mm - margin_mm};
+}
+
+}  // namespace
+
 RectMm ownArea(const SheetTiling& tiling, int row, int column) {
   const SheetSettings& settings = tiling.settings;
   const double overlap_mm = settings.overlap_mm;
@@ -51,12 +60,15 @@ RectMm ownArea(const SheetTiling& tiling, int row, int column) {
   return area;
 }
 
-RectMm printableArea(const SheetTiling& tiling) {
-  const double margin_mm = tiling.settings.margin_mm;
-  return {margin_mm, margin_mm, tiling.grid.sheet_width_mm - margin_mm, tiling.grid.sheet_height_mm - margin_mm};
+RectMm furnitureArea(const SheetTiling& tiling, int row, int column, double bar_length_mm) {
+  const RectMm area = ownArea(tiling, row, column);
+  const double room_across_mm = area.widthMm() - 2.0 * kInsetMm;
+  const double room_upright_mm = area.bottom_mm - area.top_mm - 2.0 * kInsetMm;
+  // On small paper the bar may reach into the shared strips: it is printed on
+  // both sheets there, which does no harm.
+  if (room_across_mm < bar_length_mm && room_upright_mm < bar_length_mm) return printableArea(tiling);
+  return area;
 }
-
-}  // namespace
 
 Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm) {
   if (!(settings.margin_mm >= 0.0) || !std::isfinite(settings.margin_mm)) {
@@ -171,27 +183,21 @@ RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm
   return bounds;
 }
 
-SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
-                              FurnitureCorner corner) {
+SheetFurniture layOutFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                               BarDirection direction) {
   SheetFurniture furniture;
-  RectMm area = ownArea(tiling, row, column);
-  const double room_across_mm = area.widthMm() - 2.0 * kInsetMm;
-  const double room_upright_mm = area.bottom_mm - area.top_mm - 2.0 * kInsetMm;
-  // On small paper the bar may reach into the shared strips: it is printed on
-  // both sheets there, which does no harm.
-  if (room_across_mm < bar_length_mm && room_upright_mm < bar_length_mm) area = printableArea(tiling);
+  const RectMm area = furnitureArea(tiling, row, column, bar_length_mm);
   const double left_mm = area.left_mm + kInsetMm;
   const double bottom_mm = area.bottom_mm - kInsetMm;
   double name_left_mm = left_mm;
   double name_bottom_mm = bottom_mm;
-  if (area.widthMm() - 2.0 * kInsetMm >= bar_length_mm) {
-    furniture.bar_direction = BarDirection::Across;
+  furniture.bar_direction = direction;
+  if (direction == BarDirection::Across) {
     furniture.bar_caption = {left_mm, bottom_mm};
     const double bar_bottom_mm = bottom_mm - kCaptionSizeMm - 1.5;
     furniture.bar = {left_mm, bar_bottom_mm - kBarThicknessMm, left_mm + bar_length_mm, bar_bottom_mm};
     name_bottom_mm = furniture.bar.top_mm - 3.0;
   } else {
-    furniture.bar_direction = BarDirection::Upright;
     furniture.bar = {left_mm, bottom_mm - bar_length_mm, left_mm + kBarThicknessMm, bottom_mm};
     furniture.bar_caption = {furniture.bar.right_mm + 1.5 + kCaptionSizeMm, bottom_mm};
     name_left_mm = furniture.bar_caption.x_mm + 3.0;
@@ -204,33 +210,130 @@ SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, do
   const double map_left_mm = name_left_mm + 4.0 * kLabelSizeMm * 0.75;
   furniture.map = {map_left_mm, name_bottom_mm - grid.rows * cell_height_mm, map_left_mm + grid.columns * cell_width_mm,
                    name_bottom_mm};
-  // Laid out in the bottom-left corner, then moved as a whole to the corner asked for.
-  if (corner != FurnitureCorner::BottomLeft) {
-    const RectMm bounds = furnitureBounds(furniture, bar_length_mm);
-    const bool right = corner == FurnitureCorner::BottomRight || corner == FurnitureCorner::TopRight;
-    const bool top = corner == FurnitureCorner::TopRight || corner == FurnitureCorner::TopLeft;
-    const double dx_mm = right ? std::max(0.0, area.right_mm - kInsetMm - bounds.right_mm) : 0.0;
-    const double dy_mm = top ? std::min(0.0, area.top_mm + kInsetMm - bounds.top_mm) : 0.0;
-    const auto move = [&](RectMm& r) {
-      r.left_mm += dx_mm;
-      r.right_mm += dx_mm;
-      r.top_mm += dy_mm;
-      r.bottom_mm += dy_mm;
-    };
-    move(furniture.map);
-    move(furniture.bar);
-    for (PointMm* point : {&furniture.label_baseline, &furniture.bar_caption}) {
-      point->x_mm += dx_mm;
-      point->y_mm += dy_mm;
-    }
-  }
-  if (row == 0 && column == 0) {
-    const RectMm own = ownArea(tiling, row, column);
-    furniture.title = {own.left_mm + kInsetMm, own.top_mm + kInsetMm,
-                       own.left_mm + kInsetMm + std::min(kTitleWidthMm, own.widthMm() - 2.0 * kInsetMm),
-                       own.top_mm + kTitleBandMm - kInsetMm};
+  return furniture;
+}
+
+SheetFurniture movedFurniture(SheetFurniture furniture, double dx_mm, double dy_mm) {
+  const auto move = [&](RectMm& r) {
+    r.left_mm += dx_mm;
+    r.right_mm += dx_mm;
+    r.top_mm += dy_mm;
+    r.bottom_mm += dy_mm;
+  };
+  move(furniture.map);
+  move(furniture.bar);
+  for (PointMm* point : {&furniture.label_baseline, &furniture.bar_caption}) {
+    point->x_mm += dx_mm;
+    point->y_mm += dy_mm;
   }
   return furniture;
+}
+
+SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                              FurnitureCorner corner) {
+  const RectMm area = furnitureArea(tiling, row, column, bar_length_mm);
+  const BarDirection direction =
+      area.widthMm() - 2.0 * kInsetMm >= bar_length_mm ? BarDirection::Across : BarDirection::Upright;
+  const SheetFurniture furniture = layOutFurniture(tiling, row, column, bar_length_mm, direction);
+  // Laid out in the bottom-left corner, then moved as a whole to the corner asked for.
+  if (corner == FurnitureCorner::BottomLeft) return furniture;
+  const RectMm bounds = furnitureBounds(furniture, bar_length_mm);
+  const bool right = corner == FurnitureCorner::BottomRight || corner == FurnitureCorner::TopRight;
+  const bool top = corner == FurnitureCorner::TopRight || corner == FurnitureCorner::TopLeft;
+  const double dx_mm = right ? std::max(0.0, area.right_mm - kInsetMm - bounds.right_mm) : 0.0;
+  const double dy_mm = top ? std::min(0.0, area.top_mm + kInsetMm - bounds.top_mm) : 0.0;
+  return movedFurniture(furniture, dx_mm, dy_mm);
+}
+
+namespace {
+
+// Liang–Barsky: the part of the segment's parameter range [0, 1] inside the
+// rectangle (y up), if any.
+std::optional<std::pair<double, double>> clipToRect(const PointMm& from, const PointMm& to, const RectMm& rect) {
+  double low = 0.0;
+  double high = 1.0;
+  const auto clip = [&](double direction, double start, double slab_low, double slab_high) {
+    if (direction == 0.0) return start >= slab_low && start <= slab_high;
+    double enter = (slab_low - start) / direction;
+    double leave = (slab_high - start) / direction;
+    if (enter > leave) std::swap(enter, leave);
+    low = std::max(low, enter);
+    high = std::min(high, leave);
+    return low <= high;
+  };
+  if (!clip(to.x_mm - from.x_mm, from.x_mm, rect.left_mm, rect.right_mm)) return std::nullopt;
+  if (!clip(to.y_mm - from.y_mm, from.y_mm, rect.bottom_mm, rect.top_mm)) return std::nullopt;
+  return std::pair{low, high};
+}
+
+}  // namespace
+
+bool segmentMeetsRect(const PointMm& from, const PointMm& to, const RectMm& rect) {
+  return clipToRect(from, to, rect).has_value();
+}
+
+SheetsCrossed sheetsCrossed(const SheetTiling& tiling, const std::vector<std::vector<PointMm>>& polylines,
+                            long long most) {
+  const SheetGrid& grid = tiling.grid;
+  const double overlap_mm = tiling.settings.overlap_mm;
+  // The columns (rows) whose windows reach a span of x (y): window c runs
+  // from left + c·step to left + (c+1)·step + overlap.
+  const auto span = [](double low_mm, double high_mm, double origin_mm, double step_mm, double overlap,
+                       int count) {
+    const double first = std::ceil((low_mm - origin_mm - step_mm - overlap) / step_mm);
+    const double last = std::floor((high_mm - origin_mm) / step_mm);
+    return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
+                     static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
+  };
+  std::unordered_set<long long> found;
+  SheetsCrossed crossed;
+  for (const std::vector<PointMm>& line : polylines) {
+    for (size_t i = 0; i + 1 < line.size() || (line.size() == 1 && i == 0); ++i) {
+      const PointMm start = line[i];
+      const PointMm stop = line.size() == 1 ? line[i] : line[i + 1];
+      // Only the part over the sheets counts.
+      const auto shown = clipToRect(start, stop, tiling.covered);
+      if (!shown) continue;
+      const auto at = [&](double t) {
+        return PointMm{start.x_mm + (stop.x_mm - start.x_mm) * t, start.y_mm + (stop.y_mm - start.y_mm) * t};
+      };
+      const PointMm from = at(shown->first);
+      const PointMm to = at(shown->second);
+      // In pieces no longer than half a step either way, so each meets few sheets.
+      const double pieces_x = std::abs(to.x_mm - from.x_mm) / (tiling.step_x_mm / 2.0);
+      const double pieces_y = std::abs(to.y_mm - from.y_mm) / (tiling.step_y_mm / 2.0);
+      const long long pieces = std::max(1LL, static_cast<long long>(std::ceil(std::max(pieces_x, pieces_y))));
+      for (long long p = 0; p < pieces; ++p) {
+        const double t0 = static_cast<double>(p) / static_cast<double>(pieces);
+        const double t1 = static_cast<double>(p + 1) / static_cast<double>(pieces);
+        const PointMm a{from.x_mm + (to.x_mm - from.x_mm) * t0, from.y_mm + (to.y_mm - from.y_mm) * t0};
+        const PointMm b{from.x_mm + (to.x_mm - from.x_mm) * t1, from.y_mm + (to.y_mm - from.y_mm) * t1};
+        const auto [first_column, last_column] = span(std::min(a.x_mm, b.x_mm), std::max(a.x_mm, b.x_mm),
+                                                      tiling.covered.left_mm, tiling.step_x_mm, overlap_mm, grid.columns);
+        // Rows count down from the top.
+        const auto [first_row, last_row] = span(tiling.covered.top_mm - std::max(a.y_mm, b.y_mm),
+                                                tiling.covered.top_mm - std::min(a.y_mm, b.y_mm), 0.0,
+                                                tiling.step_y_mm, overlap_mm, grid.rows);
+        for (long long row = first_row; row <= last_row; ++row) {
+          for (long long column = first_column; column <= last_column; ++column) {
+            const long long index = row * grid.columns + column;
+            if (found.count(index)) continue;
+            if (!segmentMeetsRect(a, b, sheetWindow(tiling, static_cast<int>(row), static_cast<int>(column)))) continue;
+            found.insert(index);
+            if (static_cast<long long>(found.size()) > most) {
+              crossed.complete = false;
+              crossed.indices.assign(found.begin(), found.end());
+              std::sort(crossed.indices.begin(), crossed.indices.end());
+              return crossed;
+            }
+          }
+        }
+      }
+    }
+  }
+  crossed.indices.assign(found.begin(), found.end());
+  std::sort(crossed.indices.begin(), crossed.indices.end());
+  return crossed;
 }
 
 }  // namespace velquarin::design

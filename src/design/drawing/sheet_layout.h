@@ -89,20 +89,45 @@ struct SheetFurniture {
   RectMm bar{};           // the filled calibration bar
   BarDirection bar_direction = BarDirection::Across;
   PointMm bar_caption{};  // where its caption's baseline starts; upright captions read bottom to top
-  RectMm title{};  // the title block, on the first sheet only (empty elsewhere)
 };
 
 inline constexpr double kBarThicknessMm = 3.0;
 inline constexpr double kLabelSizeMm = 7.0;   // the sheet's name
 inline constexpr double kCaptionSizeMm = 2.5;
-inline constexpr double kTitleBandMm = 62.0;   // kept free above the drawing for the title block
-inline constexpr double kTitleWidthMm = 120.0;
 
 // The corner of the sheet's own area the furniture is gathered in.
 enum class FurnitureCorner { BottomLeft, BottomRight, TopRight, TopLeft };
 
 SheetFurniture placeFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
                               FurnitureCorner corner = FurnitureCorner::BottomLeft);
+
+// The furniture laid out in the bottom-left corner of the sheet's own area
+// with its bar as asked (placeFurniture picks across when it fits), and the
+// same moved by an offset on the sheet.
+SheetFurniture layOutFurniture(const SheetTiling& tiling, int row, int column, double bar_length_mm,
+                               BarDirection direction);
+SheetFurniture movedFurniture(SheetFurniture furniture, double dx_mm, double dy_mm);
+
+// The part of sheet (row, column)'s printable area (sheet coordinates) that
+// no neighbour shares, and the part that the furniture may take: the own
+// area, or the whole printable area when the bar fits in the own area
+// neither way.
+RectMm ownArea(const SheetTiling& tiling, int row, int column);
+RectMm furnitureArea(const SheetTiling& tiling, int row, int column, double bar_length_mm);
+
+// Whether the straight line from `from` to `to` passes through the rectangle
+// (in the drawing's frame, y up), edges included.
+bool segmentMeetsRect(const PointMm& from, const PointMm& to, const RectMm& rect);
+
+// The sheets, as row-major indices (row × columns + column) in order, whose
+// printable area a run of straight lines passes through. Past `most` sheets
+// the search stops: `complete` is false and the count is only a lower bound.
+struct SheetsCrossed {
+  std::vector<long long> indices;
+  bool complete = true;
+};
+SheetsCrossed sheetsCrossed(const SheetTiling& tiling, const std::vector<std::vector<PointMm>>& polylines,
+                            long long most);
 
 // The rectangle (sheet coordinates) the name, map, bar and caption take together.
 RectMm furnitureBounds(const SheetFurniture& furniture, double caption_length_mm);

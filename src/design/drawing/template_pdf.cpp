@@ -1,8 +1,11 @@
-// Each page is drawn in millimetres on the sheet (origin top-left, y down):
-// first what the sheet shows of the drawing, clipped to the printable area —
-// the light grid, the axis, the curves, the focus and rims, the registration
-// marks — then the sheet's own furniture: its name, the map of the grid, the
-// calibration bar, and on the first sheet the title block.
+// Each page is drawn in millimetres on the sheet (origin top-left, y down).
+// The cover comes first: the heading, a calibration bar, the design's
+// numbers, the map of the sheets (those left out as gaps), the legend and the
+// steps, its text made as large as the page lets it be. Each sheet after it
+// shows first its part of the drawing, clipped to the printable area — the
+// light grid, the axis, the curves, the focus and rims, the registration
+// marks — then its own furniture: its name, the map of the grid and the
+// calibration bar, placed where they cover nothing drawn.
 #include "design/drawing/template_pdf.h"
 
 #include <cairo-pdf.h>
@@ -126,7 +129,10 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
 }
 
 // What the sheet shows of the template itself.
-void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent) {
+// `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
+void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent,
+                  double thinnest_mm = 0.0) {
+  const auto width = [&](double line_mm) { cairo_set_line_width(cr, std::max(line_mm, thinnest_mm)); };
   const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola);
   const double a_mm = parabola.half_width_mm;
@@ -135,26 +141,26 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
   cairo_set_dash(cr, dash_dot, 4, 0.0);
   strokeLine(cr, view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
   // The rim plane, dashed, between the rims.
   const double dashes[] = {2.0, 2.0};
   cairo_set_dash(cr, dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.15);
+  width(0.15);
   strokeLine(cr, view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
 
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const double guide_dashes[] = {3.0, 2.0};
   cairo_set_dash(cr, guide_dashes, 2, 0.0);
-  cairo_set_line_width(cr, 0.2);
+  width(0.2);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
   cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, kCurveWidthMm);
+  cairo_set_line_width(cr, std::max(kCurveWidthMm, 2.0 * thinnest_mm));
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
@@ -164,7 +170,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
-  markPoint(cr, focus, kMarkMm, 0.2);
+  markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));
   showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(content));
   // The vertex's name sits just inside the curve, clear of it and of the cut
   // line and rib, which lie outside.
@@ -177,7 +183,7 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};
   if (content.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
   for (const PointMm& rim : rims) {
-    markPoint(cr, rim, kMarkMm, 0.2);
+    markPoint(cr, rim, kMarkMm, std::max(0.2, thinnest_mm));
     // Written on the inner side of the rim, where the curve leaves room.
     const bool right = rim.x_mm > vertex.x_mm;
     const double width_mm = textWidthMm(cr, kTextSizeMm, rim_caption);
@@ -206,14 +212,65 @@ void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
   cairo_stroke(cr);
 }
 
+// The focus given from a sheet that does not show it: a dimension line from
+// the vertex up the axis, with an arrow towards the focus and its distance.
+constexpr double kDimensionTextFromMm = 10.0;  // where its words start above the vertex
+
+std::string focusDimensionCaption(const TemplateContent& content) {
+  return "to the focus: " + lengthText(content.unit, content.parabola.focal_mm) + " from the vertex, up the axis";
+}
+
+void drawFocusDimension(cairo_t* cr, const SheetView& view, const TemplateContent& content) {
+  const PointMm vertex = view.toSheet({0.0, 0.0});
+  const double top_mm = view.margin_mm + 4.0;  // the arrow stops short of the sheet's edge
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  cairo_set_line_width(cr, 0.2);
+  strokeLine(cr, {vertex.x_mm - 6.0, vertex.y_mm}, {vertex.x_mm - 1.0, vertex.y_mm});
+  strokeLine(cr, vertex, {vertex.x_mm, top_mm});
+  cairo_move_to(cr, vertex.x_mm - 1.0, top_mm + 3.0);
+  cairo_line_to(cr, vertex.x_mm, top_mm);
+  cairo_line_to(cr, vertex.x_mm + 1.0, top_mm + 3.0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, vertex.x_mm - 1.5, vertex.y_mm - kDimensionTextFromMm);
+  cairo_rotate(cr, -M_PI / 2.0);
+  showText(cr, 0.0, 0.0, kTextSizeMm, focusDimensionCaption(content));
+  cairo_restore(cr);
+}
+
 void drawRegistrationMarks(cairo_t* cr, const SheetView& view, const SheetTiling& tiling, int row, int column) {
   const double size_mm = std::min(kMarkMm, 0.8 * tiling.settings.overlap_mm);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   for (const PointMm& mark : registrationMarks(tiling, row, column)) markPoint(cr, view.toSheet(mark), size_mm, 0.15);
 }
 
-void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const SheetFurniture& furniture, int row, int column,
-                   const std::string& label_prefix, MeasureSystem system, const std::vector<std::string>& title_lines) {
+// The grid of a sheet set drawn into a rectangle: each printed sheet's cell
+// outlined, the sheets left out as gaps.
+struct MapCells {
+  RectMm area{};
+  double cell_width_mm = 0.0;
+  double cell_height_mm = 0.0;
+  RectMm cell(long long index, int columns) const {
+    const double left_mm = area.left_mm + static_cast<double>(index % columns) * cell_width_mm;
+    const double top_mm = area.top_mm + static_cast<double>(index / columns) * cell_height_mm;
+    return {left_mm, top_mm, left_mm + cell_width_mm, top_mm + cell_height_mm};
+  }
+};
+
+void outlineCells(cairo_t* cr, const MapCells& map, const SheetGrid& grid, const std::vector<long long>& kept,
+                  double line_mm) {
+  cairo_set_line_width(cr, line_mm);
+  for (const long long index : kept) {
+    const RectMm cell = map.cell(index, grid.columns);
+    cairo_rectangle(cr, cell.left_mm, cell.top_mm, cell.widthMm(), cell.bottom_mm - cell.top_mm);
+  }
+  cairo_stroke(cr);
+}
+
+void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<long long>& kept,
+                   const SheetFurniture& furniture, int row, int column, const std::string& label_prefix,
+                   MeasureSystem system) {
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const RectMm& bar = furniture.bar;
   cairo_rectangle(cr, bar.left_mm, bar.top_mm, bar.widthMm(), bar.bottom_mm - bar.top_mm);
@@ -235,49 +292,14 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const SheetFurniture&
   const RectMm& map = furniture.map;
   const double label_width_mm = textWidthMm(cr, label_size_mm, label) * 1.1;  // bold runs a little wider
   const double shift_mm = std::max(0.0, furniture.label_baseline.x_mm + label_width_mm + 2.0 - map.left_mm);
-  const double cell_width_mm = map.widthMm() / tiling.grid.columns;
-  const double cell_height_mm = (map.bottom_mm - map.top_mm) / tiling.grid.rows;
-  // The grid as lines, and this sheet's cell filled.
-  const double map_left_mm = map.left_mm + shift_mm;
-  cairo_set_line_width(cr, std::min(0.1, std::min(cell_width_mm, cell_height_mm) / 4.0));
-  for (int r = 0; r <= tiling.grid.rows; ++r) {
-    cairo_move_to(cr, map_left_mm, map.top_mm + r * cell_height_mm);
-    cairo_rel_line_to(cr, map.widthMm(), 0.0);
-  }
-  for (int c = 0; c <= tiling.grid.columns; ++c) {
-    cairo_move_to(cr, map_left_mm + c * cell_width_mm, map.top_mm);
-    cairo_rel_line_to(cr, 0.0, map.bottom_mm - map.top_mm);
-  }
-  cairo_stroke(cr);
-  cairo_rectangle(cr, map_left_mm + column * cell_width_mm, map.top_mm + row * cell_height_mm, cell_width_mm,
-                  cell_height_mm);
+  MapCells cells;
+  cells.area = {map.left_mm + shift_mm, map.top_mm, map.right_mm + shift_mm, map.bottom_mm};
+  cells.cell_width_mm = map.widthMm() / tiling.grid.columns;
+  cells.cell_height_mm = (map.bottom_mm - map.top_mm) / tiling.grid.rows;
+  outlineCells(cr, cells, tiling.grid, kept, std::min(0.1, std::min(cells.cell_width_mm, cells.cell_height_mm) / 4.0));
+  const RectMm here = cells.cell(static_cast<long long>(row) * tiling.grid.columns + column, tiling.grid.columns);
+  cairo_rectangle(cr, here.left_mm, here.top_mm, here.widthMm(), here.bottom_mm - here.top_mm);
   cairo_fill(cr);
-
-  if (!title_lines.empty() && furniture.title.widthMm() > 0.0) {
-    RectMm title = furniture.title;
-    const double pitch_mm = std::min(kTitleTextSizeMm * 1.3, (title.bottom_mm - title.top_mm - 2.0) / static_cast<double>(title_lines.size()));
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, pitch_mm / 1.3);
-    // As wide as its longest line, within the part of the sheet it sits on.
-    double widest_mm = 0.0;
-    for (const std::string& line : title_lines) {
-      cairo_text_extents_t extents;
-      cairo_text_extents(cr, line.c_str(), &extents);
-      widest_mm = std::max(widest_mm, extents.x_advance);
-    }
-    const double room_mm = tiling.grid.sheet_width_mm - tiling.settings.margin_mm - 2.0 - title.left_mm;
-    title.right_mm = title.left_mm + std::min(room_mm, std::max(title.widthMm(), widest_mm + 4.0));
-    title.bottom_mm = std::min(title.bottom_mm, title.top_mm + 2.0 + pitch_mm * static_cast<double>(title_lines.size()));
-    cairo_set_line_width(cr, 0.25);
-    cairo_rectangle(cr, title.left_mm, title.top_mm, title.widthMm(), title.bottom_mm - title.top_mm);
-    cairo_stroke(cr);
-    double y_mm = title.top_mm + 1.0;
-    for (const std::string& line : title_lines) {
-      y_mm += pitch_mm;
-      cairo_move_to(cr, title.left_mm + 2.0, y_mm - pitch_mm * 0.25);
-      cairo_show_text(cr, line.c_str());
-    }
-  }
 }
 
 // cairo and fontconfig keep the fonts they found until the process ends; they
@@ -298,109 +320,214 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Points every millimetre or so along paths, in the drawing's frame.
-std::vector<PointMm> pathPoints(const std::vector<Path>& paths) {
+// Points every millimetre or so along a path, in the drawing's frame.
+std::vector<PointMm> pathPoints(const Path& path) {
   std::vector<PointMm> points;
-  for (const Path& path : paths) {
-    PointMm begin = path.start;
-    points.push_back(begin);
-    for (const Segment& segment : path.segments) {
-      const PointMm c1 = segment.kind == SegmentKind::Cubic ? segment.control1 : begin;
-      const PointMm c2 = segment.kind == SegmentKind::Cubic ? segment.control2 : segment.end;
-      const double hull_mm = std::hypot(c1.x_mm - begin.x_mm, c1.y_mm - begin.y_mm) +
-                             std::hypot(c2.x_mm - c1.x_mm, c2.y_mm - c1.y_mm) +
-                             std::hypot(segment.end.x_mm - c2.x_mm, segment.end.y_mm - c2.y_mm);
-      const int steps = std::clamp(static_cast<int>(hull_mm), 1, 100000);
-      for (int i = 1; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        const double u = 1.0 - t;
-        const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
-        points.push_back({a * begin.x_mm + b * c1.x_mm + c * c2.x_mm + d * segment.end.x_mm,
-                          a * begin.y_mm + b * c1.y_mm + c * c2.y_mm + d * segment.end.y_mm});
-      }
-      begin = segment.end;
+  PointMm begin = path.start;
+  points.push_back(begin);
+  for (const Segment& segment : path.segments) {
+    const PointMm c1 = segment.kind == SegmentKind::Cubic ? segment.control1 : begin;
+    const PointMm c2 = segment.kind == SegmentKind::Cubic ? segment.control2 : segment.end;
+    const double hull_mm = std::hypot(c1.x_mm - begin.x_mm, c1.y_mm - begin.y_mm) +
+                           std::hypot(c2.x_mm - c1.x_mm, c2.y_mm - c1.y_mm) +
+                           std::hypot(segment.end.x_mm - c2.x_mm, segment.end.y_mm - c2.y_mm);
+    const int steps = std::clamp(static_cast<int>(hull_mm), 1, 100000);
+    for (int i = 1; i <= steps; ++i) {
+      const double t = static_cast<double>(i) / steps;
+      const double u = 1.0 - t;
+      const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
+      points.push_back({a * begin.x_mm + b * c1.x_mm + c * c2.x_mm + d * segment.end.x_mm,
+                        a * begin.y_mm + b * c1.y_mm + c * c2.y_mm + d * segment.end.y_mm});
     }
+    begin = segment.end;
   }
+  if (path.closure == PathClosure::Closed) points.push_back(path.start);
   return points;
 }
 
-// Points every 2 mm over a box of words, in the drawing's frame.
-void addWordBox(std::vector<PointMm>& points, double left_mm, double bottom_mm, double length_mm) {
-  for (double x_mm = left_mm; x_mm <= left_mm + length_mm + 2.0; x_mm += 2.0) {
-    for (const double y_mm : {bottom_mm, bottom_mm + kTextSizeMm / 2.0, bottom_mm + kTextSizeMm}) {
-      points.push_back({x_mm, y_mm});
-    }
-  }
+// The lines that keep a sheet: the curve and the outlines to cut.
+std::vector<std::vector<PointMm>> keepingLines(const std::vector<Path>& paths) {
+  std::vector<std::vector<PointMm>> lines;
+  for (const Path& path : paths) lines.push_back(pathPoints(path));
+  return lines;
 }
 
-// What the template draws, as points: its lines and the words beside them.
-std::vector<PointMm> drawnPoints(const TemplateContent& content) {
+std::vector<Path> drawingPaths(const TemplateContent& content) {
   std::vector<Path> paths = content.cut_lines;
   paths.insert(paths.end(), content.guide_lines.begin(), content.guide_lines.end());
-  std::vector<PointMm> points = pathPoints(paths);
-  const Parabola& parabola = content.parabola;
-  const double letter_mm = 0.6 * kTextSizeMm;
-  addWordBox(points, 3.0, parabola.focal_mm + 1.5, letter_mm * static_cast<double>(focusCaption(content).size()));
-  const double rim_mm = letter_mm * 60.0;
-  const double depth_mm = depthMm(parabola);
-  addWordBox(points, parabola.half_width_mm - 2.0 - rim_mm, depth_mm + 3.5, rim_mm);
-  if (content.span == CurveSpan::Whole) addWordBox(points, -parabola.half_width_mm + 2.0, depth_mm + 3.5, rim_mm);
-  return points;
+  return paths;
 }
 
-// The first corner of the sheet where the furniture covers nothing drawn
-// (the first sheet's top-left holds the title block); the bottom-left when
-// every corner does.
-SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, MeasureSystem system,
-                              const std::vector<PointMm>& drawn) {
-  const double bar_mm = calibrationBarMm(system);
-  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
-  std::vector<PointMm> here;
-  for (const PointMm& point : drawn) {
-    const PointMm on_sheet = view.toSheet(point);
-    if (on_sheet.x_mm >= 0.0 && on_sheet.y_mm >= 0.0 && on_sheet.x_mm <= tiling.grid.sheet_width_mm &&
-        on_sheet.y_mm <= tiling.grid.sheet_height_mm) {
-      here.push_back(on_sheet);
+// The width of a line of text as cairo sets it, measured apart from any page.
+double measuredTextMm(double size_mm, const std::string& text) {
+  releaseFontsAtExit();
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+  return textWidthMm(cr.get(), size_mm, text);
+}
+
+// Everything a sheet set draws besides the grid, in the drawing's frame:
+// lines as runs of points, and words and marks as the boxes they fill.
+struct DrawnShapes {
+  std::vector<std::vector<PointMm>> lines;
+  std::vector<RectMm> boxes;  // y up: top above bottom
+};
+
+RectMm boxAround(const PointMm& at, double half_mm) {
+  return {at.x_mm - half_mm, at.y_mm + half_mm, at.x_mm + half_mm, at.y_mm - half_mm};
+}
+
+// A line of text from its baseline's start, with room for its ascent and descent.
+RectMm wordsBox(double left_mm, double baseline_mm, double width_mm, double size_mm) {
+  return {left_mm, baseline_mm + size_mm, left_mm + width_mm, baseline_mm - 0.3 * size_mm};
+}
+
+DrawnShapes templateShapes(const TemplateContent& content, const RectMm& extent) {
+  DrawnShapes shapes;
+  shapes.lines = keepingLines(drawingPaths(content));
+  const Parabola& parabola = content.parabola;
+  const double a_mm = parabola.half_width_mm;
+  const double depth_mm = depthMm(parabola);
+  const double left_rim_mm = content.span == CurveSpan::Whole ? -a_mm : 0.0;
+  const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
+  shapes.lines.push_back({{0.0, extent.bottom_mm + kBorderMm / 2.0}, {0.0, axis_top_mm}});
+  shapes.lines.push_back({{left_rim_mm, depth_mm}, {a_mm, depth_mm}});
+  shapes.boxes.push_back(boxAround({0.0, parabola.focal_mm}, kMarkMm / 2.0));
+  shapes.boxes.push_back(wordsBox(3.0, parabola.focal_mm + 1.5, measuredTextMm(kTextSizeMm, focusCaption(content)),
+                                  kTextSizeMm));
+  const double name_end_mm = 2.0 + measuredTextMm(kTextSizeMm, "vertex");
+  shapes.boxes.push_back(wordsBox(1.5, std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5), name_end_mm - 2.0,
+                                  kTextSizeMm));
+  const std::string rim_caption = "rim: " + lengthText(content.unit, a_mm) + " from the axis, " +
+                                  lengthText(content.unit, depth_mm) + " above the vertex";
+  const double rim_width_mm = measuredTextMm(kTextSizeMm, rim_caption);
+  shapes.boxes.push_back(boxAround({a_mm, depth_mm}, kMarkMm / 2.0));
+  shapes.boxes.push_back(wordsBox(a_mm - 2.0 - rim_width_mm, depth_mm + 3.5, rim_width_mm, kTextSizeMm));
+  if (content.span == CurveSpan::Whole) {
+    shapes.boxes.push_back(boxAround({-a_mm, depth_mm}, kMarkMm / 2.0));
+    shapes.boxes.push_back(wordsBox(-a_mm + 2.0, depth_mm + 3.5, rim_width_mm, kTextSizeMm));
+  }
+  return shapes;
+}
+
+DrawnShapes petalShapes(const PetalSheets& petals) {
+  DrawnShapes shapes;
+  shapes.lines = keepingLines({petals.outline});
+  double low_mm = petals.outline.start.y_mm;
+  double high_mm = low_mm;
+  for (const PointMm& point : shapes.lines.front()) {
+    low_mm = std::min(low_mm, point.y_mm);
+    high_mm = std::max(high_mm, point.y_mm);
+  }
+  shapes.lines.push_back({{0.0, low_mm - kBorderMm / 2.0}, {0.0, high_mm + kBorderMm / 2.0}});
+  return shapes;
+}
+
+// What one sheet draws: the set's shapes, its registration marks, and the
+// focus dimension when it carries it.
+DrawnShapes sheetShapes(const DrawnShapes& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
+                        SheetSet set, int row, int column) {
+  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+  RectMm near = sheetWindow(tiling, row, column);
+  near.left_mm -= kMarkMm;
+  near.right_mm += kMarkMm;
+  near.top_mm += kMarkMm;
+  near.bottom_mm -= kMarkMm;
+  DrawnShapes shapes;
+  for (const std::vector<PointMm>& line : set_shapes.lines) {
+    // Only the stretches near the sheet, as two-point lines.
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if (segmentMeetsRect(line[i], line[i + 1], near)) shapes.lines.push_back({line[i], line[i + 1]});
     }
   }
+  shapes.boxes = set_shapes.boxes;
+  const double mark_mm = std::min(kMarkMm, 0.8 * tiling.settings.overlap_mm);
+  for (const PointMm& mark : registrationMarks(tiling, row, column)) shapes.boxes.push_back(boxAround(mark, mark_mm / 2.0));
+  const long long index = static_cast<long long>(row) * tiling.grid.columns + column;
+  if (set == SheetSet::Template && plan.focus_dimension_sheet == index) {
+    const RectMm window = sheetWindow(tiling, row, column);
+    shapes.lines.push_back({{0.0, 0.0}, {0.0, window.top_mm}});
+    shapes.boxes.push_back({-6.0, 0.5, 0.0, -0.5});
+    const double words_mm = measuredTextMm(kTextSizeMm, focusDimensionCaption(content));
+    shapes.boxes.push_back({-1.5 - kTextSizeMm, kDimensionTextFromMm + words_mm, -1.5 + 0.3 * kTextSizeMm,
+                            kDimensionTextFromMm});
+  }
+  return shapes;
+}
+
+// Whether the furniture, kept this far from anything, covers part of the shapes.
+constexpr double kClearanceMm = 1.5;
+
+bool coversShapes(const SheetFurniture& furniture, double bar_mm, const SheetView& view, const DrawnShapes& shapes) {
+  const RectMm bounds = furnitureBounds(furniture, bar_mm);
+  const RectMm frame{view.window.left_mm + bounds.left_mm - view.margin_mm - kClearanceMm,
+                     view.window.top_mm - (bounds.top_mm - view.margin_mm) + kClearanceMm,
+                     view.window.left_mm + bounds.right_mm - view.margin_mm + kClearanceMm,
+                     view.window.top_mm - (bounds.bottom_mm - view.margin_mm) - kClearanceMm};
+  for (const RectMm& box : shapes.boxes) {
+    if (box.left_mm <= frame.right_mm && box.right_mm >= frame.left_mm && box.bottom_mm <= frame.top_mm &&
+        box.top_mm >= frame.bottom_mm) {
+      return true;
+    }
+  }
+  return std::any_of(shapes.lines.begin(), shapes.lines.end(), [&](const std::vector<PointMm>& line) {
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if (segmentMeetsRect(line[i], line[i + 1], frame)) return true;
+    }
+    return line.size() == 1 && segmentMeetsRect(line[0], line[0], frame);
+  });
+}
+
+// The first place where the furniture covers nothing drawn: each corner,
+// then every place in the sheet's own area from the bottom up, with the bar
+// across where it fits, then upright.
+SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, MeasureSystem system,
+                              const DrawnShapes& shapes) {
+  const double bar_mm = calibrationBarMm(system);
+  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
   for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,
                                        FurnitureCorner::TopRight, FurnitureCorner::TopLeft}) {
-    if (corner == FurnitureCorner::TopLeft && row == 0 && column == 0) continue;
     const SheetFurniture furniture = placeFurniture(tiling, row, column, bar_mm, corner);
-    const RectMm bounds = furnitureBounds(furniture, bar_mm);
-    const bool covers = std::any_of(here.begin(), here.end(), [&](const PointMm& p) {
-      return p.x_mm > bounds.left_mm - 2.0 && p.x_mm < bounds.right_mm + 2.0 && p.y_mm > bounds.top_mm - 2.0 &&
-             p.y_mm < bounds.bottom_mm + 2.0;
-    });
-    if (!covers) return furniture;
+    if (!coversShapes(furniture, bar_mm, view, shapes)) return furniture;
+  }
+  const RectMm area = furnitureArea(tiling, row, column, bar_mm);
+  constexpr double kScanStepMm = 4.0;
+  constexpr double kInsetMm = 2.0;
+  for (const BarDirection direction : {BarDirection::Across, BarDirection::Upright}) {
+    if (direction == BarDirection::Across && area.widthMm() - 2.0 * kInsetMm < bar_mm) continue;
+    const SheetFurniture laid = layOutFurniture(tiling, row, column, bar_mm, direction);
+    const RectMm bounds = furnitureBounds(laid, bar_mm);
+    const double most_right_mm = area.right_mm - kInsetMm - bounds.right_mm;
+    const double most_up_mm = bounds.top_mm - (area.top_mm + kInsetMm);
+    for (double up_mm = 0.0; up_mm <= most_up_mm; up_mm += kScanStepMm) {
+      for (double right_mm = 0.0; right_mm <= most_right_mm; right_mm += kScanStepMm) {
+        const SheetFurniture moved = movedFurniture(laid, right_mm, -up_mm);
+        if (!coversShapes(moved, bar_mm, view, shapes)) return moved;
+      }
+    }
   }
   return placeFurniture(tiling, row, column, bar_mm);
 }
 
+// One printed sheet (row-major `index` in its set's grid), on a context in
+// millimetres from the sheet's top-left corner.
 template <typename Draw>
-void drawSheets(cairo_surface_t* surface, const SheetTiling& tiling, Draw draw) {
-  for (int row = 0; row < tiling.grid.rows; ++row) {
-    for (int column = 0; column < tiling.grid.columns; ++column) {
-      cairo_pdf_surface_set_size(surface, tiling.grid.sheet_width_mm * kPointsPerMm,
-                                 tiling.grid.sheet_height_mm * kPointsPerMm);
-      cairo_t* cr = cairo_create(surface);
-      cairo_scale(cr, kPointsPerMm, kPointsPerMm);
-      const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
-      const double margin_mm = tiling.settings.margin_mm;
-      const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
-      const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
-      // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
-      cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-      cairo_set_line_width(cr, 0.1);
-      cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-      cairo_stroke(cr);
-      cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-      cairo_clip(cr);
-      draw(cr, view, row, column);
-      cairo_show_page(cr);
-      cairo_destroy(cr);
-    }
-  }
+void drawSheet(cairo_t* cr, const SheetTiling& tiling, long long index, Draw draw) {
+  const int row = static_cast<int>(index / tiling.grid.columns);
+  const int column = static_cast<int>(index % tiling.grid.columns);
+  const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
+  const double margin_mm = tiling.settings.margin_mm;
+  const double width_mm = tiling.grid.sheet_width_mm - 2.0 * margin_mm;
+  const double height_mm = tiling.grid.sheet_height_mm - 2.0 * margin_mm;
+  // The edge of the printable area: where this sheet is trimmed to lie over its neighbour.
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_set_line_width(cr, 0.1);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
+  cairo_clip(cr);
+  draw(cr, view, row, column);
 }
 
 RectMm petalExtent(const PetalSheets& petals) {
@@ -415,10 +542,341 @@ RectMm petalExtent(const PetalSheets& petals) {
     }
   }
   box.left_mm -= kBorderMm;
-  box.right_mm = std::max(box.right_mm + kBorderMm, box.left_mm + kTitleWidthMm + 2.0 * kBorderMm);
+  box.right_mm += kBorderMm;
   box.bottom_mm -= kBorderMm;
-  box.top_mm += kBorderMm + kTitleBandMm;
+  box.top_mm += kBorderMm;
   return box;
+}
+
+bool windowShows(const SheetTiling& tiling, long long index, const PointMm& at, double inset_mm) {
+  const RectMm window = sheetWindow(tiling, static_cast<int>(index / tiling.grid.columns),
+                                    static_cast<int>(index % tiling.grid.columns));
+  return at.x_mm > window.left_mm + inset_mm && at.x_mm < window.right_mm - inset_mm &&
+         at.y_mm > window.bottom_mm + inset_mm && at.y_mm < window.top_mm - inset_mm;
+}
+
+// ---- The cover ----
+
+constexpr double kCoverHeadingMm = 6.0;
+constexpr double kCoverSectionMm = 3.6;
+constexpr double kCoverLargestTextMm = 3.0;
+constexpr double kCoverSmallestTextMm = 1.6;
+constexpr double kMonoAdvance = 0.602;  // DejaVu Sans Mono: every letter 0.602 of the size wide
+constexpr double kSampleMm = 14.0;      // the length of a legend's sample line
+
+// Letters, not bytes, in UTF-8 text.
+size_t utf8Length(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Words wrapped to lines of at most `width` letters; a line's own breaks stay.
+std::vector<std::string> wrapped(const std::string& text, size_t width, const std::string& indent) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && utf8Length(line) + 1 + utf8Length(word) > width) {
+      lines.push_back(line);
+      line = indent;
+    }
+    line += (line.empty() || line == indent ? "" : " ") + word;
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The cover's words, as the page is wide enough for them at one text size.
+struct LegendEntry {
+  enum class Sample { CutLine, MirrorLine, Axis, RimLine, Mark, RegistrationMark, TrimEdge } sample;
+  std::string text;
+};
+
+struct CoverWords {
+  std::vector<std::string> design;  // the design's numbers, as the report gives them
+  std::string sheets_note;
+  std::vector<std::string> petal_lines;
+  std::vector<LegendEntry> legend;
+  std::vector<std::string> steps;
+};
+
+std::string gridWords(const SheetGrid& grid) {
+  return std::to_string(grid.rows) + (grid.rows == 1 ? " row" : " rows") + " × " + std::to_string(grid.columns) +
+         (grid.columns == 1 ? " column" : " columns");
+}
+
+CoverWords coverWords(const TemplateContent& content, const TemplatePlan& plan) {
+  CoverWords words;
+  words.design = content.title_lines;
+  const long long dropped = plan.drawing.grid.count() - static_cast<long long>(plan.drawing_sheets.size());
+  words.sheets_note = "The template: " + std::to_string(plan.drawing_sheets.size()) + " sheets in " +
+                      gridWords(plan.drawing.grid) + ", named by row letter and column number.";
+  if (dropped > 0) {
+    words.sheets_note += " The gaps are the " + std::to_string(dropped) +
+                         (dropped == 1 ? " sheet" : " sheets") + " left out: nothing on them is cut.";
+  }
+  if (plan.focus_dimension_sheet) {
+    const int columns = plan.drawing.grid.columns;
+    words.sheets_note += " The focus lies on a sheet left out; sheet " +
+                         sheetLabel(static_cast<int>(*plan.focus_dimension_sheet / columns),
+                                    static_cast<int>(*plan.focus_dimension_sheet % columns)) +
+                         " gives it from the vertex, up the axis.";
+  }
+  if (content.petals) words.petal_lines = content.petals->title_lines;
+  const bool offset = !content.guide_lines.empty();
+  const std::string bar = content.unit.system == MeasureSystem::Metric ? "100 mm" : "4 in";
+  if (offset) {
+    words.legend.push_back({LegendEntry::Sample::CutLine, "the line to cut along"});
+    words.legend.push_back({LegendEntry::Sample::MirrorLine, "the mirror's surface, the parabola itself"});
+  } else {
+    words.legend.push_back({LegendEntry::Sample::CutLine, "the mirror's surface, the parabola: cut along it"});
+  }
+  words.legend.push_back({LegendEntry::Sample::Axis, "the axis, through the vertex and the focus"});
+  words.legend.push_back({LegendEntry::Sample::RimLine, content.span == CurveSpan::Whole ? "the line from rim to rim"
+                                                                                       : "the rim's height"});
+  words.legend.push_back({LegendEntry::Sample::Mark, "the focus, the rims: their distances are written beside them"});
+  words.legend.push_back(
+      {LegendEntry::Sample::RegistrationMark, "a registration mark, in the strip two neighbouring sheets share"});
+  words.legend.push_back({LegendEntry::Sample::TrimEdge, "the edge of the printed area: trim along it"});
+  words.steps = {
+      "1. Check the bar: measure it with a ruler; it must be " + bar +
+          ". If it is not, the printer scaled the pages: set actual size (100 %, no fit to page) and print again.",
+      "2. Trim: lay the sheets out by their names as the map shows; where two sheets meet, trim one of them along "
+      "its grey edge.",
+      "3. Align the marks: lay the trimmed sheet over its neighbour so that the strip they share is printed twice, "
+      "one over the other, each registration mark exactly on its twin.",
+      "4. Tape the sheets together from the back, then check the width and depth against the numbers above.",
+  };
+  return words;
+}
+
+// The cover laid out at one text size, everything but the bar scaled with
+// it, flowing onto a further page where one is full; draws what falls on
+// page `shown` (from 1; with `target` null nothing is drawn) and returns how
+// many pages it takes.
+int drawCover(cairo_t* target, int shown, const TemplateContent& content, const TemplatePlan& plan,
+              const CoverWords& words, double page_width_mm, double page_height_mm, double text_mm) {
+  const double margin_mm = plan.drawing.settings.margin_mm;
+  const double left_mm = margin_mm + 2.0;
+  const double width_mm = page_width_mm - 2.0 * left_mm;
+  const double top_mm = margin_mm + 2.0;
+  const double bottom_mm = page_height_mm - margin_mm - 2.0;
+  const double scale = text_mm / kCoverLargestTextMm;
+  const double pitch_mm = text_mm * 1.3;
+  const double section_mm = kCoverSectionMm * std::max(scale, 0.6);
+  const double mark_mm = kMarkMm * std::max(scale, 0.6);
+  const size_t letters = static_cast<size_t>(std::max(10.0, std::floor(width_mm / (kMonoAdvance * text_mm))));
+  const MeasureSystem system = content.unit.system;
+  int pages = 1;
+  double y_mm = top_mm;
+  // Where to draw: the target while on the page shown, else nowhere.
+  cairo_t* cr = shown == 1 ? target : nullptr;
+  // Room for a block `height_mm` tall, on a new page when this one is full.
+  const auto room = [&](double height_mm) {
+    if (y_mm + height_mm <= bottom_mm || y_mm <= top_mm) return;
+    ++pages;
+    y_mm = top_mm;
+    cr = pages == shown ? target : nullptr;
+    if (cr) cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  };
+  const auto mono = [&](const std::string& line, double x_mm) {
+    room(pitch_mm);
+    y_mm += pitch_mm;
+    if (!cr) return;
+    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, text_mm);
+    cairo_move_to(cr, x_mm, y_mm - 0.3 * text_mm);
+    cairo_show_text(cr, line.c_str());
+  };
+  // A heading stays with the first lines under it.
+  const auto section = [&](const std::string& title) {
+    room(section_mm * 1.8 + 3.0 * pitch_mm);
+    y_mm += section_mm * 1.8;
+    if (cr) showText(cr, left_mm, y_mm - 0.3 * section_mm, section_mm, title, CAIRO_FONT_WEIGHT_BOLD);
+  };
+  const auto paragraph = [&](const std::string& text, const std::string& indent) {
+    for (const std::string& line : wrapped(text, letters, indent)) mono(line, left_mm);
+  };
+
+  if (cr) cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  const std::string heading = "Full-size template: read this sheet first";
+  const double heading_mm =
+      std::min(kCoverHeadingMm * std::max(scale, 0.6), kCoverHeadingMm * width_mm / measuredTextMm(kCoverHeadingMm, heading));
+  y_mm += heading_mm;
+  if (cr) showText(cr, left_mm, y_mm, heading_mm, heading, CAIRO_FONT_WEIGHT_BOLD);
+  // The bar, as on every sheet.
+  y_mm += 4.0;
+  const double bar_mm = calibrationBarMm(system);
+  if (cr) {
+    cairo_rectangle(cr, left_mm, y_mm, bar_mm, kBarThicknessMm);
+    cairo_fill(cr);
+    showText(cr, left_mm, y_mm + kBarThicknessMm + 1.5 + kCaptionSizeMm, kCaptionSizeMm, calibrationCaption(system));
+  }
+  y_mm += kBarThicknessMm + 2.5 + kCaptionSizeMm;
+
+  section("The design");
+  for (const std::string& line : words.design) mono(line, left_mm);
+
+  section("The sheets");
+  paragraph(words.sheets_note, "");
+  const auto drawMap = [&](const SheetTiling& tiling, const std::vector<long long>& kept, const std::string& prefix,
+                           const std::vector<Path>& paths, double most_height_mm) {
+    const SheetGrid& grid = tiling.grid;
+    const double aspect = grid.sheet_width_mm / grid.sheet_height_mm;
+    const double cell_height_mm =
+        std::min({most_height_mm / grid.rows, width_mm / grid.columns / aspect, (bottom_mm - top_mm) / grid.rows});
+    MapCells map;
+    map.cell_height_mm = cell_height_mm;
+    map.cell_width_mm = cell_height_mm * aspect;
+    room(2.0 + cell_height_mm * grid.rows);
+    y_mm += 2.0;
+    map.area = {left_mm, y_mm, left_mm + map.cell_width_mm * grid.columns, y_mm + cell_height_mm * grid.rows};
+    y_mm = map.area.bottom_mm;
+    if (!cr) return;
+    // The drawing in miniature under the cells.
+    const double miniature_scale = map.cell_width_mm / tiling.step_x_mm;
+    cairo_save(cr);
+    cairo_rectangle(cr, map.area.left_mm, map.area.top_mm, map.area.widthMm(), map.area.bottom_mm - map.area.top_mm);
+    cairo_clip(cr);
+    cairo_translate(cr, map.area.left_mm, map.area.top_mm);
+    cairo_scale(cr, miniature_scale, miniature_scale);
+    const SheetView miniature{{tiling.covered.left_mm, tiling.covered.top_mm, 0.0, 0.0}, 0.0};
+    cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+    cairo_set_line_width(cr, 0.3 / miniature_scale);
+    for (const Path& path : paths) {
+      tracePath(cr, miniature, path);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    // The cells step by the printable area less the overlap; each is drawn one step wide.
+    outlineCells(cr, map, grid, kept, 0.2);
+    const double name_mm = std::min({3.5, cell_height_mm * 0.35,
+                                     map.cell_width_mm * 0.8 / (0.7 * static_cast<double>(prefix.size() + 2))});
+    for (const long long index : kept) {
+      const RectMm cell = map.cell(index, grid.columns);
+      const std::string name = prefix + sheetLabel(static_cast<int>(index / grid.columns),
+                                                   static_cast<int>(index % grid.columns));
+      // On white, where the miniature drawing runs under it.
+      const double name_width_mm = textWidthMm(cr, name_mm, name) * 1.1;
+      cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+      cairo_rectangle(cr, cell.left_mm + 0.2, cell.top_mm + 0.2, name_width_mm + 0.3 * name_mm, name_mm * 1.3);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+      showText(cr, cell.left_mm + 0.15 * name_mm + 0.3, cell.top_mm + name_mm * 1.1 + 0.3, name_mm, name,
+               CAIRO_FONT_WEIGHT_BOLD);
+    }
+  };
+  drawMap(plan.drawing, plan.drawing_sheets, "", drawingPaths(content), 60.0 * scale);
+  if (content.petals && plan.petals) {
+    y_mm += 1.0;
+    paragraph("The petal: " + std::to_string(plan.petal_sheets.size()) + " sheets in " + gridWords(plan.petals->grid) +
+                  ", named \"petal A1\" and on.",
+              "");
+    drawMap(*plan.petals, plan.petal_sheets, "petal ", {content.petals->outline}, 30.0 * scale);
+    for (const std::string& line : words.petal_lines) paragraph(line, "  ");
+  }
+
+  section("Legend");
+  const double sample_mm = kSampleMm * std::max(scale, 0.6);
+  const double text_left_mm = left_mm + sample_mm + 4.0;
+  const size_t legend_letters =
+      static_cast<size_t>(std::max(10.0, std::floor((width_mm - sample_mm - 4.0) / (kMonoAdvance * text_mm))));
+  for (const LegendEntry& entry : words.legend) {
+    const std::vector<std::string> lines = wrapped(entry.text, legend_letters, "");
+    // The sample beside the middle of the entry's first line, each entry tall enough for a mark.
+    const double row_mm = std::max(pitch_mm * static_cast<double>(lines.size()), mark_mm + 1.0);
+    room(row_mm);
+    const double middle_mm = y_mm + std::max(pitch_mm, mark_mm + 1.0) / 2.0;
+    const double end_mm = y_mm + row_mm;
+    if (cr) {
+      const PointMm from{left_mm, middle_mm};
+      const PointMm to{left_mm + sample_mm, middle_mm};
+      const PointMm centre{left_mm + sample_mm / 2.0, middle_mm};
+      cairo_save(cr);
+      cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+      const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
+      const double guide_dashes[] = {3.0, 2.0};
+      const double rim_dashes[] = {2.0, 2.0};
+      switch (entry.sample) {
+        case LegendEntry::Sample::CutLine:
+          cairo_set_line_width(cr, kCurveWidthMm);
+          strokeLine(cr, from, to);
+          break;
+        case LegendEntry::Sample::MirrorLine:
+          cairo_set_line_width(cr, 0.2);
+          cairo_set_dash(cr, guide_dashes, 2, 0.0);
+          strokeLine(cr, from, to);
+          break;
+        case LegendEntry::Sample::Axis:
+          cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+          cairo_set_line_width(cr, 0.2);
+          cairo_set_dash(cr, dash_dot, 4, 0.0);
+          strokeLine(cr, from, to);
+          break;
+        case LegendEntry::Sample::RimLine:
+          cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+          cairo_set_line_width(cr, 0.15);
+          cairo_set_dash(cr, rim_dashes, 2, 0.0);
+          strokeLine(cr, from, to);
+          break;
+        case LegendEntry::Sample::Mark:
+          markPoint(cr, centre, mark_mm, 0.2);
+          break;
+        case LegendEntry::Sample::RegistrationMark:
+          markPoint(cr, centre, std::min(mark_mm, 0.8 * plan.drawing.settings.overlap_mm), 0.15);
+          break;
+        case LegendEntry::Sample::TrimEdge:
+          cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+          cairo_set_line_width(cr, 0.1);
+          strokeLine(cr, from, to);
+          break;
+      }
+      cairo_restore(cr);
+    }
+    y_mm = middle_mm - pitch_mm / 2.0;
+    for (const std::string& line : lines) mono(line, text_left_mm);
+    y_mm = std::max(y_mm, end_mm);
+  }
+
+  section("Steps");
+  for (const std::string& step : words.steps) paragraph(step, "   ");
+  return pages;
+}
+
+// The cover's text at the largest size, up to 3 mm, that fits one page both
+// ways; where none does down to the smallest that reads well, that size on
+// as many pages as it takes.
+double coverTextSize(const TemplateContent& content, const TemplatePlan& plan, const CoverWords& words,
+                     double page_width_mm, double page_height_mm) {
+  const double margin_mm = plan.drawing.settings.margin_mm;
+  const double width_mm = page_width_mm - 2.0 * margin_mm - 4.0;
+  size_t longest = 1;
+  for (const std::string& line : words.design) longest = std::max(longest, utf8Length(line));
+  double size_mm = std::min(kCoverLargestTextMm, width_mm / (kMonoAdvance * static_cast<double>(longest)));
+  while (size_mm > kCoverSmallestTextMm &&
+         drawCover(nullptr, 0, content, plan, words, page_width_mm, page_height_mm, size_mm) > 1) {
+    size_mm -= 0.05;
+  }
+  return std::max(size_mm, kCoverSmallestTextMm);
+}
+
+// The cover's page, upright unless the bar only fits across the paper the other way.
+struct CoverPage {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+
+CoverPage coverPage(const TemplateContent& content, const TemplatePlan& plan) {
+  const Paper& paper = plan.drawing.settings.paper;
+  const double bar_mm = calibrationBarMm(content.unit.system);
+  const bool upright = paper.width_mm - 2.0 * plan.drawing.settings.margin_mm - 4.0 >= bar_mm;
+  return upright ? CoverPage{paper.width_mm, paper.height_mm} : CoverPage{paper.height_mm, paper.width_mm};
 }
 
 }  // namespace
@@ -449,79 +907,215 @@ RectMm drawingExtent(const TemplateContent& content) {
     }
   }
   box.left_mm -= kBorderMm;
-  box.right_mm = std::max(box.right_mm + kBorderMm, box.left_mm + kTitleWidthMm + 2.0 * kBorderMm);
+  box.right_mm += kBorderMm;
   box.bottom_mm -= kBorderMm;
-  box.top_mm += kBorderMm + kTitleBandMm;
+  box.top_mm += kBorderMm;
   return box;
 }
 
-Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets) {
+Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets,
+                                  int cover_pages) {
   if (Status checked = checkSheetSettings(settings, calibrationBarMm(content.unit.system)); !checked) {
     return checked.failure();
   }
   TemplatePlan plan;
   plan.drawing = tileDrawing(drawingExtent(content), settings);
-  plan.sheet_count = plan.drawing.grid.count();
+  // Counting stops a little past what the limit could let through.
+  const long long most = std::max<long long>(max_sheets, 100'000);
+  // A grid clamped at its most sheets along no longer covers the drawing.
+  const auto clamped = [](const SheetGrid& grid) {
+    return grid.rows == kMostSheetsAlong || grid.columns == kMostSheetsAlong;
+  };
+  const SheetsCrossed drawing = sheetsCrossed(plan.drawing, keepingLines(drawingPaths(content)), most);
+  bool past_counting = !drawing.complete || clamped(plan.drawing.grid);
+  plan.drawing_sheets = drawing.indices;
   if (content.petals) {
     plan.petals = tileDrawing(petalExtent(*content.petals), settings);
-    plan.sheet_count += plan.petals->grid.count();
+    const SheetsCrossed petal = sheetsCrossed(*plan.petals, keepingLines({content.petals->outline}), most);
+    past_counting = past_counting || !petal.complete || clamped(plan.petals->grid);
+    plan.petal_sheets = petal.indices;
   }
-  if (plan.sheet_count > max_sheets) {
-    const auto clamped = [](const SheetGrid& grid) {
-      return grid.rows == kMostSheetsAlong || grid.columns == kMostSheetsAlong;
-    };
-    const bool past_counting = clamped(plan.drawing.grid) || (plan.petals && clamped(plan.petals->grid));
-    const std::string needed =
-        past_counting ? "over " + std::to_string(kMostSheetsAlong) : std::to_string(plan.sheet_count);
-    return Failure{"--pdf: the template needs " + needed + " sheets of " +
-                   settings.paper.name + ", more than the limit of " + std::to_string(max_sheets) +
-                   " (--max-sheets N raises it)"};
+  plan.cover_pages = cover_pages;
+  plan.sheet_count = cover_pages + static_cast<long long>(plan.drawing_sheets.size() + plan.petal_sheets.size());
+  if (past_counting || plan.sheet_count > max_sheets) {
+    const std::string needed = !past_counting ? std::to_string(plan.sheet_count)
+                               : clamped(plan.drawing.grid) || (plan.petals && clamped(plan.petals->grid))
+                                   ? "over " + std::to_string(kMostSheetsAlong)
+                                   : "over " + std::to_string(most);
+    return Failure{"--pdf: the template needs " + needed + " sheets of " + settings.paper.name +
+                   ", more than the limit of " + std::to_string(max_sheets) + " (--max-sheets N raises it)"};
+  }
+  const PointMm focus{0.0, content.parabola.focal_mm};
+  const auto& kept = plan.drawing_sheets;
+  if (std::none_of(kept.begin(), kept.end(), [&](long long i) { return windowShows(plan.drawing, i, focus, kMarkMm / 2.0); })) {
+    // The highest printed sheet with the vertex.
+    const auto with_vertex = std::find_if(kept.begin(), kept.end(), [&](long long i) {
+      return windowShows(plan.drawing, i, {0.0, 0.0}, kMarkMm);
+    });
+    if (with_vertex != kept.end()) plan.focus_dimension_sheet = *with_vertex;
   }
   return plan;
+}
+
+int coverPages(const TemplateContent& content, const TemplatePlan& plan) {
+  releaseFontsAtExit();
+  const CoverWords words = coverWords(content, plan);
+  const CoverPage cover = coverPage(content, plan);
+  return drawCover(nullptr, 0, content, plan, words, cover.width_mm, cover.height_mm,
+                   coverTextSize(content, plan, words, cover.width_mm, cover.height_mm));
 }
 
 SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column) {
   if (set == SheetSet::Petal && content.petals && plan.petals) {
-    return furnitureAmong(*plan.petals, row, column, content.unit.system, pathPoints({content.petals->outline}));
+    return furnitureAmong(*plan.petals, row, column, content.unit.system,
+                          sheetShapes(petalShapes(*content.petals), content, plan, set, row, column));
   }
-  return furnitureAmong(plan.drawing, row, column, content.unit.system, drawnPoints(content));
+  const DrawnShapes shapes = templateShapes(content, drawingExtent(content));
+  return furnitureAmong(plan.drawing, row, column, content.unit.system,
+                        sheetShapes(shapes, content, plan, SheetSet::Template, row, column));
 }
 
-Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan) {
+// What every page needs, worked out once for all of them.
+struct TemplatePages::Prepared {
+  double cover_width_mm = 0.0;
+  double cover_height_mm = 0.0;
+  CoverWords words;
+  double cover_text_mm = 0.0;
+  RectMm extent{};
+  DrawnShapes shapes;
+  std::optional<DrawnShapes> petal_shapes;
+};
+
+TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
+    : content_(content), plan_(plan), parts_(parts) {
+  auto prepared = std::make_shared<Prepared>();
+  const CoverPage cover = coverPage(content, plan);
+  prepared->cover_width_mm = cover.width_mm;
+  prepared->cover_height_mm = cover.height_mm;
+  prepared->words = coverWords(content, plan);
+  prepared->cover_text_mm =
+      coverTextSize(content, plan, prepared->words, prepared->cover_width_mm, prepared->cover_height_mm);
+  prepared->extent = drawingExtent(content);
+  prepared->shapes = templateShapes(content, prepared->extent);
+  if (content.petals && plan.petals) prepared->petal_shapes = petalShapes(*content.petals);
+  prepared_ = std::move(prepared);
+}
+
+long long TemplatePages::count() const {
+  const long long petals = content_.petals && plan_.petals ? static_cast<long long>(plan_.petal_sheets.size()) : 0;
+  return plan_.cover_pages + static_cast<long long>(plan_.drawing_sheets.size()) + petals;
+}
+
+SheetSize TemplatePages::size(long long page) const {
+  if (page < plan_.cover_pages) return {prepared_->cover_width_mm, prepared_->cover_height_mm};
+  const SheetGrid& grid = page - plan_.cover_pages < static_cast<long long>(plan_.drawing_sheets.size())
+                              ? plan_.drawing.grid
+                              : plan_.petals->grid;
+  return {grid.sheet_width_mm, grid.sheet_height_mm};
+}
+
+void TemplatePages::draw(cairo_t* cr, long long page) const {
+  const TemplateContent& content = content_;
+  const TemplatePlan& plan = plan_;
+  const Prepared& prepared = *prepared_;
+  if (page < plan.cover_pages) {
+    drawCover(cr, static_cast<int>(page) + 1, content, plan, prepared.words, prepared.cover_width_mm,
+              prepared.cover_height_mm, prepared.cover_text_mm);
+    return;
+  }
+  const MeasureSystem system = content.unit.system;
+  const double pitch_mm = gridPitchMm(system);
+  const int major_every = system == MeasureSystem::Metric ? 10 : 2;
+  const TemplateParts parts = parts_;
+  const long long sheet = page - plan.cover_pages;
+  if (sheet < static_cast<long long>(plan.drawing_sheets.size())) {
+    const long long index = plan.drawing_sheets[static_cast<std::size_t>(sheet)];
+    drawSheet(cr, plan.drawing, index, [&](cairo_t* c, const SheetView& view, int row, int column) {
+      drawGrid(c, view, pitch_mm, major_every);
+      drawTemplate(c, view, content, prepared.extent);
+      if (plan.focus_dimension_sheet == index) drawFocusDimension(c, view, content);
+      drawRegistrationMarks(c, view, plan.drawing, row, column);
+      cairo_reset_clip(c);
+      if (parts == TemplateParts::DrawingOnly) return;
+      const DrawnShapes here = sheetShapes(prepared.shapes, content, plan, SheetSet::Template, row, column);
+      drawFurniture(c, plan.drawing, plan.drawing_sheets, furnitureAmong(plan.drawing, row, column, system, here), row,
+                    column, "", system);
+    });
+    return;
+  }
+  const long long index = plan.petal_sheets[static_cast<std::size_t>(sheet) - plan.drawing_sheets.size()];
+  drawSheet(cr, *plan.petals, index, [&](cairo_t* c, const SheetView& view, int row, int column) {
+    drawGrid(c, view, pitch_mm, major_every);
+    drawPetal(c, view, *content.petals);
+    drawRegistrationMarks(c, view, *plan.petals, row, column);
+    cairo_reset_clip(c);
+    if (parts == TemplateParts::DrawingOnly) return;
+    const DrawnShapes here = sheetShapes(*prepared.petal_shapes, content, plan, SheetSet::Petal, row, column);
+    drawFurniture(c, *plan.petals, plan.petal_sheets, furnitureAmong(*plan.petals, row, column, system, here), row,
+                  column, "petal ", system);
+  });
+}
+
+void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
+                          const OverviewMarks& marks) {
+  const SheetTiling& tiling = plan.drawing;
+  const SheetView view{tiling.covered, 0.0};
+  const double line_mm = marks.thinnest_line_mm;
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_rectangle(cr, 0.0, 0.0, tiling.covered.widthMm(), tiling.covered.top_mm - tiling.covered.bottom_mm);
+  cairo_fill(cr);
+  if (marks.sheet_grid == OverviewGrid::Shown) {
+    // Each printed sheet's area, as it lies over the drawing, and its name.
+    for (const long long index : plan.drawing_sheets) {
+      const int row = static_cast<int>(index / tiling.grid.columns);
+      const int column = static_cast<int>(index % tiling.grid.columns);
+      const RectMm window = sheetWindow(tiling, row, column);
+      const PointMm corner = view.toSheet({window.left_mm, window.top_mm});
+      cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
+      cairo_set_line_width(cr, std::max(0.3, line_mm));
+      cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
+      cairo_stroke(cr);
+      showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
+               CAIRO_FONT_WEIGHT_BOLD);
+    }
+  }
+  drawTemplate(cr, view, content, drawingExtent(content), line_mm);
+  if (marks.receiver_diameter_mm > 0.0) {
+    // The receiver at its size, round about the focus.
+    const PointMm focus = view.toSheet({0.0, content.parabola.focal_mm});
+    cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
+    cairo_set_line_width(cr, std::max(0.2, line_mm));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
+    cairo_stroke(cr);
+  }
+}
+
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
   releaseFontsAtExit();
   std::string bytes;
-  const SheetGrid& grid = plan.drawing.grid;
+  const TemplatePages pages(content, plan, parts);
+  const SheetSize cover = pages.size(0);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, grid.sheet_width_mm * kPointsPerMm,
-                                          grid.sheet_height_mm * kPointsPerMm),
+      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, cover.width_mm * kPointsPerMm,
+                                          cover.height_mm * kPointsPerMm),
       cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "velquarin design");
-
-  const RectMm extent = drawingExtent(content);
-  const MeasureSystem system = content.unit.system;
-  const std::vector<PointMm> drawn = drawnPoints(content);
-  const std::vector<PointMm> petal_drawn = content.petals ? pathPoints({content.petals->outline}) : std::vector<PointMm>{};
-  const double pitch_mm = gridPitchMm(system);
-  const int major_every = system == MeasureSystem::Metric ? 10 : 2;
-  drawSheets(surface.get(), plan.drawing, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-    drawGrid(cr, view, pitch_mm, major_every);
-    drawTemplate(cr, view, content, extent);
-    drawRegistrationMarks(cr, view, plan.drawing, row, column);
-    cairo_reset_clip(cr);
-    drawFurniture(cr, plan.drawing, furnitureAmong(plan.drawing, row, column, system, drawn), row, column, "", system,
-                  row == 0 && column == 0 ? content.title_lines : std::vector<std::string>{});
-  });
-  if (content.petals && plan.petals) {
-    drawSheets(surface.get(), *plan.petals, [&](cairo_t* cr, const SheetView& view, int row, int column) {
-      drawGrid(cr, view, pitch_mm, major_every);
-      drawPetal(cr, view, *content.petals);
-      drawRegistrationMarks(cr, view, *plan.petals, row, column);
-      cairo_reset_clip(cr);
-      drawFurniture(cr, *plan.petals, furnitureAmong(*plan.petals, row, column, system, petal_drawn), row, column,
-                    "petal ", system, row == 0 && column == 0 ? content.petals->title_lines : std::vector<std::string>{});
-    });
+  if (!content.created_utc.empty()) {
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, content.created_utc.c_str());
+  }
+  for (long long page = 0; page < pages.count(); ++page) {
+    if (page > 0) {
+      const SheetSize size = pages.size(page);
+      cairo_pdf_surface_set_size(surface.get(), size.width_mm * kPointsPerMm, size.height_mm * kPointsPerMm);
+    }
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_scale(cr, kPointsPerMm, kPointsPerMm);
+    pages.draw(cr, page);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
   }
   cairo_surface_finish(surface.get());
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {

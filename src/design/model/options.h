@@ -22,6 +22,12 @@ enum class Extent { Full, Half };
 // What the SVG and DXF cut files hold: the rib or curve outline, or one petal.
 enum class CutPattern { Outline, Petals };
 
+// An option as it was given.
+struct GivenOption {
+  std::string name;   // "--width"
+  std::string value;  // "1.2"
+};
+
 // The sun as the tracer samples it: a uniform disc (pillbox) of a half-angle,
 // a Gaussian of a standard deviation per axis, or Buie's disc and aureole of a
 // circumsolar ratio.
@@ -64,6 +70,9 @@ struct DesignOptions {
   Shape shape = Shape::Trough;
   Unit unit = Unit::Millimetre;  // of bare numbers and of everything printed
   Dimensions dimensions;
+  // The first of the parabola's lengths given (width, focal length, depth)
+  // when every one of them was a bare number, read in `unit`.
+  std::optional<GivenOption> bare_dimension;
   std::optional<double> length_mm;  // the trough's length
   double error_mrad = 0.0;          // optical error, added to the sun's half-angle
   std::optional<int> petals;        // dish only, at least 3

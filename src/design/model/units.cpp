@@ -232,6 +232,31 @@ Result<SizeMm> parseSizeMm(std::string_view text, Unit bare_unit) {
   return SizeMm{across_length->mm, down_length->mm};
 }
 
+std::optional<std::string> assumedUnitWarning(std::string_view option, std::string_view text, Unit assumed,
+                                              double aperture_mm) {
+  const bool small = aperture_mm < kLeastLikelyApertureMm;
+  if (!small && !(aperture_mm > kMostLikelyApertureMm)) return std::nullopt;
+  // A builder's other units, nearest first in the same system.
+  using enum Unit;
+  const std::array<Unit, 4> larger_metric{Metre, Centimetre, Foot, Inch};
+  const std::array<Unit, 4> larger_imperial{Foot, Inch, Metre, Centimetre};
+  const std::array<Unit, 4> smaller_metric{Millimetre, Centimetre, Inch, Foot};
+  const std::array<Unit, 4> smaller_imperial{Inch, Millimetre, Centimetre, Foot};
+  const std::array<Unit, 4>& candidates = small ? (isImperial(assumed) ? larger_imperial : larger_metric)
+                                                : (isImperial(assumed) ? smaller_imperial : smaller_metric);
+  std::string line = std::string(option) + " " + std::string(text) + " read as " + std::string(unitName(assumed));
+  for (const Unit unit : candidates) {
+    const double ratio = mmPerUnit(unit) / mmPerUnit(assumed);
+    if (small != (ratio > 1.0)) continue;
+    const double scaled_mm = aperture_mm * ratio;
+    if (scaled_mm >= kLeastLikelyApertureMm && scaled_mm <= kMostLikelyApertureMm) {
+      return line + "; write " + std::string(text) + std::string(unitName(unit)) + " for " +
+             std::string(unitPluralName(unit));
+    }
+  }
+  return line;
+}
+
 Result<double> parseNumber(std::string_view text) {
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;

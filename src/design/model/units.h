@@ -3,6 +3,7 @@
 // `--unit` for a bare number) and where it goes out (every printed length).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,19 @@ struct SizeMm {
   double height_mm = 0.0;
 };
 Result<SizeMm> parseSizeMm(std::string_view text, Unit bare_unit);
+
+// The smallest and largest apertures a builder plausibly means.
+inline constexpr double kLeastLikelyApertureMm = 20.0;
+inline constexpr double kMostLikelyApertureMm = 100000.0;
+
+// For a design whose lengths were all bare numbers read in `assumed`, with
+// `text` the one to name (`--width 1.2`): when its aperture comes out under
+// kLeastLikelyApertureMm or over kMostLikelyApertureMm, the warning line
+// "--width 1.2 read as mm; write 1.2m for metres", naming the unit that puts
+// the aperture in range (the line ends after the unit assumed when none does);
+// else nothing.
+std::optional<std::string> assumedUnitWarning(std::string_view option, std::string_view text, Unit assumed,
+                                              double aperture_mm);
 
 // A plain decimal number without unit (an angle, a ratio, milliradians):
 // finite; a decimal comma is answered with a hint to write a point.

@@ -4,11 +4,18 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
+
+#include "design/drawing/nesting.h"
+#include "design/model/build_list.h"
+#include "design/outputs/cut_parts.h"
+#include "design/outputs/dxf_writer.h"
 
 namespace velquarin::design {
 namespace {
@@ -50,59 +57,99 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// DXF group code and value, one line each; the code right-aligned in three
-// columns as AutoCAD writes it.
-void group(std::string& out, int code, std::string_view value) {
-  const std::string digits = std::to_string(code);
-  out.append(digits.size() < 3 ? 3 - digits.size() : 0, ' ');
-  out += digits;
-  out += '\n';
-  out += value;
-  out += '\n';
-}
-
-// A coordinate in plain decimal to a ten-thousandth of a millimetre or finer.
-class Coordinates {
- public:
-  explicit Coordinates(Unit unit)
-      : mm_per_unit_(mmPerUnit(unit)),
-        decimals_(std::max(1, static_cast<int>(std::ceil(std::log10(mm_per_unit_ / 1e-4) - 1e-9)))) {}
-
-  std::string text(double mm) const {
-    char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, mm / mm_per_unit_, std::chars_format::fixed, decimals_);
-    if (error != std::errc{}) return "0";
-    const char* last = end;
-    if (std::find(static_cast<const char*>(buffer), last, '.') != last) {
-      while (last[-1] == '0') --last;
-      if (last[-1] == '.') --last;
+Box boxOf(const CutDrawing& drawing) {
+  Box box;
+  for (const CutLayer& layer : drawing) {
+    for (const Path& path : layer.paths) {
+      const Box own = boxOf(path);
+      box.add({own.min_x, own.min_y});
+      box.add({own.max_x, own.max_y});
     }
-    const std::string_view digits(buffer, static_cast<std::size_t>(last - buffer));
-    return std::string(digits == "-0" ? "0" : digits);
   }
-
- private:
-  double mm_per_unit_ = 1.0;
-  int decimals_ = 4;
-};
-
-// AutoCAD's drawing-units codes.
-int insunitsCode(Unit unit) {
-  switch (unit) {
-    case Unit::Inch: return 1;
-    case Unit::Foot: return 2;
-    case Unit::Millimetre: return 4;
-    case Unit::Centimetre: return 5;
-    case Unit::Metre: return 6;
-  }
-  return 0;
+  return box;
 }
 
-void point(std::string& out, const Coordinates& c, int code, PointMm p) {
-  group(out, code, c.text(p.x_mm));
-  group(out, code + 10, c.text(p.y_mm));
-  group(out, code + 20, "0");
+void tracePath(cairo_t* c, const Path& path, const std::function<std::pair<double, double>(PointMm)>& place) {
+  cairo_new_path(c);
+  const auto [x0, y0] = place(path.start);
+  cairo_move_to(c, x0, y0);
+  for (const Segment& s : path.segments) {
+    const auto [x, y] = place(s.end);
+    if (s.kind == SegmentKind::Line) {
+      cairo_line_to(c, x, y);
+    } else {
+      const auto [x1, y1] = place(s.control1);
+      const auto [x2, y2] = place(s.control2);
+      cairo_curve_to(c, x1, y1, x2, y2, x, y);
+    }
+  }
+  if (path.closure == PathClosure::Closed) cairo_close_path(c);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// cairo's SVG surface names no groups of its own: it writes each stroke as
+// one `<path .../>` line, in the order drawn. Each layer's run of paths is
+// put in a group of its own afterwards.
+Result<std::string> groupedByLayer(const std::string& svg, const CutDrawing& drawing) {
+  std::string out;
+  std::size_t at = 0;
+  for (const CutLayer& layer : drawing) {
+    const std::size_t first = svg.find("<path ", at);
+    if (first == std::string::npos) break;
+    out.append(svg, at, first - at);
+    out += "<g id=\"" + lowerCase(layer.name) + "\">\n";
+    at = first;
+    for (std::size_t i = 0; i < layer.paths.size(); ++i) {
+      const std::size_t path = svg.find("<path ", at);
+      const std::size_t end = path == std::string::npos ? path : svg.find("/>\n", path);
+      if (end == std::string::npos) return Failure{"--svg: cairo wrote fewer paths than were drawn"};
+      at = end + 3;
+    }
+    out.append(svg, first, at - first);
+    out += "</g>\n";
+  }
+  if (svg.find("<path ", at) != std::string::npos) return Failure{"--svg: cairo wrote more paths than were drawn"};
+  out.append(svg, at);
+  return out;
+}
+
+Path placedPath(const Path& path, const PetalPlacement& placement) {
+  Path moved = path;
+  moved.start = placed(path.start, placement);
+  for (Segment& s : moved.segments) {
+    s.control1 = placed(s.control1, placement);
+    s.control2 = placed(s.control2, placement);
+    s.end = placed(s.end, placement);
+  }
+  return moved;
+}
+
+Path rectanglePath(PointMm corner, SizeMm size) {
+  Path path;
+  path.closure = PathClosure::Closed;
+  path.start = corner;
+  const double right = corner.x_mm + size.width_mm;
+  const double top = corner.y_mm + size.height_mm;
+  for (const PointMm p : {PointMm{corner.x_mm, top}, PointMm{right, top}, PointMm{right, corner.y_mm}, corner}) {
+    path.segments.push_back({SegmentKind::Line, {}, {}, p});
+  }
+  return path;
+}
+
+std::string sizeText(SizeMm size, Unit unit) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f x %.2f %s", toUnit(size.width_mm, unit), toUnit(size.height_mm, unit),
+                std::string(unitName(unit)).c_str());
+  return text;
+}
+
+std::optional<PetalNesting> nestingOf(const DesignOptions& options, const Path& petal, SizeMm stock) {
+  return nestPetals(flattenPath(petal, kDxfChordToleranceMm), options.petals.value_or(0), stock,
+                    petalSpacingMm(options), kDxfChordToleranceMm);
 }
 
 }  // namespace
@@ -137,8 +184,8 @@ std::vector<PointMm> flattenPath(const Path& path, double tolerance_mm) {
   return points;
 }
 
-Result<std::string> svgCutFile(const Path& outline_mm) {
-  const Box box = boxOf(outline_mm);
+Result<std::string> svgCutFile(const CutDrawing& drawing) {
+  const Box box = boxOf(drawing);
   const double margin = kSvgMarginMm;
   const double width = (box.max_x - box.min_x) + 2.0 * margin;
   const double height = (box.max_y - box.min_y) + 2.0 * margin;
@@ -154,100 +201,63 @@ Result<std::string> svgCutFile(const Path& outline_mm) {
   cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_MM);
   const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
   cairo_t* c = cr.get();
-  cairo_new_path(c);
-  const auto [x0, y0] = place(outline_mm.start);
-  cairo_move_to(c, x0, y0);
-  for (const Segment& s : outline_mm.segments) {
-    const auto [x, y] = place(s.end);
-    if (s.kind == SegmentKind::Line) {
-      cairo_line_to(c, x, y);
-    } else {
-      const auto [x1, y1] = place(s.control1);
-      const auto [x2, y2] = place(s.control2);
-      cairo_curve_to(c, x1, y1, x2, y2, x, y);
-    }
-  }
-  if (outline_mm.closure == PathClosure::Closed) cairo_close_path(c);
-  cairo_set_source_rgb(c, 0.0, 0.0, 0.0);
   cairo_set_line_width(c, kSvgLineWidthMm);
   cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(c);
+  for (const CutLayer& layer : drawing) {
+    // Black to cut, blue for a sheet's edge.
+    if (layer.role == LineRole::Cut) {
+      cairo_set_source_rgb(c, 0.0, 0.0, 0.0);
+    } else {
+      cairo_set_source_rgb(c, 0.0, 0.0, 1.0);
+    }
+    for (const Path& path : layer.paths) {
+      tracePath(c, path, place);
+      cairo_stroke(c);
+    }
+  }
   const cairo_status_t drawn = cairo_status(c);
   cairo_surface_finish(surface.get());
   const cairo_status_t status = drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(surface.get());
   if (status != CAIRO_STATUS_SUCCESS) {
     return Failure{std::string("--svg: cairo could not draw the outline: ") + cairo_status_to_string(status)};
   }
-  return bytes;
+  // cairo numbers its surfaces across the process ("surface1", "surface64"…):
+  // the file is the same whatever was drawn before it in the same run.
+  constexpr std::string_view kGroup = "<g id=\"surface";
+  if (const std::size_t at = bytes.find(kGroup); at != std::string::npos) {
+    const std::size_t digits = at + kGroup.size();
+    const std::size_t end = bytes.find('"', digits);
+    if (end != std::string::npos) bytes = bytes.substr(0, digits) + "1" + bytes.substr(end);
+  }
+  return groupedByLayer(bytes, drawing);
 }
 
-std::string dxfCutFile(const Path& outline_mm, Unit unit) {
-  const std::vector<PointMm> vertices = flattenPath(outline_mm, kDxfChordToleranceMm);
-  const Coordinates c(unit);
-  Box box;
-  for (const PointMm p : vertices) box.add(p);
-
-  std::string out;
-  out.reserve(64 * vertices.size() + 1024);
-  group(out, 0, "SECTION");
-  group(out, 2, "HEADER");
-  group(out, 9, "$ACADVER");
-  group(out, 1, "AC1009");
-  group(out, 9, "$INSBASE");
-  point(out, c, 10, {});
-  group(out, 9, "$EXTMIN");
-  point(out, c, 10, {box.min_x, box.min_y});
-  group(out, 9, "$EXTMAX");
-  point(out, c, 10, {box.max_x, box.max_y});
-  // Not an R12 variable, but read by the programs that take R12 files and
-  // know drawing units; the others pass over it.
-  group(out, 9, "$INSUNITS");
-  group(out, 70, std::to_string(insunitsCode(unit)));
-  group(out, 0, "ENDSEC");
-
-  group(out, 0, "SECTION");
-  group(out, 2, "TABLES");
-  group(out, 0, "TABLE");
-  group(out, 2, "LTYPE");
-  group(out, 70, "1");
-  group(out, 0, "LTYPE");
-  group(out, 2, "CONTINUOUS");
-  group(out, 70, "0");
-  group(out, 3, "Solid line");
-  group(out, 72, "65");
-  group(out, 73, "0");
-  group(out, 40, "0.0");
-  group(out, 0, "ENDTAB");
-  group(out, 0, "TABLE");
-  group(out, 2, "LAYER");
-  group(out, 70, "2");
-  for (const char* layer : {"0", "CUT"}) {  // layer 0 is every drawing's own; some readers look for it
-    group(out, 0, "LAYER");
-    group(out, 2, layer);
-    group(out, 70, "0");
-    group(out, 62, "7");
-    group(out, 6, "CONTINUOUS");
+std::string dxfCutFile(const CutDrawing& drawing, Unit unit) {
+  std::vector<std::vector<std::vector<PointMm>>> vertices;
+  DxfExtent extent{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
+  std::vector<DxfLayer> layers;
+  for (const CutLayer& layer : drawing) {
+    layers.push_back({layer.name, layer.role == LineRole::Cut ? 7 : 5});
+    std::vector<std::vector<PointMm>>& own = vertices.emplace_back();
+    for (const Path& path : layer.paths) {
+      own.push_back(flattenPath(path, kDxfChordToleranceMm));
+      for (const PointMm p : own.back()) {
+        extent.low = {std::min(extent.low.x_mm, p.x_mm), std::min(extent.low.y_mm, p.y_mm)};
+        extent.high = {std::max(extent.high.x_mm, p.x_mm), std::max(extent.high.y_mm, p.y_mm)};
+      }
+    }
   }
-  group(out, 0, "ENDTAB");
-  group(out, 0, "ENDSEC");
-
-  group(out, 0, "SECTION");
-  group(out, 2, "ENTITIES");
-  group(out, 0, "POLYLINE");
-  group(out, 8, "CUT");
-  group(out, 66, "1");
-  point(out, c, 10, {});
-  group(out, 70, outline_mm.closure == PathClosure::Closed ? "1" : "0");
-  for (const PointMm p : vertices) {
-    group(out, 0, "VERTEX");
-    group(out, 8, "CUT");
-    point(out, c, 10, p);
+  DxfWriter dxf(unit);
+  dxf.header(extent);
+  dxf.tables(layers);
+  dxf.beginEntities();
+  for (std::size_t i = 0; i < drawing.size(); ++i) {
+    for (std::size_t j = 0; j < drawing[i].paths.size(); ++j) {
+      dxf.polyline(drawing[i].name, vertices[i][j], drawing[i].paths[j].closure);
+    }
   }
-  group(out, 0, "SEQEND");
-  group(out, 8, "CUT");
-  group(out, 0, "ENDSEC");
-  group(out, 0, "EOF");
-  return out;
+  dxf.endEntities();
+  return std::move(dxf).finish();
 }
 
 CutPlan cutPlanOf(const DesignOptions& options) {
@@ -258,6 +268,7 @@ CutPlan cutPlanOf(const DesignOptions& options) {
   plan.petals = options.petals.value_or(0);
   plan.hole_radius_mm = options.hole_diameter_mm.value_or(0.0) / 2.0;
   plan.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
+  plan.span = options.extent == Extent::Half ? CutSpan::Half : CutSpan::Whole;
   return plan;
 }
 
@@ -281,19 +292,61 @@ Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
                   std::string(unitName(options.unit)).c_str());
     return Failure{text};
   }
+  if (!options.stock_mm) return Done{};
+  const SizeMm stock = *options.stock_mm;
+  if (plan.piece == CutPiece::Petal) {
+    const Path petal = cutOutlinePath(parabola, plan);
+    if (!nestingOf(options, petal, stock)) {
+      return Failure{"--stock: the petal, " + sizeText(boundingSizeMm(petal), options.unit) +
+                     ", is larger than the stock, " + sizeText(stock, options.unit) + ", either way"};
+    }
+    return Done{};
+  }
+  // A rib too large for the stock is cut in halves (--half, which the report
+  // advises); only a half too large leaves nothing to cut.
+  CutPlan half = plan;
+  half.span = CutSpan::Half;
+  const SizeMm half_size = boundingSizeMm(cutOutlinePath(parabola, half));
+  if (fitOnStock(half_size, stock) == StockFit::TooLarge) {
+    return Failure{std::string("--stock: even half the ") + (plan.rib_depth_mm > 0.0 ? "rib" : "cut line") + ", " +
+                   sizeText(half_size, options.unit) + ", is larger than the stock, " + sizeText(stock, options.unit) +
+                   ", either way"};
+  }
   return Done{};
+}
+
+double petalSpacingMm(const DesignOptions& options) { return options.kerf_mm + 1.0; }
+
+CutDrawing cutDrawing(const DesignOptions& options, const Parabola& parabola) {
+  const CutPlan plan = cutPlanOf(options);
+  const Path outline = cutOutlinePath(parabola, plan);
+  CutLayer cut{"CUT", LineRole::Cut, {}};
+  if (plan.piece != CutPiece::Petal || !options.stock_mm) {
+    cut.paths.push_back(outline);
+    return {cut};
+  }
+  // checkCutOptions found that the petals fit.
+  const std::optional<PetalNesting> nesting = nestingOf(options, outline, *options.stock_mm);
+  if (!nesting) return {};
+  for (const PetalPlacement& placement : nesting->placements) cut.paths.push_back(placedPath(outline, placement));
+  CutDrawing drawing{cut};
+  for (std::size_t i = 0; i < nesting->sheet_corners.size(); ++i) {
+    drawing.push_back({"SHEET-" + std::to_string(i + 1), LineRole::SheetEdge,
+                       {rectanglePath(nesting->sheet_corners[i], *options.stock_mm)}});
+  }
+  return drawing;
 }
 
 Result<std::vector<CutFile>> cutFiles(const DesignOptions& options, const Parabola& parabola) {
   std::vector<CutFile> files;
   if (!options.svg_file && !options.dxf_file) return files;
-  const Path outline = cutOutlinePath(parabola, cutPlanOf(options));
+  const CutDrawing drawing = cutDrawing(options, parabola);
   if (options.svg_file) {
-    Result<std::string> svg = svgCutFile(outline);
+    Result<std::string> svg = svgCutFile(drawing);
     if (!svg) return svg.failure();
     files.push_back({*options.svg_file, std::move(*svg)});
   }
-  if (options.dxf_file) files.push_back({*options.dxf_file, dxfCutFile(outline, options.unit)});
+  if (options.dxf_file) files.push_back({*options.dxf_file, dxfCutFile(drawing, options.unit)});
   return files;
 }
 

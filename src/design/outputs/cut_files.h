@@ -1,14 +1,19 @@
-// The cut files: one outline at full size, for a laser cutter, a CNC router
-// or a vinyl/plasma cutter to take as it is.
-//  - SVG, drawn by cairo: width and height in mm and the viewBox in mm, the
-//    outline as one hairline path of exact curves, placed a small margin
-//    inside the page with y pointing down. Always mm, whatever the output
-//    unit: cairo holds coordinates to 1/256 of the document's unit, which is
-//    0.004 mm in mm but 0.1 mm in inches.
-//  - DXF, ASCII R12: one POLYLINE on layer CUT, in the output unit, in the
-//    design's own frame (vertex at the origin, the axis along +y); curves are
-//    flattened so that no chord strays more than kDxfChordToleranceMm from
-//    the outline.
+// The cut files: what a builder cuts, at full size, for a laser cutter, a
+// CNC router or a vinyl/plasma cutter to take as it is. They hold a drawing
+// of named layers: the one outline (rib, cut line or petal) on layer CUT; or,
+// for petals on --stock, all the petals on CUT and each stock sheet's edge,
+// a line not to be cut, on a layer of its own (SHEET-1, SHEET-2...).
+//  - SVG, drawn by cairo: width and height in mm and the viewBox in mm, each
+//    layer a group whose id is the layer's name in lower case, each outline
+//    one hairline path of exact curves, placed a small margin inside the page
+//    with y pointing down. Always mm, whatever the output unit: cairo holds
+//    coordinates to 1/256 of the document's unit, which is 0.004 mm in mm but
+//    0.1 mm in inches.
+//  - DXF, ASCII R12: each layer a layer, each outline one POLYLINE, in the
+//    output unit; a single outline in the design's own frame (vertex at the
+//    origin, the axis along +y), sheets with the first one's lower left
+//    corner at the origin. Curves are flattened so that no chord strays more
+//    than kDxfChordToleranceMm from the outline.
 // Both return the whole file's bytes, to be written whole or not at all.
 #pragma once
 
@@ -32,8 +37,21 @@ inline constexpr double kDxfChordToleranceMm = 0.005;
 // `tolerance_mm` from its cubic. Closed paths do not repeat the start.
 std::vector<PointMm> flattenPath(const Path& path, double tolerance_mm);
 
-Result<std::string> svgCutFile(const Path& outline_mm);
-std::string dxfCutFile(const Path& outline_mm, Unit unit);
+// What a line is for: cut along it, or show the edge of a stock sheet,
+// drawn in a colour of its own so that a cutter's driver can leave it out.
+enum class LineRole { Cut, SheetEdge };
+
+struct CutLayer {
+  std::string name;  // a DXF layer's: capitals, digits and '-'
+  LineRole role = LineRole::Cut;
+  std::vector<Path> paths;  // in millimetres
+};
+
+// Layers in the order they are drawn.
+using CutDrawing = std::vector<CutLayer>;
+
+Result<std::string> svgCutFile(const CutDrawing& drawing);
+std::string dxfCutFile(const CutDrawing& drawing, Unit unit);
 
 // What the options ask to be cut, in millimetres (not yet checked: see
 // checkCutPlan).
@@ -45,9 +63,17 @@ CutPlan cutPlanOf(const DesignOptions& options);
 inline constexpr double kMaxCutExtentMm = 1e7;
 
 // Whether the options' cut plan makes an outline at all (checkCutPlan) and,
-// with --svg or --dxf, one that fits in kMaxCutExtentMm. The failure is a
-// usage error naming the option.
+// with --svg or --dxf, one that fits in kMaxCutExtentMm and, with --stock,
+// fits the stock, turned if need be: a petal, or at least the half of a rib.
+// The failure is a usage error naming the option.
 Status checkCutOptions(const DesignOptions& options, const Parabola& parabola);
+
+// Between two petals laid on stock: the kerf, and 1 mm of stock left
+// standing between the cuts.
+double petalSpacingMm(const DesignOptions& options);
+
+// The drawing the cut files hold, of options that checkCutOptions accepted.
+CutDrawing cutDrawing(const DesignOptions& options, const Parabola& parabola);
 
 struct CutFile {
   std::string name;

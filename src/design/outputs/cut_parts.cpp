@@ -95,13 +95,13 @@ std::vector<CutPart> cutParts(const DesignOptions& options, const DesignNumbers&
                                 : shaped_rib || outline_files;
   plan.piece = CutPiece::Rib;
   if (rib_asked && checkCutPlan(numbers.parabola, plan)) {
-    const Box box = boundingBox(cutOutlinePath(numbers.parabola, plan));
     CutPart rib;
     rib.kind = options.rib_depth_mm ? PartKind::Rib : PartKind::CutLine;
     rib.count = numbers.ribs ? numbers.ribs->count : 1;
-    rib.size = {box.max_x - box.min_x, box.max_y - box.min_y};
-    // The half is closed along the axis, which the kerf moves out by half of it too.
-    rib.half = SizeMm{box.max_x + plan.kerf_mm / 2.0, box.max_y - box.min_y};
+    plan.span = CutSpan::Whole;
+    rib.size = boundingSizeMm(cutOutlinePath(numbers.parabola, plan));
+    plan.span = CutSpan::Half;
+    rib.half = boundingSizeMm(cutOutlinePath(numbers.parabola, plan));
     parts.push_back(rib);
   }
   if (numbers.petals) {

@@ -1,6 +1,7 @@
 #include "design/outputs/full_size_template.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <sstream>
 
@@ -53,24 +54,46 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
   return content;
 }
 
+PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
+  PagesSummary pages;
+  pages.paper = paper.name;
+  // No more than --max-sheets, itself an int.
+  pages.count = static_cast<int>(plan.sheet_count);
+  pages.cover_pages = plan.cover_pages;
+  pages.template_sheets = {plan.drawing.grid.rows, plan.drawing.grid.columns,
+                           static_cast<int>(plan.drawing_sheets.size())};
+  if (plan.petals) {
+    pages.petal_sheets = SheetSetSummary{plan.petals->grid.rows, plan.petals->grid.columns,
+                                         static_cast<int>(plan.petal_sheets.size())};
+  }
+  return pages;
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
   const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  const Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  // No more than --max-sheets, itself an int.
-  made.pages = {paper->name, static_cast<int>(plan->sheet_count), plan->drawing.grid.rows, plan->drawing.grid.columns};
-  if (plan->petals) {
-    made.pages.petal_count = static_cast<int>(plan->petals->grid.count());
-    made.pages.petal_rows = plan->petals->grid.rows;
-    made.pages.petal_columns = plan->petals->grid.columns;
+  made.pages = pagesSummary(*paper, *plan);
+  content.title_lines = reportLines(numbers, options, made.pages);
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    made.pages = pagesSummary(*paper, *plan);
+    content.title_lines = reportLines(numbers, options, made.pages);
   }
-  std::istringstream report(textReport(numbers, options, made.pages));
-  for (std::string line; std::getline(report, line);) content.title_lines.push_back(line);
+  // Always in UTC, so that the time zone changes no byte of the file.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char created[32];
+  std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  content.created_utc = created;
   Result<std::string> pdf = renderTemplatePdf(content, *plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "design/drawing/template_pdf.h"
 #include "design/model/numbers.h"
@@ -21,13 +22,16 @@ struct FullSizeTemplate {
   std::string pdf;
 };
 
-// What the PDF draws, before its title block is filled in.
+// What the PDF draws, before its cover lines are filled in.
 TemplateContent templateContent(const DesignOptions& options, const DesignNumbers& numbers);
 SheetSettings sheetSettings(const DesignOptions& options, const Paper& paper);
 // The paper asked for, else the system's.
 Result<Paper> templatePaper(const DesignOptions& options);
 
-// Everything above, the title block being the text report with the pages in
+// The report's summary of a plan's sheets.
+PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan);
+
+// Everything above, the cover carrying the text report with the pages in
 // it. A failure is one line naming the option (a usage error).
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers);
 

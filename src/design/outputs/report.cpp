@@ -8,10 +8,6 @@
 
 namespace velquarin::design {
 
-namespace {
-
-// Decimals printed for a length in each unit: a hundredth of a millimetre or
-// finer, a few digits more than anyone can cut.
 int lengthDecimals(Unit unit) {
   switch (unit) {
     case Unit::Millimetre: return 2;
@@ -22,6 +18,8 @@ int lengthDecimals(Unit unit) {
   }
   return 2;
 }
+
+namespace {
 
 int areaDecimals(Unit unit) {
   switch (unit) {
@@ -85,6 +83,25 @@ std::string lowerFirst(std::string text) {
 }
 
 }  // namespace
+
+std::string pagesSentence(const PagesSummary& pages) {
+  const auto counted = [](int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  const auto set = [&](const SheetSetSummary& sheets, const char* one, const char* many) {
+    return counted(sheets.sheets, one, many) + " in " + counted(sheets.rows, "row", "rows") + " × " +
+           counted(sheets.columns, "column", "columns");
+  };
+  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover" +
+                     (pages.cover_pages > 1 ? " on " + std::to_string(pages.cover_pages) + " sheets" : "");
+  if (pages.petal_sheets) {
+    text += ", " + set(pages.template_sheets, "template sheet", "template sheets") + " and " +
+            set(*pages.petal_sheets, "petal sheet", "petal sheets");
+  } else {
+    text += " and " + set(pages.template_sheets, "template sheet", "template sheets");
+  }
+  return text;
+}
 
 const char* receiverKindName(ReceiverKind kind) {
   switch (kind) {
@@ -259,15 +276,7 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
 
   if (pages) {
     out.heading("Template");
-    const auto grid = [](int rows, int columns) {
-      return std::to_string(rows) + (rows == 1 ? " row x " : " rows x ") + std::to_string(columns) +
-             (columns == 1 ? " column" : " columns");
-    };
-    out.row("Sheets", std::to_string(pages->count),
-            "of " + pages->paper + ", " + grid(pages->rows, pages->columns) +
-                (pages->petal_count > 0 ? "; " + std::to_string(pages->petal_count) + " of them the petal's, " +
-                                              grid(pages->petal_rows, pages->petal_columns)
-                                        : std::string()));
+    out.line("  " + pagesSentence(*pages));
   }
   if (traced) opticsSection(out, *traced, options.unit);
   return out.take();
@@ -317,6 +326,9 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
                                    {"length", length(n.petals->length_mm)},
                                    {"max_width", length(n.petals->max_width_mm)}}
                             : Json(nullptr);
+  const auto sheetSet = [](const SheetSetSummary& set) {
+    return Json{{"rows", set.rows}, {"columns", set.columns}, {"sheets", set.sheets}};
+  };
   auto size = [&](SizeMm mm) { return Json{{"width", length(mm.width_mm)}, {"height", length(mm.height_mm)}}; };
   json["settings"] = Json{
       {"step", length(options.step_mm)},
@@ -362,8 +374,10 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
   json["cut_parts"] = parts;
   json["pages"] = pages ? Json{{"paper", pages->paper},
                                {"count", pages->count},
-                               {"rows", pages->rows},
-                               {"columns", pages->columns}}
+                               {"rows", pages->template_sheets.rows},
+                               {"columns", pages->template_sheets.columns},
+                               {"template", sheetSet(pages->template_sheets)},
+                               {"petals", pages->petal_sheets ? sheetSet(*pages->petal_sheets) : Json(nullptr)}}
                         : Json(nullptr);
   json["optics"] = nullptr;
   if (traced) {

@@ -19,15 +19,27 @@
 
 namespace velquarin::design {
 
+// A set of sheets: its grid, and how many of the grid's sheets are printed.
+struct SheetSetSummary {
+  int rows = 0;
+  int columns = 0;
+  int sheets = 0;
+};
+
 struct PagesSummary {
   std::string paper;  // as the report names it: "a4", "letter", "610x914mm"...
-  int count = 0;      // every sheet, the petal's included
-  int rows = 0;       // the template's own grid
-  int columns = 0;
-  int petal_count = 0;  // the petal's sheets after the template's, in their own grid
-  int petal_rows = 0;
-  int petal_columns = 0;
+  int count = 0;      // every page: the cover, the template's sheets and the petal's
+  int cover_pages = 1;
+  SheetSetSummary template_sheets{};
+  std::optional<SheetSetSummary> petal_sheets;  // after the template's, in their own grid
 };
+
+// "14 sheets of A4: a cover and 13 template sheets in 2 rows × 7 columns".
+std::string pagesSentence(const PagesSummary& pages);
+
+// Decimals printed for a length in each unit: a hundredth of a millimetre or
+// finer, a few digits more than anyone can cut.
+int lengthDecimals(Unit unit);
 
 // The text report, one line each without its line end: the numbers, then
 // what shaped the outputs (thickness, rib depth, kerf, hole...), the build

@@ -1,0 +1,64 @@
+// The design window: the fields on the left (shape, unit, the five
+// dimensions and every other option of the command), the picture and the
+// report on the right, and the buttons that write the command's files, save
+// and open designs, copy the command line and print the template. Every
+// number, check and file comes from the session.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+#include <vector>
+
+#include "design/design_session.h"
+#include "designer/picture_area.h"
+
+namespace velquarin::designer {
+
+class DesignerWindow : public Gtk::ApplicationWindow {
+ public:
+  explicit DesignerWindow(design::DesignSession& session);
+
+  // Opens a saved design into the window (a file given by the file manager).
+  void openDesign(const std::string& path);
+
+ private:
+  struct FieldRow {
+    design::FieldInfo info;
+    Gtk::Entry* entry = nullptr;
+    Gtk::ComboBoxText* combo = nullptr;
+    Gtk::CheckButton* check = nullptr;
+    Gtk::Label* note = nullptr;     // the unit a bare number is in
+    Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
+    Gtk::Label* message = nullptr;  // the command's line when the field is refused
+  };
+
+  Gtk::Widget& makeFields();
+  Gtk::Widget& makeButtons();
+  void typed(FieldRow& row);
+  // Shows the session as it now is; the field being typed in keeps its text.
+  void refresh();
+  void tell(const std::string& line);
+  void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
+                  const std::string& pattern, std::function<void(const std::string&)> chosen);
+  void exportAs(design::ExportKind kind);
+  void save();
+  void open();
+  void print();
+  void copyCommand();
+
+  design::DesignSession& session_;
+  PictureArea picture_;
+  Gtk::TextView report_;
+  Gtk::Label problem_;
+  Gtk::Label pointer_;
+  Gtk::Label status_;
+  std::vector<FieldRow> rows_;
+  std::vector<Glib::RefPtr<Gio::SimpleAction>> design_actions_;  // enabled only for a valid design
+  Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+  Glib::RefPtr<Gtk::PageSetup> page_setup_;
+  Glib::RefPtr<Gtk::PrintSettings> print_settings_;
+  bool updating_ = false;
+};
+
+}  // namespace velquarin::designer
