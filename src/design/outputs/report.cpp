@@ -151,9 +151,11 @@ void opticsSection(Lines& out, const optics::TraceResults& t, Unit unit) {
   } else {
     out.row("Power on the receiver", "-", "(give --length)");
   }
-  out.row("Intercept by slope error", "", std::to_string(t.slope_error_table.front().rays) + " rays each");
-  for (const optics::SlopeErrorRow& row : t.slope_error_table) {
-    out.row("  " + fixed(row.slope_error_mrad, 0) + " mrad", fixed(row.intercept, 4), "± " + fixed(row.ci95, 4));
+  if (!t.slope_error_table.empty()) {
+    out.row("Intercept by slope error", "", std::to_string(t.slope_error_table.front().rays) + " rays each");
+    for (const optics::SlopeErrorRow& row : t.slope_error_table) {
+      out.row("  " + fixed(row.slope_error_mrad, 0) + " mrad", fixed(row.intercept, 4), "± " + fixed(row.ci95, 4));
+    }
   }
   out.row("Rays per second", fixed(t.rays_per_second, 0));
 }
