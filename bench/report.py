@@ -96,6 +96,12 @@ TABLE = [
         "row": ("--pdf --svg --dxf together (60 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
         "in_process": [("  in the process: options to the PDF", "BM_TemplatePdfInProcess")],
     }),
+    ("optics", "Optics (--trace): rays per second, against a floor in the same run", {
+        "cases": [
+            ("dish, 2 mrad slope error, its disc", "dish"),
+            ("trough, 90 degree rim, its tube", "trough"),
+        ],
+    }),
 ]
 
 # The parts of a benchmark's JSON entry that are not its counters.
@@ -333,12 +339,41 @@ def outputs(r, section):
             row(label, fmt(value), "-")
 
 
+def optics(r, section):
+    def rate(key):
+        return r.counter(key, "rays_per_second")
+
+    def mega(value):
+        return "-" if value is None else "%.2f M/s" % (value / 1e6)
+
+    def share(value, floor):
+        return "-" if value is None or not floor else "%.2f x" % (value / floor)
+
+    for label, case in section["cases"]:
+        floor = rate("BM_OpticsFloor/%s/" % case)
+        one = rate("BM_OpticsTracer/%s/1/" % case)
+        command = rate("BM_OpticsCommand/%s/" % case)
+        every = rate("BM_OpticsTracer/%s/0/" % case)
+        cores = r.counter("BM_OpticsTracer/%s/0/" % case, "cores")
+        print("  %s" % label)
+        row("  floor: sample, reflect, meet the focal plane", mega(floor), "1.00 x")
+        row("  the tracer, one thread", mega(one), share(one, floor),
+            judge(one is not None and floor is not None and one >= 0.7 * floor, ">= 0.7 x floor"))
+        row("  the whole --trace command, per ray asked", mega(command), share(command, floor),
+            judge(command is not None and floor is not None and command >= 0.55 * floor, ">= 0.55 x floor"))
+        speed_up = None if every is None or not one else every / one
+        row("  the tracer on every core (%s)" % ("-" if cores is None else "%d threads" % cores), mega(every),
+            "-" if speed_up is None else "%.1f x" % speed_up,
+            judge(speed_up is not None and cores is not None and speed_up >= 0.8 * cores, "speed-up >= 0.8 x cores"))
+
+
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
             "echo": echo,
-            "design": design, "outputs": outputs}
+            "design": design, "outputs": outputs, "optics": optics}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
-           "design": ("time", "x floor", True), "outputs": ("time", "x floor", True)}
+           "design": ("time", "x floor", True), "outputs": ("time", "x floor", True),
+           "optics": ("rays/s", "x floor", True)}
 
 
 def machine():

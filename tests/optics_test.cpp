@@ -215,36 +215,60 @@ TEST(TraceGeometry, AReceiverCatchesARayExactlyWhenItsSizeIsAtLeastTheSizeNeeded
   // passing the focal line 4·cos(45°) away.
   const Vector3 from{-100.0, 0.0, 0.0};
   const Vector3 towards = normalized({104.0, 0.0, 104.0});
-  const TubeReceiver tube{20.0, 104.0, 72};
+  const TubeReceiver tube{20.0, 104.0, AngleBins(72, Turn::Full)};
   const Catch t = tube.catchRay(from, towards);
-  EXPECT_NEAR(t.needed_size_mm, 2.0 * 4.0 * std::cos(kPi / 4.0), 1e-9);
-  EXPECT_GE(t.bin, 0);
-  EXPECT_EQ(TubeReceiver({t.needed_size_mm * 0.999, 104.0, 72}).catchRay(from, towards).bin, -1);
-  EXPECT_GE(TubeReceiver({t.needed_size_mm * 1.001, 104.0, 72}).catchRay(from, towards).bin, 0);
+  EXPECT_NEAR(t.neededSizeMm(), 2.0 * 4.0 * std::cos(kPi / 4.0), 1e-9);
+  EXPECT_TRUE(t.caught);
+  EXPECT_FALSE(TubeReceiver({t.neededSizeMm() * 0.999, 104.0, AngleBins(72, Turn::Full)}).catchRay(from, towards).caught);
+  EXPECT_TRUE(TubeReceiver({t.neededSizeMm() * 1.001, 104.0, AngleBins(72, Turn::Full)}).catchRay(from, towards).caught);
   const StripReceiver strip{20.0, 104.0, 50};
-  EXPECT_NEAR(strip.catchRay(from, towards).needed_size_mm, 8.0, 1e-9);
+  EXPECT_NEAR(strip.catchRay(from, towards).neededSizeMm(), 8.0, 1e-9);
   // A ray going down never reaches a strip that faces the mirror.
-  EXPECT_EQ(strip.catchRay({0.0, 0.0, 200.0}, {0.0, 0.0, -1.0}).bin, -1);
+  EXPECT_FALSE(strip.catchRay({0.0, 0.0, 200.0}, {0.0, 0.0, -1.0}).caught);
   const DiscReceiver disc{20.0, 104.0, 50};
-  EXPECT_NEAR(disc.catchRay({-100.0, 3.0, 0.0}, towards).needed_size_mm, 10.0, 1e-9);
-  const SphereReceiver sphere{20.0, 104.0, 36};
-  EXPECT_NEAR(sphere.catchRay(from, towards).needed_size_mm, 2.0 * 4.0 * std::cos(kPi / 4.0), 1e-9);
+  EXPECT_NEAR(disc.catchRay({-100.0, 3.0, 0.0}, towards).neededSizeMm(), 10.0, 1e-9);
+  const SphereReceiver sphere{20.0, 104.0, AngleBins(36, Turn::Half), AngleBins(72, Turn::Full)};
+  EXPECT_NEAR(sphere.catchRay(from, towards).neededSizeMm(), 2.0 * 4.0 * std::cos(kPi / 4.0), 1e-9);
   // Tube angle 0 faces the vertex: a ray straight up the axis lands in the first bin.
-  EXPECT_EQ(tube.catchRay({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}).bin, 0);
-  EXPECT_EQ(sphere.catchRay({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}).bin / sphere.azimuthBins(), 0);
+  EXPECT_EQ(tube.binAt(tube.catchRay({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}).where), 0);
+  EXPECT_EQ(sphere.binAt(sphere.catchRay({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}).where) / sphere.azimuth.count(), 0);
+  // Angles grow towards +x: a ray coming along +x meets the tube's −x side, at 270°.
+  EXPECT_EQ(tube.binAt(tube.catchRay({-100.0, 0.0, 104.0}, {1.0, 0.0, 0.0}).where), 54);
+}
+
+TEST(TraceGeometry, AngleBinsAgreeWithTheArcTangentRoundTheTurn) {
+  for (int count : {1, 2, 5, 36, 72, 73}) {
+    SCOPED_TRACE(count);
+    const AngleBins full(count, Turn::Full);
+    const AngleBins half(count, Turn::Half);
+    for (int i = 0; i < 100000; ++i) {
+      // Off the edges by at least 1e-9 rad, where rounding cannot decide.
+      const double angle = 2.0 * kPi * (i + 0.37) / 100000.0;
+      const double share = angle / (2.0 * kPi) * count;
+      if (std::abs(share - std::round(share)) < 1e-7) continue;
+      ASSERT_EQ(full.of(3.0 * std::cos(angle), 3.0 * std::sin(angle)), static_cast<int>(share)) << angle;
+      if (angle < kPi) {
+        ASSERT_EQ(half.of(std::cos(angle), std::sin(angle)), static_cast<int>(2.0 * share)) << angle;
+      }
+    }
+    // The edges themselves: 0 opens the first bin; a half turn's far end is its last.
+    EXPECT_EQ(full.of(1.0, 0.0), 0);
+    EXPECT_EQ(full.of(1.0, -1e-300), count - 1);
+    EXPECT_EQ(half.of(-1.0, 0.0), count - 1);
+  }
 }
 
 TEST(TraceGeometry, NeededSizeBinsAreOrderedAndNarrow) {
   int last = 0;
   for (double size = 1e-3; size < 1e6; size *= 1.0007) {
-    const int bin = neededSizeBin(size);
+    const int bin = neededSquareBin(size * size);
     ASSERT_GE(bin, last);
-    ASSERT_LE(size, neededSizeBinTopMm(bin));
+    ASSERT_LE(size, neededSizeBinTopMm(bin) * (1.0 + 1e-12));
     ASSERT_GT(size, neededSizeBinTopMm(bin) * (1.0 - 1.0 / 1024.0) * (1.0 - 1e-12));
     last = bin;
   }
-  EXPECT_EQ(neededSizeBin(0.0), 0);
-  EXPECT_EQ(neededSizeBin(kNever), neededSizeBinCount() - 1);
+  EXPECT_EQ(neededSquareBin(0.0), 0);
+  EXPECT_EQ(neededSquareBin(kNever), neededSizeBinCount() - 1);
 }
 
 TEST(TraceScene, TheDefaultReceiverIsTheReportsAndAWrongOneIsRefused) {

@@ -163,7 +163,8 @@ TEST(Paper, TheConfigurationNamesItsFirstWord) {
 }
 
 // The text report names the pages as the JSON does, in words: the cover,
-// the template's sheets printed and their grid, and the petal's.
+// the template's sheets printed and their grid, and the petal's; the PDF
+// has as many pages.
 TEST(TemplateCommand, TheReportSaysHowManySheetsInWhatGrid) {
   struct Case {
     std::vector<std::string> args;
@@ -183,6 +184,13 @@ TEST(TemplateCommand, TheReportSaysHowManySheetsInWhatGrid) {
        {{"paper", "A4"}, {"count", 6}, {"rows", 2}, {"columns", 3},
         {"template", {{"rows", 2}, {"columns", 3}, {"sheets", 3}}},
         {"petals", {{"rows", 2}, {"columns", 1}, {"sheets", 2}}}}},
+      // Paper too small for the cover on one page at a size that reads well.
+      {{"--dish", "--width", "48in", "--f-ratio", "0.45", "--unit", "in", "--petals", "12", "--paper", "a5"},
+       "20 sheets of a5: a cover on 2 sheets, 9 template sheets in 5 rows × 7 columns and 9 petal sheets in 4 rows × 3 "
+       "columns",
+       {{"paper", "a5"}, {"count", 20}, {"rows", 5}, {"columns", 7},
+        {"template", {{"rows", 5}, {"columns", 7}, {"sheets", 9}}},
+        {"petals", {{"rows", 4}, {"columns", 3}, {"sheets", 9}}}}},
   };
   for (const Case& c : cases) {
     session::Scratch scratch;

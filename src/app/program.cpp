@@ -6,8 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <new>
 
 #include <cerrno>
@@ -51,6 +56,10 @@ constexpr std::size_t kMinScreenStackBytes = std::size_t{1} << 20;
 // How long the display may take to let the window open, and to let it close.
 constexpr std::chrono::milliseconds kDisplayWaitLimit{10000};
 constexpr std::chrono::milliseconds kWindowCloseLimit{2000};
+// How long the screens' thread may take to end after an end signal before it
+// counts as stuck, and how often that is looked at.
+constexpr std::chrono::milliseconds kStuckAfterEndSignal{3000};
+constexpr long kJoinStep_ns = 100'000'000L;
 
 // The default reservation under a limit on the address space: a quarter of it,
 // so the libraries, the window and the heap keep the rest.
@@ -124,6 +133,36 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
   return status;
 }
 
+// Waits for the screens' thread to end. An end signal (SIGTERM, SIGHUP) ends
+// the run at its next key wait; should the thread still be running a while
+// after it, outside the printer, it is stuck where no signal reaches it
+// (drawing into a display that no longer answers): the printer is then
+// closed from here as the ending would close it, and the process ends as
+// killed by the signal.
+void joinScreens(pthread_t thread) {
+  std::optional<std::chrono::steady_clock::time_point> endSeen;
+  for (;;) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += kJoinStep_ns;
+    if (deadline.tv_nsec >= 1'000'000'000L) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000L;
+    }
+    if (pthread_timedjoin_np(thread, nullptr, &deadline) == 0) return;
+    if (!endRequested()) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (!endSeen) endSeen = now;
+    if (now - *endSeen < kStuckAfterEndSignal) continue;
+    if (!closePrinterFromOutside()) continue;
+    if (pthread_tryjoin_np(thread, nullptr) == 0) {
+      givePrinterBack();  // it ended meanwhile after all
+      return;
+    }
+    endAsKilledBy(endSignal());
+  }
+}
+
 // Runs `body` on a thread whose stack is `bytes` long, reserved without
 // committing memory, with a guard page at its far end.
 template <typename Body>
@@ -147,7 +186,7 @@ bool runOnLargeStack(std::size_t bytes, Body body) {
   velquarin::holdProgramSignals();
   const bool started = pthread_create(&thread, &attr, entry, &body) == 0;
   pthread_attr_destroy(&attr);
-  if (started) pthread_join(thread, nullptr);
+  if (started) joinScreens(thread);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   munmap(stack, bytes);
   return started;

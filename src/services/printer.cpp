@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,17 @@ constexpr uint16_t kOpPrintInteger = 2;
 constexpr uint16_t kOpPrintSingle = 3;
 
 PrinterState& printerState() { return currentRun().printer; }
+
+// Held while the run's thread uses the connection, so that the program's
+// entry may close it from its own thread when the run's thread is stuck
+// elsewhere (see closePrinterFromOutside).
+std::mutex connectionInUse;
+
+template <typename Call>
+auto withConnection(Call call) {
+  const std::lock_guard<std::mutex> held(connectionInUse);
+  return call();
+}
 
 [[noreturn]] void failPrint(const velquarin::Status& status, uint16_t operation) {
   fatalError(static_cast<FatalCode>(status.failure().code), FailureLocation{failure_unit::kPrinter, operation});
@@ -53,7 +65,8 @@ void sendPending() {
   PendingLine& pending = state.pending;
   std::size_t done = 0;
   while (done < pending.bytes.size()) {
-    const PrinterWrite write = state.connection->write(std::span(pending.bytes).subspan(done));
+    const PrinterWrite write =
+        withConnection([&] { return state.connection->write(std::span(pending.bytes).subspan(done)); });
     done += write.sent;
     if (!write.status) {
       const uint16_t operation = pending.operations[std::min(done, pending.operations.size() - 1)];
@@ -75,7 +88,9 @@ void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
     if (!state.connection) {
       fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
     }
-    if (velquarin::Status opened = state.connection->open(state.target); !opened) failPrint(opened, operation);
+    if (velquarin::Status opened = withConnection([&] { return state.connection->open(state.target); }); !opened) {
+      failPrint(opened, operation);
+    }
     state.open = true;
   }
   state.column = item.printerColumn;
@@ -119,9 +134,10 @@ void choosePrinter(const PrinterTarget& target) {
 
 bool printerIsOpen() { return printerState().open; }
 
-void closePrinter() {
-  PrinterState& state = printerState();
-  if (!state.open) return;
+namespace {
+
+// Closes an open connection, the lock on it held by the caller.
+void closeOpenPrinter(PrinterState& state) {
   // A line without its end yet is sent before the connection closes; a
   // failure now has no screen to be reported on.
   if (!state.pending.bytes.empty()) {
@@ -134,5 +150,23 @@ void closePrinter() {
     std::cerr << "velquarin: " << closed.error() << "\n";
   }
 }
+
+}  // namespace
+
+void closePrinter() {
+  PrinterState& state = printerState();
+  if (!state.open) return;
+  withConnection([&] { closeOpenPrinter(state); });
+}
+
+bool closePrinterFromOutside() {
+  if (!connectionInUse.try_lock()) return false;
+  // Kept locked: the run's thread is not to use the printer again.
+  PrinterState& state = printerState();
+  if (state.open) closeOpenPrinter(state);
+  return true;
+}
+
+void givePrinterBack() { connectionInUse.unlock(); }
 
 }  // namespace velquarin

@@ -68,6 +68,14 @@ void choosePrinter(const PrinterTarget& target);
 bool printerIsOpen();
 // Closes the connection if it was opened; sends nothing.
 void closePrinter();
+// The same from another thread than the run's, when the run cannot end by
+// itself (its thread stuck on a display that no longer answers) and the
+// process is about to end: false, doing nothing, while the run's thread uses
+// the connection; else the connection is closed as the ending would close it
+// (a CUPS job finished) and the run's thread may not use it again.
+bool closePrinterFromOutside();
+// After closePrinterFromOutside, when the run's thread ended after all.
+void givePrinterBack();
 
 // The printer line as pure rules: the bytes one item sends when it starts at
 // printerColumn (0 to 80, printable characters since the last line end), and

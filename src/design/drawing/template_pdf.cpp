@@ -360,6 +360,7 @@ std::vector<Path> drawingPaths(const TemplateContent& content) {
 
 // The width of a line of text as cairo sets it, measured apart from any page.
 double measuredTextMm(double size_mm, const std::string& text) {
+  releaseFontsAtExit();
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
@@ -559,7 +560,7 @@ bool windowShows(const SheetTiling& tiling, long long index, const PointMm& at, 
 constexpr double kCoverHeadingMm = 6.0;
 constexpr double kCoverSectionMm = 3.6;
 constexpr double kCoverLargestTextMm = 3.0;
-constexpr double kCoverSmallestTextMm = 1.2;
+constexpr double kCoverSmallestTextMm = 1.6;
 constexpr double kMonoAdvance = 0.602;  // DejaVu Sans Mono: every letter 0.602 of the size wide
 constexpr double kSampleMm = 14.0;      // the length of a legend's sample line
 
@@ -654,18 +655,37 @@ CoverWords coverWords(const TemplateContent& content, const TemplatePlan& plan) 
   return words;
 }
 
-// The cover drawn at one text size; returns how far down the page it reached.
-// With `cr` null nothing is drawn, only measured.
-double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan, const CoverWords& words,
-                 double page_width_mm, double text_mm) {
+// The cover laid out at one text size, everything but the bar scaled with
+// it, flowing onto a further page where one is full; draws what falls on
+// page `shown` (from 1; with `target` null nothing is drawn) and returns how
+// many pages it takes.
+int drawCover(cairo_t* target, int shown, const TemplateContent& content, const TemplatePlan& plan,
+              const CoverWords& words, double page_width_mm, double page_height_mm, double text_mm) {
   const double margin_mm = plan.drawing.settings.margin_mm;
   const double left_mm = margin_mm + 2.0;
   const double width_mm = page_width_mm - 2.0 * left_mm;
+  const double top_mm = margin_mm + 2.0;
+  const double bottom_mm = page_height_mm - margin_mm - 2.0;
+  const double scale = text_mm / kCoverLargestTextMm;
   const double pitch_mm = text_mm * 1.3;
+  const double section_mm = kCoverSectionMm * std::max(scale, 0.6);
+  const double mark_mm = kMarkMm * std::max(scale, 0.6);
   const size_t letters = static_cast<size_t>(std::max(10.0, std::floor(width_mm / (kMonoAdvance * text_mm))));
   const MeasureSystem system = content.unit.system;
-  double y_mm = margin_mm + 2.0;
+  int pages = 1;
+  double y_mm = top_mm;
+  // Where to draw: the target while on the page shown, else nowhere.
+  cairo_t* cr = shown == 1 ? target : nullptr;
+  // Room for a block `height_mm` tall, on a new page when this one is full.
+  const auto room = [&](double height_mm) {
+    if (y_mm + height_mm <= bottom_mm || y_mm <= top_mm) return;
+    ++pages;
+    y_mm = top_mm;
+    cr = pages == shown ? target : nullptr;
+    if (cr) cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  };
   const auto mono = [&](const std::string& line, double x_mm) {
+    room(pitch_mm);
     y_mm += pitch_mm;
     if (!cr) return;
     cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -673,21 +693,22 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
     cairo_move_to(cr, x_mm, y_mm - 0.3 * text_mm);
     cairo_show_text(cr, line.c_str());
   };
+  // A heading stays with the first lines under it.
   const auto section = [&](const std::string& title) {
-    y_mm += kCoverSectionMm * 1.8;
-    if (cr) showText(cr, left_mm, y_mm - 0.3 * kCoverSectionMm, kCoverSectionMm, title, CAIRO_FONT_WEIGHT_BOLD);
+    room(section_mm * 1.8 + 3.0 * pitch_mm);
+    y_mm += section_mm * 1.8;
+    if (cr) showText(cr, left_mm, y_mm - 0.3 * section_mm, section_mm, title, CAIRO_FONT_WEIGHT_BOLD);
   };
   const auto paragraph = [&](const std::string& text, const std::string& indent) {
     for (const std::string& line : wrapped(text, letters, indent)) mono(line, left_mm);
   };
 
   if (cr) cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  y_mm += kCoverHeadingMm;
-  if (cr) {
-    const std::string heading = "Full-size template: read this sheet first";
-    const double size_mm = std::min(kCoverHeadingMm, kCoverHeadingMm * width_mm / measuredTextMm(kCoverHeadingMm, heading));
-    showText(cr, left_mm, y_mm, size_mm, heading, CAIRO_FONT_WEIGHT_BOLD);
-  }
+  const std::string heading = "Full-size template: read this sheet first";
+  const double heading_mm =
+      std::min(kCoverHeadingMm * std::max(scale, 0.6), kCoverHeadingMm * width_mm / measuredTextMm(kCoverHeadingMm, heading));
+  y_mm += heading_mm;
+  if (cr) showText(cr, left_mm, y_mm, heading_mm, heading, CAIRO_FONT_WEIGHT_BOLD);
   // The bar, as on every sheet.
   y_mm += 4.0;
   const double bar_mm = calibrationBarMm(system);
@@ -707,24 +728,26 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
                            const std::vector<Path>& paths, double most_height_mm) {
     const SheetGrid& grid = tiling.grid;
     const double aspect = grid.sheet_width_mm / grid.sheet_height_mm;
-    const double cell_height_mm = std::min(most_height_mm / grid.rows, width_mm / grid.columns / aspect);
+    const double cell_height_mm =
+        std::min({most_height_mm / grid.rows, width_mm / grid.columns / aspect, (bottom_mm - top_mm) / grid.rows});
     MapCells map;
     map.cell_height_mm = cell_height_mm;
     map.cell_width_mm = cell_height_mm * aspect;
+    room(2.0 + cell_height_mm * grid.rows);
     y_mm += 2.0;
     map.area = {left_mm, y_mm, left_mm + map.cell_width_mm * grid.columns, y_mm + cell_height_mm * grid.rows};
     y_mm = map.area.bottom_mm;
     if (!cr) return;
     // The drawing in miniature under the cells.
-    const double scale = map.cell_width_mm / tiling.step_x_mm;
+    const double miniature_scale = map.cell_width_mm / tiling.step_x_mm;
     cairo_save(cr);
     cairo_rectangle(cr, map.area.left_mm, map.area.top_mm, map.area.widthMm(), map.area.bottom_mm - map.area.top_mm);
     cairo_clip(cr);
     cairo_translate(cr, map.area.left_mm, map.area.top_mm);
-    cairo_scale(cr, scale, scale);
+    cairo_scale(cr, miniature_scale, miniature_scale);
     const SheetView miniature{{tiling.covered.left_mm, tiling.covered.top_mm, 0.0, 0.0}, 0.0};
     cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-    cairo_set_line_width(cr, 0.3 / scale);
+    cairo_set_line_width(cr, 0.3 / miniature_scale);
     for (const Path& path : paths) {
       tracePath(cr, miniature, path);
       cairo_stroke(cr);
@@ -749,30 +772,32 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
                CAIRO_FONT_WEIGHT_BOLD);
     }
   };
-  drawMap(plan.drawing, plan.drawing_sheets, "", drawingPaths(content), 60.0);
+  drawMap(plan.drawing, plan.drawing_sheets, "", drawingPaths(content), 60.0 * scale);
   if (content.petals && plan.petals) {
     y_mm += 1.0;
     paragraph("The petal: " + std::to_string(plan.petal_sheets.size()) + " sheets in " + gridWords(plan.petals->grid) +
                   ", named \"petal A1\" and on.",
               "");
-    drawMap(*plan.petals, plan.petal_sheets, "petal ", {content.petals->outline}, 30.0);
+    drawMap(*plan.petals, plan.petal_sheets, "petal ", {content.petals->outline}, 30.0 * scale);
     for (const std::string& line : words.petal_lines) paragraph(line, "  ");
   }
 
   section("Legend");
-  const double text_left_mm = left_mm + kSampleMm + 4.0;
+  const double sample_mm = kSampleMm * std::max(scale, 0.6);
+  const double text_left_mm = left_mm + sample_mm + 4.0;
   const size_t legend_letters =
-      static_cast<size_t>(std::max(10.0, std::floor((width_mm - kSampleMm - 4.0) / (kMonoAdvance * text_mm))));
+      static_cast<size_t>(std::max(10.0, std::floor((width_mm - sample_mm - 4.0) / (kMonoAdvance * text_mm))));
   for (const LegendEntry& entry : words.legend) {
     const std::vector<std::string> lines = wrapped(entry.text, legend_letters, "");
     // The sample beside the middle of the entry's first line, each entry tall enough for a mark.
-    const double row_mm = std::max(pitch_mm * static_cast<double>(lines.size()), kMarkMm + 1.0);
-    const double middle_mm = y_mm + std::max(pitch_mm, kMarkMm + 1.0) / 2.0;
+    const double row_mm = std::max(pitch_mm * static_cast<double>(lines.size()), mark_mm + 1.0);
+    room(row_mm);
+    const double middle_mm = y_mm + std::max(pitch_mm, mark_mm + 1.0) / 2.0;
     const double end_mm = y_mm + row_mm;
     if (cr) {
       const PointMm from{left_mm, middle_mm};
-      const PointMm to{left_mm + kSampleMm, middle_mm};
-      const PointMm centre{left_mm + kSampleMm / 2.0, middle_mm};
+      const PointMm to{left_mm + sample_mm, middle_mm};
+      const PointMm centre{left_mm + sample_mm / 2.0, middle_mm};
       cairo_save(cr);
       cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
       const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
@@ -801,10 +826,10 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
           strokeLine(cr, from, to);
           break;
         case LegendEntry::Sample::Mark:
-          markPoint(cr, centre, kMarkMm, 0.2);
+          markPoint(cr, centre, mark_mm, 0.2);
           break;
         case LegendEntry::Sample::RegistrationMark:
-          markPoint(cr, centre, std::min(kMarkMm, 0.8 * plan.drawing.settings.overlap_mm), 0.15);
+          markPoint(cr, centre, std::min(mark_mm, 0.8 * plan.drawing.settings.overlap_mm), 0.15);
           break;
         case LegendEntry::Sample::TrimEdge:
           cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
@@ -821,10 +846,12 @@ double drawCover(cairo_t* cr, const TemplateContent& content, const TemplatePlan
 
   section("Steps");
   for (const std::string& step : words.steps) paragraph(step, "   ");
-  return y_mm + 2.0;
+  return pages;
 }
 
-// The cover's text at the largest size, up to 3 mm, that fits its page both ways.
+// The cover's text at the largest size, up to 3 mm, that fits one page both
+// ways; where none does down to the smallest that reads well, that size on
+// as many pages as it takes.
 double coverTextSize(const TemplateContent& content, const TemplatePlan& plan, const CoverWords& words,
                      double page_width_mm, double page_height_mm) {
   const double margin_mm = plan.drawing.settings.margin_mm;
@@ -833,10 +860,23 @@ double coverTextSize(const TemplateContent& content, const TemplatePlan& plan, c
   for (const std::string& line : words.design) longest = std::max(longest, utf8Length(line));
   double size_mm = std::min(kCoverLargestTextMm, width_mm / (kMonoAdvance * static_cast<double>(longest)));
   while (size_mm > kCoverSmallestTextMm &&
-         drawCover(nullptr, content, plan, words, page_width_mm, size_mm) > page_height_mm - margin_mm) {
+         drawCover(nullptr, 0, content, plan, words, page_width_mm, page_height_mm, size_mm) > 1) {
     size_mm -= 0.05;
   }
   return std::max(size_mm, kCoverSmallestTextMm);
+}
+
+// The cover's page, upright unless the bar only fits across the paper the other way.
+struct CoverPage {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+
+CoverPage coverPage(const TemplateContent& content, const TemplatePlan& plan) {
+  const Paper& paper = plan.drawing.settings.paper;
+  const double bar_mm = calibrationBarMm(content.unit.system);
+  const bool upright = paper.width_mm - 2.0 * plan.drawing.settings.margin_mm - 4.0 >= bar_mm;
+  return upright ? CoverPage{paper.width_mm, paper.height_mm} : CoverPage{paper.height_mm, paper.width_mm};
 }
 
 }  // namespace
@@ -873,7 +913,8 @@ RectMm drawingExtent(const TemplateContent& content) {
   return box;
 }
 
-Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets) {
+Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets,
+                                  int cover_pages) {
   if (Status checked = checkSheetSettings(settings, calibrationBarMm(content.unit.system)); !checked) {
     return checked.failure();
   }
@@ -894,7 +935,8 @@ Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSet
     past_counting = past_counting || !petal.complete || clamped(plan.petals->grid);
     plan.petal_sheets = petal.indices;
   }
-  plan.sheet_count = 1 + static_cast<long long>(plan.drawing_sheets.size() + plan.petal_sheets.size());
+  plan.cover_pages = cover_pages;
+  plan.sheet_count = cover_pages + static_cast<long long>(plan.drawing_sheets.size() + plan.petal_sheets.size());
   if (past_counting || plan.sheet_count > max_sheets) {
     const std::string needed = !past_counting ? std::to_string(plan.sheet_count)
                                : clamped(plan.drawing.grid) || (plan.petals && clamped(plan.petals->grid))
@@ -915,6 +957,14 @@ Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSet
   return plan;
 }
 
+int coverPages(const TemplateContent& content, const TemplatePlan& plan) {
+  releaseFontsAtExit();
+  const CoverWords words = coverWords(content, plan);
+  const CoverPage cover = coverPage(content, plan);
+  return drawCover(nullptr, 0, content, plan, words, cover.width_mm, cover.height_mm,
+                   coverTextSize(content, plan, words, cover.width_mm, cover.height_mm));
+}
+
 SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column) {
   if (set == SheetSet::Petal && content.petals && plan.petals) {
@@ -928,7 +978,6 @@ SheetFurniture templateFurniture(const TemplateContent& content, const TemplateP
 
 // What every page needs, worked out once for all of them.
 struct TemplatePages::Prepared {
-  bool cover_upright = true;
   double cover_width_mm = 0.0;
   double cover_height_mm = 0.0;
   CoverWords words;
@@ -941,12 +990,9 @@ struct TemplatePages::Prepared {
 TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
     : content_(content), plan_(plan), parts_(parts) {
   auto prepared = std::make_shared<Prepared>();
-  // The cover stands upright unless the bar only fits across the paper the other way.
-  const Paper& paper = plan.drawing.settings.paper;
-  const double bar_mm = calibrationBarMm(content.unit.system);
-  prepared->cover_upright = paper.width_mm - 2.0 * plan.drawing.settings.margin_mm - 4.0 >= bar_mm;
-  prepared->cover_width_mm = prepared->cover_upright ? paper.width_mm : paper.height_mm;
-  prepared->cover_height_mm = prepared->cover_upright ? paper.height_mm : paper.width_mm;
+  const CoverPage cover = coverPage(content, plan);
+  prepared->cover_width_mm = cover.width_mm;
+  prepared->cover_height_mm = cover.height_mm;
   prepared->words = coverWords(content, plan);
   prepared->cover_text_mm =
       coverTextSize(content, plan, prepared->words, prepared->cover_width_mm, prepared->cover_height_mm);
@@ -958,13 +1004,14 @@ TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan&
 
 long long TemplatePages::count() const {
   const long long petals = content_.petals && plan_.petals ? static_cast<long long>(plan_.petal_sheets.size()) : 0;
-  return 1 + static_cast<long long>(plan_.drawing_sheets.size()) + petals;
+  return plan_.cover_pages + static_cast<long long>(plan_.drawing_sheets.size()) + petals;
 }
 
 SheetSize TemplatePages::size(long long page) const {
-  if (page == 0) return {prepared_->cover_width_mm, prepared_->cover_height_mm};
-  const SheetGrid& grid =
-      page <= static_cast<long long>(plan_.drawing_sheets.size()) ? plan_.drawing.grid : plan_.petals->grid;
+  if (page < plan_.cover_pages) return {prepared_->cover_width_mm, prepared_->cover_height_mm};
+  const SheetGrid& grid = page - plan_.cover_pages < static_cast<long long>(plan_.drawing_sheets.size())
+                              ? plan_.drawing.grid
+                              : plan_.petals->grid;
   return {grid.sheet_width_mm, grid.sheet_height_mm};
 }
 
@@ -972,15 +1019,16 @@ void TemplatePages::draw(cairo_t* cr, long long page) const {
   const TemplateContent& content = content_;
   const TemplatePlan& plan = plan_;
   const Prepared& prepared = *prepared_;
-  if (page == 0) {
-    drawCover(cr, content, plan, prepared.words, prepared.cover_width_mm, prepared.cover_text_mm);
+  if (page < plan.cover_pages) {
+    drawCover(cr, static_cast<int>(page) + 1, content, plan, prepared.words, prepared.cover_width_mm,
+              prepared.cover_height_mm, prepared.cover_text_mm);
     return;
   }
   const MeasureSystem system = content.unit.system;
   const double pitch_mm = gridPitchMm(system);
   const int major_every = system == MeasureSystem::Metric ? 10 : 2;
   const TemplateParts parts = parts_;
-  const long long sheet = page - 1;
+  const long long sheet = page - plan.cover_pages;
   if (sheet < static_cast<long long>(plan.drawing_sheets.size())) {
     const long long index = plan.drawing_sheets[static_cast<std::size_t>(sheet)];
     drawSheet(cr, plan.drawing, index, [&](cairo_t* c, const SheetView& view, int row, int column) {

@@ -60,6 +60,7 @@ struct TemplatePlan {
   // When the focus lies on no printed sheet: the sheet (of the drawing) that
   // gives it as a dimension from the vertex up the axis.
   std::optional<long long> focus_dimension_sheet;
+  int cover_pages = 1;        // the cover, on more than one page only where one is too small for it
   long long sheet_count = 0;  // every page: the cover and the sheets printed
 };
 
@@ -75,7 +76,12 @@ RectMm drawingExtent(const TemplateContent& content);
 // Tiles the drawing (and the petal, if any) and keeps the sheets it needs; a
 // plan that needs more than `max_sheets` pages, the cover included, is refused
 // with a line that says how many it needs.
-Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets);
+Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets,
+                                  int cover_pages = 1);
+
+// How many pages the cover takes: one, unless the paper is too small for it
+// at a size that reads well.
+int coverPages(const TemplateContent& content, const TemplatePlan& plan);
 
 enum class SheetSet { Template, Petal };
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <variant>
+#include <vector>
 
 #include "design/optics/vector3.h"
 
@@ -22,64 +23,123 @@ namespace velquarin::design::optics {
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
 struct Catch {
-  double needed_size_mm = kNever;  // the diameter or width that would just catch the ray
-  int bin = -1;                    // where it lands, when caught
+  // The square of the diameter or width that would just catch the ray (a
+  // square, so that most rays need no root).
+  double needed_square_mm2 = kNever;
+  bool caught = false;
+  Vector3 where;  // where it lands when caught, as the receiver's binAt() reads it
+  double neededSizeMm() const { return std::sqrt(needed_square_mm2); }
 };
 
 namespace detail {
 
 inline int binOf(double share, int bins) { return std::clamp(static_cast<int>(share * bins), 0, bins - 1); }
 
-inline double turnShare(double angle_rad) {
-  double share = angle_rad / (2.0 * std::numbers::pi);
-  if (share < 0.0) share += 1.0;
-  return share;
-}
-
 }  // namespace detail
+
+// Equal bins of angle from 0 round a full or a half turn, found for a
+// direction (c, s) (its cosine and sine, in any common scale) without an arc
+// tangent: a rough one guesses, and the bins' edges decide exactly. Within a
+// half turn the sign of a cross product orders two angles, and which half
+// each edge lies in is known exactly from its index.
+enum class Turn { Full, Half };
+class AngleBins {
+ public:
+  AngleBins(int count, Turn turn)
+      : count_(count),
+        first_lower_(turn == Turn::Full ? (count + 1) / 2 : count),
+        per_radian_(count / (turn == Turn::Full ? 2.0 * std::numbers::pi : std::numbers::pi)) {
+    const int quarters = turn == Turn::Full ? 4 : 2;
+    for (int m = 0; m < count; ++m) {
+      // Edges on the axes exactly: an edge at π must order the whole lower half after it.
+      if (quarters * m % count == 0) {
+        static constexpr double kCos[] = {1.0, 0.0, -1.0, 0.0};
+        static constexpr double kSin[] = {0.0, 1.0, 0.0, -1.0};
+        const int quarter = quarters * m / count;
+        edge_cos_.push_back(kCos[quarter]);
+        edge_sin_.push_back(kSin[quarter]);
+      } else {
+        const double angle = std::numbers::pi / 2.0 * quarters * m / count;
+        edge_cos_.push_back(std::cos(angle));
+        edge_sin_.push_back(std::sin(angle));
+      }
+    }
+  }
+  int count() const { return count_; }
+  [[gnu::always_inline]] int of(double c, double s) const {
+    // A rough arc tangent (within 0.002 rad) picks the bin, and the exact
+    // comparison with its edges moves it by one where it was wrong.
+    const double ax = std::abs(c);
+    const double ay = std::abs(s);
+    const double most = std::max(ax, ay);
+    const double r = most > 0.0 ? std::min(ax, ay) / most : 0.0;
+    const double octant = std::numbers::pi / 4.0 * r - r * (r - 1.0) * (0.2447 + 0.0663 * r);
+    // Folded out to the quadrant and the half without a branch on the data.
+    const double quadrant = ay > ax ? std::numbers::pi / 2.0 - octant : octant;
+    const double half = c < 0.0 ? std::numbers::pi - quadrant : quadrant;
+    const double angle = s < 0.0 ? 2.0 * std::numbers::pi - half : half;
+    int bin = std::clamp(static_cast<int>(angle * per_radian_), 0, count_ - 1);
+    const bool lower = s < 0.0 || (s == 0.0 && c < 0.0);
+    while (bin > 0 && !atOrBeyond(bin, lower, c, s)) --bin;
+    while (bin + 1 < count_ && atOrBeyond(bin + 1, lower, c, s)) ++bin;
+    return bin;
+  }
+
+ private:
+  // Whether the direction's angle is at or beyond edge m's. Angles in [π, 2π)
+  // are the lower half, beyond every edge of the upper one.
+  bool atOrBeyond(int m, bool lower, double c, double s) const {
+    const bool edge_lower = m >= first_lower_;
+    if (lower != edge_lower) return lower;
+    const std::size_t i = static_cast<std::size_t>(m);
+    return edge_cos_[i] * s - edge_sin_[i] * c >= 0.0;
+  }
+
+  int count_ = 0;
+  int first_lower_ = 0;  // the first edge at π or beyond
+  double per_radian_ = 0.0;
+  std::vector<double> edge_cos_;
+  std::vector<double> edge_sin_;
+};
 
 // A tube of diameter D along the trough's focal line (y). Angle 0 faces the
 // vertex and grows towards +x.
 struct TubeReceiver {
   double diameter_mm = 0.0;
   double centre_z_mm = 0.0;
-  int bins = 72;
+  AngleBins around{72, Turn::Full};
 
   double radius() const { return 0.5 * diameter_mm; }
-  bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
-    const double wx = d.x;
-    const double wz = d.z;
-    const double w2 = wx * wx + wz * wz;
+  [[gnu::always_inline]] bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
+    // In the cross-section, with w the direction's part in it (not a unit
+    // vector): the line misses by |cross|/|w|.
+    const double w2 = d.x * d.x + d.z * d.z;
     const double cx = -o.x;
     const double cz = centre_z_mm - o.z;
-    const double along = (cx * wx + cz * wz) / w2;
-    const double miss2 = cx * cx + cz * cz - along * along * w2;
-    const double r2 = radius() * radius();
-    if (miss2 > r2) return false;
-    return along - std::sqrt((r2 - miss2) / w2) < mirror_distance;
+    const double cross = cx * d.z - cz * d.x;
+    const double reach2 = radius() * radius() * w2 - cross * cross;
+    if (reach2 < 0.0) return false;
+    return cx * d.x + cz * d.z - std::sqrt(reach2) < mirror_distance * w2;
   }
-  Catch catchRay(Vector3 p, Vector3 d) const {
-    // In the cross-section: the line's nearest approach to the tube's axis.
-    const double w = std::sqrt(d.x * d.x + d.z * d.z);
-    const double ux = d.x / w;
-    const double uz = d.z / w;
+  [[gnu::always_inline]] Catch catchRay(Vector3 p, Vector3 d) const {
+    const double w2 = d.x * d.x + d.z * d.z;
     const double cx = -p.x;
     const double cz = centre_z_mm - p.z;
-    const double along = cx * ux + cz * uz;
-    if (along <= 0.0) return {2.0 * std::sqrt(cx * cx + cz * cz), -1};
-    const double miss = std::abs(cx * uz - cz * ux);
-    Catch caught{2.0 * miss, -1};
-    if (miss <= radius()) {
-      const double entry = along - std::sqrt(radius() * radius() - miss * miss);
-      const double qx = p.x + entry * ux;
-      const double qz = p.z + entry * uz - centre_z_mm;
-      caught.bin = detail::binOf(detail::turnShare(std::atan2(qx, -qz)), bins);
+    const double along = cx * d.x + cz * d.z;
+    if (along <= 0.0) return {4.0 * (cx * cx + cz * cz), false, {}};
+    const double cross = cx * d.z - cz * d.x;
+    Catch caught{4.0 * cross * cross / w2, false, {}};
+    if (caught.needed_square_mm2 <= diameter_mm * diameter_mm) {
+      const double entry = (along - std::sqrt(std::max(0.0, radius() * radius() * w2 - cross * cross))) / w2;
+      caught.caught = true;
+      caught.where = {p.x + entry * d.x, 0.0, p.z + entry * d.z - centre_z_mm};
     }
     return caught;
   }
-  int binCount() const { return bins; }
-  double binArea(int) const { return std::numbers::pi * diameter_mm / bins; }  // per millimetre of length
-  double binSizeMm(int) const { return std::numbers::pi * diameter_mm / bins; }
+  int binAt(Vector3 where) const { return around.of(-where.z, where.x); }
+  int binCount() const { return around.count(); }
+  double binArea(int) const { return std::numbers::pi * diameter_mm / around.count(); }  // per millimetre of length
+  double binSizeMm(int) const { return std::numbers::pi * diameter_mm / around.count(); }
   double facingArea() const { return std::numbers::pi * diameter_mm; }
 };
 
@@ -89,17 +149,16 @@ struct StripReceiver {
   double centre_z_mm = 0.0;
   int bins = 50;
 
-  bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
+  [[gnu::always_inline]] bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
     const double t = (centre_z_mm - o.z) / d.z;
     return t < mirror_distance && std::abs(o.x + t * d.x) <= 0.5 * width_mm;
   }
-  Catch catchRay(Vector3 p, Vector3 d) const {
+  [[gnu::always_inline]] Catch catchRay(Vector3 p, Vector3 d) const {
     if (!(d.z > 0.0) || p.z >= centre_z_mm) return {};
     const double x = p.x + (centre_z_mm - p.z) / d.z * d.x;
-    Catch caught{2.0 * std::abs(x), -1};
-    if (caught.needed_size_mm <= width_mm) caught.bin = detail::binOf((x / width_mm) + 0.5, bins);
-    return caught;
+    return {4.0 * x * x, 4.0 * x * x <= width_mm * width_mm, {x, 0.0, 0.0}};
   }
+  int binAt(Vector3 where) const { return detail::binOf(where.x / width_mm + 0.5, bins); }
   int binCount() const { return bins; }
   double binArea(int) const { return width_mm / bins; }  // per millimetre of length
   double binSizeMm(int) const { return width_mm / bins; }
@@ -113,22 +172,22 @@ struct DiscReceiver {
   double centre_z_mm = 0.0;
   int bins = 50;
 
-  bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
+  [[gnu::always_inline]] bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
     const double t = (centre_z_mm - o.z) / d.z;
     const double x = o.x + t * d.x;
     const double y = o.y + t * d.y;
     return t < mirror_distance && 4.0 * (x * x + y * y) <= diameter_mm * diameter_mm;
   }
-  Catch catchRay(Vector3 p, Vector3 d) const {
+  [[gnu::always_inline]] Catch catchRay(Vector3 p, Vector3 d) const {
     if (!(d.z > 0.0) || p.z >= centre_z_mm) return {};
     const double t = (centre_z_mm - p.z) / d.z;
     const double x = p.x + t * d.x;
     const double y = p.y + t * d.y;
-    Catch caught{2.0 * std::sqrt(x * x + y * y), -1};
-    if (caught.needed_size_mm <= diameter_mm) {
-      caught.bin = detail::binOf(y / diameter_mm + 0.5, bins) * bins + detail::binOf(x / diameter_mm + 0.5, bins);
-    }
-    return caught;
+    const double square = 4.0 * (x * x + y * y);
+    return {square, square <= diameter_mm * diameter_mm, {x, y, 0.0}};
+  }
+  int binAt(Vector3 where) const {
+    return detail::binOf(where.y / diameter_mm + 0.5, bins) * bins + detail::binOf(where.x / diameter_mm + 0.5, bins);
   }
   int binCount() const { return bins * bins; }
   double binArea(int) const { return (diameter_mm / bins) * (diameter_mm / bins); }
@@ -136,46 +195,47 @@ struct DiscReceiver {
   double facingArea() const { return 0.25 * std::numbers::pi * diameter_mm * diameter_mm; }
 };
 
-// A sphere of diameter D centred on the dish's focus; its map is
-// polar_bins × 2·polar_bins bins, polar angle 0 facing the vertex, azimuth
-// from +x towards +y.
+// A sphere of diameter D centred on the dish's focus; its map is rows of
+// polar angle (0 facing the vertex) by columns of azimuth (from +x towards
+// +y), twice as many.
 struct SphereReceiver {
   double diameter_mm = 0.0;
   double centre_z_mm = 0.0;
-  int polar_bins = 36;
+  AngleBins polar{36, Turn::Half};
+  AngleBins azimuth{72, Turn::Full};
 
   double radius() const { return 0.5 * diameter_mm; }
-  int azimuthBins() const { return 2 * polar_bins; }
-  bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
+  [[gnu::always_inline]] bool shades(Vector3 o, Vector3 d, double mirror_distance) const {
     const Vector3 c = Vector3{0.0, 0.0, centre_z_mm} - o;
     const double along = dot(c, d);
     const double miss2 = dot(c, c) - along * along;
     const double r2 = radius() * radius();
     return miss2 <= r2 && along - std::sqrt(r2 - miss2) < mirror_distance;
   }
-  Catch catchRay(Vector3 p, Vector3 d) const {
+  [[gnu::always_inline]] Catch catchRay(Vector3 p, Vector3 d) const {
     const Vector3 c = Vector3{0.0, 0.0, centre_z_mm} - p;
     const double along = dot(c, d);
-    if (along <= 0.0) return {2.0 * std::sqrt(dot(c, c)), -1};
+    if (along <= 0.0) return {4.0 * dot(c, c), false, {}};
     const double miss2 = std::max(0.0, dot(c, c) - along * along);
-    Catch caught{2.0 * std::sqrt(miss2), -1};
-    if (caught.needed_size_mm <= diameter_mm) {
-      const Vector3 q = p + (along - std::sqrt(std::max(0.0, radius() * radius() - miss2))) * d;
-      const double qz = q.z - centre_z_mm;
-      const double polar = std::acos(std::clamp(-qz / radius(), -1.0, 1.0));
-      const int row = detail::binOf(polar / std::numbers::pi, polar_bins);
-      caught.bin = row * azimuthBins() + detail::binOf(detail::turnShare(std::atan2(q.y, q.x)), azimuthBins());
+    Catch caught{4.0 * miss2, false, {}};
+    if (caught.needed_square_mm2 <= diameter_mm * diameter_mm) {
+      caught.caught = true;
+      caught.where = p + (along - std::sqrt(std::max(0.0, radius() * radius() - miss2))) * d -
+                     Vector3{0.0, 0.0, centre_z_mm};
     }
     return caught;
   }
-  int binCount() const { return polar_bins * azimuthBins(); }
+  int binAt(Vector3 w) const {
+    return polar.of(-w.z, std::sqrt(w.x * w.x + w.y * w.y)) * azimuth.count() + azimuth.of(w.x, w.y);
+  }
+  int binCount() const { return polar.count() * azimuth.count(); }
   double binArea(int bin) const {
-    const int row = bin / azimuthBins();
-    const double step = std::numbers::pi / polar_bins;
-    return radius() * radius() * (2.0 * std::numbers::pi / azimuthBins()) *
+    const int row = bin / azimuth.count();
+    const double step = std::numbers::pi / polar.count();
+    return radius() * radius() * (2.0 * std::numbers::pi / azimuth.count()) *
            (std::cos(row * step) - std::cos((row + 1) * step));
   }
-  double binSizeMm(int) const { return radius() * std::numbers::pi / polar_bins; }
+  double binSizeMm(int) const { return radius() * std::numbers::pi / polar.count(); }
   double facingArea() const { return std::numbers::pi * diameter_mm * diameter_mm; }
 };
 

@@ -18,7 +18,7 @@ namespace velquarin::design::optics {
 // A disc of uniform radiance: uniform over the cone's solid angle.
 struct PillboxSun {
   double cos_half_angle = 1.0;
-  Vector3 sample(RayRandom& random) const {
+  [[gnu::always_inline]] Vector3 sample(RayRandom& random) const {
     const double cos_theta = 1.0 - random.uniform() * (1.0 - cos_half_angle);
     const double sin_theta = std::sqrt(std::max(0.0, 1.0 - cos_theta * cos_theta));
     const double phi = 2.0 * std::numbers::pi * random.uniform();
@@ -29,7 +29,7 @@ struct PillboxSun {
 // Gaussian angles of one standard deviation per axis.
 struct GaussianSun {
   double sigma_rad = 0.0;
-  Vector3 sample(RayRandom& random) const {
+  [[gnu::always_inline]] Vector3 sample(RayRandom& random) const {
     const RayRandom::Pair g = random.normalPair();
     return normalized({sigma_rad * g.first, sigma_rad * g.second, 1.0});
   }
@@ -40,7 +40,7 @@ struct GaussianSun {
 struct BuieSun {
   static constexpr int kSteps = 4096;
   std::vector<double> angle_rad;  // kSteps + 1 angles: the inverse distribution at k / kSteps
-  Vector3 sample(RayRandom& random) const {
+  [[gnu::always_inline]] Vector3 sample(RayRandom& random) const {
     const double at = random.uniform() * kSteps;
     const int k = static_cast<int>(at);
     const double theta = angle_rad[static_cast<std::size_t>(k)] +

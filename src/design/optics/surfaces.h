@@ -41,10 +41,10 @@ struct ParabolicCylinder {
   double rimHeightMm() const { return half_width_mm * half_width_mm / (4.0 * focal_mm); }
   // Per millimetre of length.
   double apertureArea() const { return 2.0 * half_width_mm; }
-  Vector3 aperturePoint(RayRandom& random) const {
+  [[gnu::always_inline]] Vector3 aperturePoint(RayRandom& random) const {
     return {half_width_mm * (2.0 * random.uniform() - 1.0), 0.0, rimHeightMm()};
   }
-  std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
+  [[gnu::always_inline]] std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
     const double four_f = 4.0 * focal_mm;
     const double a = d.x * d.x;
     const double b = 2.0 * origin.x * d.x - four_f * d.z;
@@ -66,12 +66,12 @@ struct Paraboloid {
 
   double rimHeightMm() const { return half_width_mm * half_width_mm / (4.0 * focal_mm); }
   double apertureArea() const { return std::numbers::pi * half_width_mm * half_width_mm; }
-  Vector3 aperturePoint(RayRandom& random) const {
+  [[gnu::always_inline]] Vector3 aperturePoint(RayRandom& random) const {
     const double r = half_width_mm * std::sqrt(random.uniform());
     const double phi = 2.0 * std::numbers::pi * random.uniform();
     return {r * std::cos(phi), r * std::sin(phi), rimHeightMm()};
   }
-  std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
+  [[gnu::always_inline]] std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
     const double four_f = 4.0 * focal_mm;
     const double a = d.x * d.x + d.y * d.y;
     const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;

@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::uint64_t kBatchRays = 8192;
 constexpr std::uint64_t kMainStream = 0;
+// The top bits (sign, exponent and nine of the fraction) of the smallest
+// square of a size the histogram of needed sizes tells apart.
+constexpr int kNeededShift = 43;
+constexpr std::uint64_t kLowestNeededBits = std::bit_cast<std::uint64_t>(0x1.0p-40) >> kNeededShift;
 
 // The sun's centre as seen along the rays: straight down the axis, tilted by
 // the tracking error in the x–z plane (a trough's cross-section).
@@ -34,21 +38,27 @@ Beam beamFor(double tracking_rad) {
   return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}};
 }
 
-// What one thread adds up.
+// What one thread adds up, and room for one batch's caught rays.
 struct Tally {
   RayCounts main;
   std::vector<std::uint64_t> flux;
   std::vector<std::uint64_t> needed;
   std::array<RayCounts, kSlopeErrorTableMrad.size()> rows;
+  std::vector<Vector3> landed;   // where the batch's caught rays land
+  std::vector<double> squares;   // the size each of the batch's reflected rays needs, squared
 };
 
 enum class Record { Everything, CountsOnly };
 
+// A batch in two loops: the rays, then the bins of those caught and of the
+// sizes needed, so that neither loop waits on the other's long chains.
 template <Record kRecord, class TheSurface, class TheReceiver, class TheSun>
 void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const TheSun& sun, const Beam& beam,
                 std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad, double specular_rad,
-                RayCounts& counts, std::uint64_t* flux, std::uint64_t* needed) {
+                RayCounts& counts, Tally& tally) {
   RayCounts local;
+  Vector3* landed = tally.landed.data();
+  double* squares = tally.squares.data();
   for (std::uint64_t index = first; index < first + count; ++index) {
     RayRandom random(key, index);
     const Vector3 origin = surface.aperturePoint(random);
@@ -71,14 +81,18 @@ void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const Th
       const RayRandom::Pair g = random.normalPair();
       out = tilted(out, specular_rad * g.first, specular_rad * g.second);
     }
-    ++local.reflected;
     // A ray sent back into the mirror by a large error is lost.
     const Catch caught = dot(out, hit->normal) > 0.0 ? receiver.catchRay(hit->point, out) : Catch{};
-    if constexpr (kRecord == Record::Everything) ++needed[neededSizeBin(caught.needed_size_mm)];
-    if (caught.bin >= 0) {
-      ++local.caught;
-      if constexpr (kRecord == Record::Everything) ++flux[caught.bin];
+    if constexpr (kRecord == Record::Everything) {
+      squares[local.reflected] = caught.needed_square_mm2;
+      landed[local.caught] = caught.where;
     }
+    ++local.reflected;
+    if (caught.caught) ++local.caught;
+  }
+  if constexpr (kRecord == Record::Everything) {
+    for (std::uint64_t i = 0; i < local.reflected; ++i) ++tally.needed[static_cast<std::size_t>(neededSquareBin(squares[i]))];
+    for (std::uint64_t i = 0; i < local.caught; ++i) ++tally.flux[static_cast<std::size_t>(receiver.binAt(landed[i]))];
   }
   counts.launched += local.launched;
   counts.shaded += local.shaded;
@@ -103,20 +117,18 @@ double ci95(double share, std::uint64_t n) {
 
 }  // namespace
 
-int neededSizeBin(double size_mm) {
-  static const std::uint64_t low = std::bit_cast<std::uint64_t>(0x1.0p-20) >> 42;
-  if (!(size_mm < 0x1.0p30)) return neededSizeBinCount() - 1;
-  if (size_mm < 0x1.0p-20) return 0;
-  return static_cast<int>((std::bit_cast<std::uint64_t>(size_mm) >> 42) - low) + 1;
+int neededSquareBin(double square_mm2) {
+  if (!(square_mm2 < 0x1.0p60)) return neededSizeBinCount() - 1;
+  if (square_mm2 < 0x1.0p-40) return 0;
+  return static_cast<int>((std::bit_cast<std::uint64_t>(square_mm2) >> kNeededShift) - kLowestNeededBits) + 1;
 }
 
-int neededSizeBinCount() { return 50 * 1024 + 2; }
+int neededSizeBinCount() { return 100 * 512 + 2; }
 
 double neededSizeBinTopMm(int bin) {
-  static const std::uint64_t low = std::bit_cast<std::uint64_t>(0x1.0p-20) >> 42;
   if (bin == 0) return 0x1.0p-20;
   if (bin >= neededSizeBinCount() - 1) return kNever;
-  return std::bit_cast<double>((static_cast<std::uint64_t>(bin) + low) << 42);
+  return std::sqrt(std::bit_cast<double>((static_cast<std::uint64_t>(bin) + kLowestNeededBits) << kNeededShift));
 }
 
 long long slopeErrorTableRays(long long rays) { return std::min(rays, std::max(1000LL, rays / 25)); }
@@ -158,10 +170,16 @@ Result<Scene> makeScene(const DesignNumbers& numbers, const TraceOptions& option
   const double centre_z = f + options.receiver_shift_mm;
   const double size = scene.receiver_choice.size_mm;
   switch (scene.receiver_choice.kind) {
-    case ReceiverKind::Tube: scene.receiver = TubeReceiver{size, centre_z, options.flux_bins.value_or(72)}; break;
+    case ReceiverKind::Tube:
+      scene.receiver = TubeReceiver{size, centre_z, AngleBins(options.flux_bins.value_or(72), Turn::Full)};
+      break;
     case ReceiverKind::Flat: scene.receiver = StripReceiver{size, centre_z, options.flux_bins.value_or(50)}; break;
     case ReceiverKind::Disc: scene.receiver = DiscReceiver{size, centre_z, options.flux_bins.value_or(50)}; break;
-    case ReceiverKind::Sphere: scene.receiver = SphereReceiver{size, centre_z, options.flux_bins.value_or(36)}; break;
+    case ReceiverKind::Sphere: {
+      const int rows = options.flux_bins.value_or(36);
+      scene.receiver = SphereReceiver{size, centre_z, AngleBins(rows, Turn::Half), AngleBins(2 * rows, Turn::Full)};
+      break;
+    }
   }
   scene.sun = makeSun(options.sun);
   return scene;
@@ -173,9 +191,11 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   const std::uint64_t main_rays = static_cast<std::uint64_t>(options.rays);
   const std::uint64_t row_rays = static_cast<std::uint64_t>(slopeErrorTableRays(options.rays));
   const std::uint64_t main_batches = (main_rays + kBatchRays - 1) / kBatchRays;
-  const std::uint64_t row_batches = (row_rays + kBatchRays - 1) / kBatchRays;
+  const std::uint64_t row_batches =
+      control.table == SlopeErrorTable::Traced ? (row_rays + kBatchRays - 1) / kBatchRays : 0;
   const std::uint64_t jobs = main_batches + row_batches * kSlopeErrorTableMrad.size();
-  const std::uint64_t total_rays = main_rays + row_rays * kSlopeErrorTableMrad.size();
+  const std::uint64_t total_rays =
+      main_rays + (row_batches > 0 ? row_rays * kSlopeErrorTableMrad.size() : 0);
 
   const Beam beam = beamFor(options.tracking_error_mrad / 1000.0);
   const double specular_rad = options.specular_error_mrad / 1000.0;
@@ -189,6 +209,8 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   auto work = [&](Tally& tally) {
     tally.flux.assign(static_cast<std::size_t>(bins), 0);
     tally.needed.assign(static_cast<std::size_t>(neededSizeBinCount()), 0);
+    tally.landed.resize(kBatchRays);
+    tally.squares.resize(kBatchRays);
     for (;;) {
       if (cancelled.load(std::memory_order_relaxed)) return;
       const std::uint64_t job = next_job.fetch_add(1, std::memory_order_relaxed);
@@ -201,8 +223,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
         std::visit(
             [&](const auto& surface, const auto& receiver, const auto& sun) {
               traceBatch<Record::Everything>(surface, receiver, sun, beam, main_key, first, count,
-                                             options.slope_error_mrad / 1000.0, specular_rad, tally.main,
-                                             tally.flux.data(), tally.needed.data());
+                                             options.slope_error_mrad / 1000.0, specular_rad, tally.main, tally);
             },
             scene.surface, scene.receiver, scene.sun);
       } else {
@@ -213,7 +234,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
             [&](const auto& surface, const auto& receiver, const auto& sun) {
               traceBatch<Record::CountsOnly>(surface, receiver, sun, beam, streamKey(options.seed, row + 1), first,
                                              count, kSlopeErrorTableMrad[row] / 1000.0, specular_rad,
-                                             tally.rows[row], nullptr, nullptr);
+                                             tally.rows[row], tally);
             },
             scene.surface, scene.receiver, scene.sun);
       }
@@ -285,14 +306,14 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
       },
       scene.receiver);
   switch (scene.receiver_choice.kind) {
-    case ReceiverKind::Tube: results.flux.columns = std::get<TubeReceiver>(scene.receiver).bins; break;
+    case ReceiverKind::Tube: results.flux.columns = std::get<TubeReceiver>(scene.receiver).around.count(); break;
     case ReceiverKind::Flat: results.flux.columns = std::get<StripReceiver>(scene.receiver).bins; break;
     case ReceiverKind::Disc:
       results.flux.columns = results.flux.rows = std::get<DiscReceiver>(scene.receiver).bins;
       break;
     case ReceiverKind::Sphere:
-      results.flux.rows = std::get<SphereReceiver>(scene.receiver).polar_bins;
-      results.flux.columns = std::get<SphereReceiver>(scene.receiver).azimuthBins();
+      results.flux.rows = std::get<SphereReceiver>(scene.receiver).polar.count();
+      results.flux.columns = std::get<SphereReceiver>(scene.receiver).azimuth.count();
       break;
   }
 
@@ -316,7 +337,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
     results.power_w = caught_power * *scene.length_mm;
   }
 
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  for (std::size_t r = 0; r < rows.size() && row_batches > 0; ++r) {
     const double share = rows[r].reflected == 0 ? 0.0 : double(rows[r].caught) / double(rows[r].reflected);
     results.slope_error_table.push_back(
         {kSlopeErrorTableMrad[r], static_cast<long long>(row_rays), share, ci95(share, rows[r].reflected)});

@@ -97,10 +97,14 @@ struct TraceResults {
   double rays_per_second = 0.0;
 };
 
+// Whether a run traces the slope-error table's rows beside its own rays.
+enum class SlopeErrorTable { Traced, LeftOut };
+
 struct TraceControl {
   int threads = 0;  // 0: every core
   // Told the share done now and then, on the calling thread; returning false cancels the run.
   std::function<bool(double share_done)> progress;
+  SlopeErrorTable table = SlopeErrorTable::Traced;
 };
 
 // Runs the scene; the failure is the cancelled run.
@@ -110,10 +114,11 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control);
 // least 1,000 and at most the run's own, so that the five rows add a fifth.
 long long slopeErrorTableRays(long long rays);
 
-// The histogram of the sizes needed: bins of 2⁻¹⁰ relative width from 2⁻²⁰ to
-// 2³⁰ mm, read straight from the bits of the double; the last bin holds every
-// larger size and the rays no size catches.
-int neededSizeBin(double size_mm);
+// The histogram of the sizes needed, binned by their squares: bins of 2⁻⁹
+// relative width in the square (2⁻¹⁰ in the size) from 2⁻²⁰ to 2³⁰ mm, read
+// straight from the bits of the double; the last bin holds every larger size
+// and the rays no size catches.
+int neededSquareBin(double square_mm2);
 int neededSizeBinCount();
 double neededSizeBinTopMm(int bin);
 

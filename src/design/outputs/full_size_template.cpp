@@ -59,6 +59,7 @@ PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
   pages.paper = paper.name;
   // No more than --max-sheets, itself an int.
   pages.count = static_cast<int>(plan.sheet_count);
+  pages.cover_pages = plan.cover_pages;
   pages.template_sheets = {plan.drawing.grid.rows, plan.drawing.grid.columns,
                            static_cast<int>(plan.drawing_sheets.size())};
   if (plan.petals) {
@@ -73,12 +74,19 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
   const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  const Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
   if (!plan) return plan.failure();
   FullSizeTemplate made;
   made.paper = *paper;
   made.pages = pagesSummary(*paper, *plan);
   content.title_lines = reportLines(numbers, options, made.pages);
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    made.pages = pagesSummary(*paper, *plan);
+    content.title_lines = reportLines(numbers, options, made.pages);
+  }
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};

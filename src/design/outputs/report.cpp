@@ -92,7 +92,8 @@ std::string pagesSentence(const PagesSummary& pages) {
     return counted(sheets.sheets, one, many) + " in " + counted(sheets.rows, "row", "rows") + " × " +
            counted(sheets.columns, "column", "columns");
   };
-  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover";
+  std::string text = counted(pages.count, "sheet", "sheets") + " of " + pages.paper + ": a cover" +
+                     (pages.cover_pages > 1 ? " on " + std::to_string(pages.cover_pages) + " sheets" : "");
   if (pages.petal_sheets) {
     text += ", " + set(pages.template_sheets, "template sheet", "template sheets") + " and " +
             set(*pages.petal_sheets, "petal sheet", "petal sheets");
@@ -150,9 +151,11 @@ void opticsSection(Lines& out, const optics::TraceResults& t, Unit unit) {
   } else {
     out.row("Power on the receiver", "-", "(give --length)");
   }
-  out.row("Intercept by slope error", "", std::to_string(t.slope_error_table.front().rays) + " rays each");
-  for (const optics::SlopeErrorRow& row : t.slope_error_table) {
-    out.row("  " + fixed(row.slope_error_mrad, 0) + " mrad", fixed(row.intercept, 4), "± " + fixed(row.ci95, 4));
+  if (!t.slope_error_table.empty()) {
+    out.row("Intercept by slope error", "", std::to_string(t.slope_error_table.front().rays) + " rays each");
+    for (const optics::SlopeErrorRow& row : t.slope_error_table) {
+      out.row("  " + fixed(row.slope_error_mrad, 0) + " mrad", fixed(row.intercept, 4), "± " + fixed(row.ci95, 4));
+    }
   }
   out.row("Rays per second", fixed(t.rays_per_second, 0));
 }

@@ -29,6 +29,7 @@ struct SheetSetSummary {
 struct PagesSummary {
   std::string paper;  // as the report names it: "a4", "letter", "610x914mm"...
   int count = 0;      // every page: the cover, the template's sheets and the petal's
+  int cover_pages = 1;
   SheetSetSummary template_sheets{};
   std::optional<SheetSetSummary> petal_sheets;  // after the template's, in their own grid
 };

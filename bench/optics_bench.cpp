@@ -1,0 +1,151 @@
+// The tracer's speed, single-threaded, next to a floor doing the same work
+// minimally in the same run: a loop that draws the same random numbers,
+// samples the sun and the aperture, tilts the normal by the slope error,
+// reflects on the analytic surface and meets the focal plane, counting what
+// lands within the receiver. Targets: the tracer at 0.7 x the floor's rays
+// per second or better, the whole --trace command (slope-error table
+// included) at 0.55 x per ray asked for, and on every core a speed-up of at
+// least 0.8 x the core count.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "design/model/numbers.h"
+#include "design/optics/ray_random.h"
+#include "design/optics/tracer.h"
+
+using namespace velquarin;
+
+namespace {
+
+using namespace velquarin::design;
+using namespace velquarin::design::optics;
+
+constexpr long long kRays = 2'000'000;
+constexpr double kWidthMm = 1200.0;
+
+struct Case {
+  Shape shape;
+  double rim_angle_deg;
+  double slope_error_mrad;
+};
+// A dish with slope error and its disc; a trough with its tube.
+constexpr Case kDish{Shape::Dish, 45.0, 2.0};
+constexpr Case kTrough{Shape::Trough, 90.0, 0.0};
+
+DesignNumbers numbersOf(const Case& c) {
+  DesignOptions options;
+  options.shape = c.shape;
+  options.dimensions.width_mm = kWidthMm;
+  options.dimensions.rim_angle_deg = c.rim_angle_deg;
+  return *designNumbers(options);
+}
+
+// The floor: one ray after another, nothing kept but a count.
+std::uint64_t floorLoop(const Case& c, long long rays) {
+  const DesignNumbers n = numbersOf(c);
+  const double f = n.focal_mm;
+  const double a = n.parabola.half_width_mm;
+  const double radius = 0.5 * (c.shape == Shape::Dish ? *n.receiver.flat_width_mm : n.receiver.round_diameter_mm);
+  const double cos_sun = std::cos(kSunHalfAngleMrad / 1000.0);
+  const double slope = c.slope_error_mrad / 1000.0;
+  const std::uint64_t key = streamKey(1, 0);
+  std::uint64_t caught = 0;
+  for (long long i = 0; i < rays; ++i) {
+    RayRandom random(key, static_cast<std::uint64_t>(i));
+    double x = 0.0;
+    double y = 0.0;
+    if (c.shape == Shape::Dish) {
+      const double r = a * std::sqrt(random.uniform());
+      const double phi = 2.0 * std::numbers::pi * random.uniform();
+      x = r * std::cos(phi);
+      y = r * std::sin(phi);
+    } else {
+      x = a * (2.0 * random.uniform() - 1.0);
+    }
+    const double cos_t = 1.0 - random.uniform() * (1.0 - cos_sun);
+    const double sin_t = std::sqrt(1.0 - cos_t * cos_t);
+    const double psi = 2.0 * std::numbers::pi * random.uniform();
+    const Vector3 d{sin_t * std::cos(psi), sin_t * std::sin(psi), -cos_t};
+    // Where the ray meets the mirror: the direction is nearly straight down.
+    const double z0 = a * a / (4.0 * f);
+    const double four_f = 4.0 * f;
+    const double qa = d.x * d.x + (c.shape == Shape::Dish ? d.y * d.y : 0.0);
+    const double qb = 2.0 * (x * d.x + (c.shape == Shape::Dish ? y * d.y : 0.0)) - four_f * d.z;
+    const double qc = x * x + (c.shape == Shape::Dish ? y * y : 0.0) - four_f * z0;
+    const double t = -2.0 * qc / (qb + std::sqrt(qb * qb - 4.0 * qa * qc));
+    const Vector3 p{x + t * d.x, y + t * d.y, z0 + t * d.z};
+    Vector3 normal = normalized({-p.x / (2.0 * f), c.shape == Shape::Dish ? -p.y / (2.0 * f) : 0.0, 1.0});
+    if (slope > 0.0) {
+      const RayRandom::Pair g = random.normalPair();
+      normal = tilted(normal, slope * g.first, slope * g.second);
+    }
+    const Vector3 out = reflected(d, normal);
+    if (c.shape == Shape::Dish) {
+      const double s = (f - p.z) / out.z;
+      const double hx = p.x + s * out.x;
+      const double hy = p.y + s * out.y;
+      caught += (hx * hx + hy * hy <= radius * radius) ? 1 : 0;
+    } else {
+      // The tube: the reflected line's distance from the focal line.
+      const double w = std::sqrt(out.x * out.x + out.z * out.z);
+      caught += std::abs(-p.x * out.z - (f - p.z) * out.x) <= radius * w ? 1 : 0;
+    }
+  }
+  return caught;
+}
+
+void perRay(benchmark::State& state, long long rays_each) {
+  state.counters["rays_per_second"] =
+      benchmark::Counter(static_cast<double>(rays_each) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+void BM_OpticsFloor(benchmark::State& state, Case c) {
+  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, kRays));
+  perRay(state, kRays);
+}
+BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+TraceResults traceOnce(const Case& c, int threads, long long rays) {
+  TraceOptions options;
+  options.rays = rays;
+  options.slope_error_mrad = c.slope_error_mrad;
+  const Scene scene = *makeScene(numbersOf(c), options);
+  return *trace(scene, {threads, {}, SlopeErrorTable::LeftOut});
+}
+
+// The tracer's own rays, on one thread and on every core.
+void BM_OpticsTracer(benchmark::State& state, Case c) {
+  const int threads = static_cast<int>(state.range(0));
+  const long long rays = threads == 1 ? kRays : kRays * 8;
+  for (auto _ : state) benchmark::DoNotOptimize(traceOnce(c, threads, rays).counts.caught);
+  perRay(state, rays);
+  state.counters["cores"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole command on one thread, the table included, per ray asked for.
+void BM_OpticsCommand(benchmark::State& state, Case c) {
+  std::vector<std::string> argv = {VELQUARIN_BINARY, "design", c.shape == Shape::Dish ? "--dish" : "--trough",
+                                   "--width", "1200", "--rim-angle", c.shape == Shape::Dish ? "45" : "90",
+                                   "--trace", "--threads", "1", "--rays", std::to_string(kRays)};
+  if (c.slope_error_mrad > 0.0) argv.insert(argv.end(), {"--slope-error", "2"});
+  for (auto _ : state) {
+    const ChildRun run = runChild(argv);
+    if (run.status != 0) state.SkipWithError("the program failed");
+    state.SetIterationTime(run.wall_s);
+  }
+  perRay(state, kRays);
+}
+BENCHMARK_CAPTURE(BM_OpticsCommand, dish, kDish)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsCommand, trough, kTrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
