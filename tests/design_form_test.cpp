@@ -265,7 +265,7 @@ TEST(DesignSession, ExportsAreTheCommandsBytes) {
   const std::unique_ptr<DesignSession>& session = *opened;
   ASSERT_TRUE(session->ready()) << session->problem();
   const auto dateless = [](const std::string& bytes) {
-    return std::regex_replace(bytes, std::regex(R"(/CreationDate \(D:[^)]*\))"), "");
+    return std::regex_replace(bytes, std::regex(R"(/CreationDate \((D:)?[^)]*\))"), "");
   };
   const struct {
     ExportKind kind;

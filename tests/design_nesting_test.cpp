@@ -133,19 +133,20 @@ TEST(PetalNesting, AsManyToASheetAsTheRowsHoldNoneTooCloseAllOnTheirSheets) {
     ASSERT_EQ(nesting->sheets, sheets);
     ASSERT_EQ(nesting->sheet_corners.size(), static_cast<std::size_t>(sheets));
     for (int s = 0; s < sheets; ++s) {
-      EXPECT_EQ(nesting->sheet_corners[s].x_mm, s * (c.stock.width_mm + kSheetGapMm));
-      EXPECT_EQ(nesting->sheet_corners[s].y_mm, 0);
+      const PointMm corner = nesting->sheet_corners.at(static_cast<std::size_t>(s));
+      EXPECT_EQ(corner.x_mm, s * (c.stock.width_mm + kSheetGapMm));
+      EXPECT_EQ(corner.y_mm, 0);
     }
     ASSERT_EQ(nesting->placements.size(), static_cast<std::size_t>(c.count));
     std::vector<Polygon> laid;
-    std::vector<int> on_sheet(sheets, 0);
+    std::vector<int> on_sheet(static_cast<std::size_t>(sheets), 0);
     for (const PetalPlacement& p : nesting->placements) {
       ASSERT_GE(p.sheet, 0);
       ASSERT_LT(p.sheet, sheets);
-      ++on_sheet[p.sheet];
+      ++on_sheet.at(static_cast<std::size_t>(p.sheet));
       EXPECT_EQ(p.quarter_turns % 2 == 1, c.across);
       laid.push_back(placedPolygon(c.petal, p));
-      const PointMm corner = nesting->sheet_corners[p.sheet];
+      const PointMm corner = nesting->sheet_corners.at(static_cast<std::size_t>(p.sheet));
       for (const PointMm q : laid.back()) {
         ASSERT_GE(q.x_mm, corner.x_mm - 1e-9);
         ASSERT_LE(q.x_mm, corner.x_mm + c.stock.width_mm + 1e-9);
@@ -154,7 +155,7 @@ TEST(PetalNesting, AsManyToASheetAsTheRowsHoldNoneTooCloseAllOnTheirSheets) {
       }
     }
     // Sheets filled in turn: all full but the last.
-    for (int s = 0; s + 1 < sheets; ++s) EXPECT_EQ(on_sheet[s], nesting->per_sheet);
+    for (std::size_t s = 0; s + 1 < on_sheet.size(); ++s) EXPECT_EQ(on_sheet[s], nesting->per_sheet);
     for (std::size_t i = 0; i < laid.size(); ++i) {
       for (std::size_t j = i + 1; j < laid.size(); ++j) {
         ASSERT_GE(distance(laid[i], laid[j]), c.spacing_mm - 1e-6) << i << " and " << j;

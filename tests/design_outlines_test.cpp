@@ -157,7 +157,7 @@ TEST(RibOutline, CutLineEndsAndABackEdgeTheDepthBelowItsLowestPoint) {
     const auto& tail = rib.segments;
     const std::size_t n = cut.segments.size();
     const PointMm expected[] = {{right_top.x_mm, back_y}, {-right_top.x_mm, back_y}, cut.start};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(tail[n + i].kind, SegmentKind::Line);
       EXPECT_NEAR(tail[n + i].end.x_mm, expected[i].x_mm, 1e-9);
       EXPECT_NEAR(tail[n + i].end.y_mm, expected[i].y_mm, 1e-9);

@@ -150,7 +150,7 @@ TEST(DesignOutputFile, LinksModesAndLongNames) {
   EXPECT_EQ(session::readFile(scratch / "real" / "target.csv"), "two links on");
   EXPECT_EQ(entries(scratch / "real"), (std::vector<std::string>{"later.csv", "target.csv"}));
 
-  for (const mode_t mode : {0600, 0640, 0755}) {
+  for (const mode_t mode : {0600u, 0640u, 0755u}) {
     const fs::path name = scratch / ("mode-" + std::to_string(mode));
     session::writeFile(name, "old");
     ASSERT_EQ(chmod(name.c_str(), mode), 0);
@@ -252,11 +252,11 @@ TEST(DesignOutputFile, TemporaryNamesStayWithinTheLimit) {
   const std::string long_name(254, 'a');
   const Case cases[] = {
       {"t.pdf", 255, ".t.pdf.tmp-77-3"},
-      {long_name, 255, "." + std::string(255 - 1 - 9, 'a') + ".tmp-77-3"},
-      {std::string(245, 'b'), 255, "." + std::string(245, 'b') + ".tmp-77-3"},
-      {std::string(246, 'b'), 255, "." + std::string(245, 'b') + ".tmp-77-3"},
+      {long_name, 255, std::string(".") + std::string(255 - 1 - 9, 'a') + ".tmp-77-3"},
+      {std::string(245, 'b'), 255, std::string(".") + std::string(245, 'b') + ".tmp-77-3"},
+      {std::string(246, 'b'), 255, std::string(".") + std::string(245, 'b') + ".tmp-77-3"},
       // Cut before a character of two bytes (é), not inside it.
-      {std::string(244, 'c') + "\xC3\xA9", 255, "." + std::string(244, 'c') + ".tmp-77-3"},
+      {std::string(244, 'c') + "\xC3\xA9", 255, std::string(".") + std::string(244, 'c') + ".tmp-77-3"},
       {"x", 8, ".tmp-77-3"},
   };
   for (const Case& c : cases) {

@@ -122,8 +122,8 @@ const char* const kDesigns[] = {
     "--dish --width 100m --focal 40m --unit m --petals 60",
     // The settings that shape the cut parts, ribs along a trough and the stock.
     "--width 1.2m --rim-angle 90 --length 1.8m --thickness 0.5mm --rib-depth 60mm --rib-spacing 600mm",
-    "--width 2.5m --rim-angle 80 --length 3m --thickness 1mm --rib-depth 100mm --kerf 1/8in --half --ribs 6 "
-    "--stock 2440x1220mm",
+    ("--width 2.5m --rim-angle 80 --length 3m --thickness 1mm --rib-depth 100mm --kerf 1/8in --half --ribs 6 "
+     "--stock 2440x1220mm"),
     "--dish --width 300mm --focal 150mm --petals 8 --pattern petals --kerf 0.2mm --stock 600x400mm --svg /dev/null",
     "--dish --width 48in --f-ratio 0.45 --unit in --petals 12 --hole 2in",
     "--width 1m --focal 25cm --unit cm --length 2.5m --rib-spacing 70 --stock 300x1200mm --step 5mm",

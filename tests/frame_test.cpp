@@ -77,7 +77,7 @@ TEST_F(FrameSession, MainMenuShowsItsTextAndAsksOnRow18) {
   bool yellowInTitle = false;
   for (int y = 16; y < 32; ++y) {
     for (int x = 8 * 11; x < 8 * 20; ++x) {
-      const png_byte* px = &rgb[(y * 640 + x) * 3];
+      const png_byte* px = &rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
       if (px[0] == 255 && px[1] == 255 && px[2] == 85) yellowInTitle = true;
     }
   }
@@ -104,8 +104,8 @@ TEST_F(FrameSession, MainMenuAnswersWrongChoicesAndNonNumbersInPlace) {
     const Outcome r = run(c.answer + "\n3\n2\n", Output::DevNull);
     ASSERT_EQ(r.status, 0);
     auto rows = rowsOf(1);  // the second question
-    EXPECT_EQ(rows[c.messageRow].substr(0, c.message.size()), c.message);
-    EXPECT_EQ(rows[c.promptRow].substr(0, 11), "1, 2 or 3? ");
+    EXPECT_EQ(rows.at(static_cast<std::size_t>(c.messageRow)).substr(0, c.message.size()), c.message);
+    EXPECT_EQ(rows.at(static_cast<std::size_t>(c.promptRow)).substr(0, 11), "1, 2 or 3? ");
     if (c.messageRow == 19) {
       EXPECT_EQ(rows[18].substr(11, 3), "   ");  // the answer blanked
     }

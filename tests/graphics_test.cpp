@@ -29,7 +29,7 @@ Pixels asSet(const std::vector<PixelPos>& points) {
 
 bool onScreen(PixelPos p) { return p.x_px >= 0 && p.x_px < kWidthPx && p.y_px >= 0 && p.y_px < kHeightPx; }
 
-uint8_t pixelAt(int x, int y) { return display().pixels[y * kWidthPx + x]; }
+uint8_t pixelAt(int x, int y) { return display().pixels[pixelIndex(x, y)]; }
 
 // The pixels set on the surface, with their colours.
 std::vector<std::pair<PixelPos, int>> setPixels() {
@@ -76,7 +76,7 @@ TEST(Graphics, PaletteAndDrawnColour) {
       {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
   };
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(defaultPalette[i].r, expected[i][0]) << i;
     EXPECT_EQ(defaultPalette[i].g, expected[i][1]) << i;
     EXPECT_EQ(defaultPalette[i].b, expected[i][2]) << i;

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string rowText(int row) {
   std::string text;
-  for (int col = 1; col <= kTextCols; ++col) text += static_cast<char>(display().cells[(row - 1) * kTextCols + col - 1].code);
+  for (int col = 1; col <= kTextCols; ++col) text += static_cast<char>(display().cells[cellIndex(row - 1, col - 1)].code);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

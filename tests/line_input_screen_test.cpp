@@ -48,7 +48,7 @@ class LineInputScreen : public ::testing::Test {
 
 std::string row(int r) {
   std::string text;
-  for (int c = 0; c < kTextCols; ++c) text += static_cast<char>(display().cells[(r - 1) * kTextCols + c].code);
+  for (int c = 0; c < kTextCols; ++c) text += static_cast<char>(display().cells[cellIndex(r - 1, c)].code);
   return text;
 }
 // The row with its trailing blanks cut off.

@@ -100,7 +100,7 @@ TEST(PictureText, RoundsToTheDecimalsAndFillsOnTheLeft) {
 std::string rowText(int row, int firstColumn, int lastColumn) {
   std::string text;
   for (int column = firstColumn; column <= lastColumn; ++column) {
-    text += static_cast<char>(display().cells[(row - 1) * kTextCols + (column - 1)].code);
+    text += static_cast<char>(display().cells[cellIndex(row - 1, column - 1)].code);
   }
   return text;
 }

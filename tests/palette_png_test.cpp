@@ -42,7 +42,7 @@ TEST(PalettePng, DecodesToThePaletteColourOfEveryPixel) {
     int width_px, height_px;
   } sizes[] = {{640, 480}, {640, 400}, {1, 1}, {3, 2}, {17, 5}};
   for (const auto& size : sizes) {
-    std::vector<uint8_t> colours(static_cast<std::size_t>(size.width_px) * size.height_px);
+    std::vector<uint8_t> colours(static_cast<std::size_t>(size.width_px * size.height_px));
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
     const auto png = encodePalettePng(colours, size.width_px, size.height_px, defaultPalette);
     ASSERT_TRUE(png) << png.error();

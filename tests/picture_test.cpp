@@ -10,7 +10,7 @@ using namespace velquarin;
 namespace {
 
 uint8_t at(const Picture& picture, int x_px, int y_px) {
-  return picture.colours[static_cast<std::size_t>(y_px) * picture.width_px + x_px];
+  return picture.colours[static_cast<std::size_t>(y_px * picture.width_px + x_px)];
 }
 
 // A font whose glyph 'A' has its leftmost and rightmost pixel set on every row.
@@ -128,7 +128,7 @@ TEST_F(WindowPicture, ArgbRowsAreThePictureThroughTheColours) {
     for (int y = 0; y < picture.height_px; ++y) {
       paintArgbRow(*d, glyphs, argb, y, row.data());
       for (int x = 0; x < kWidthPx; ++x) {
-        ASSERT_EQ(row[x], argb[at(picture, x, y)]) << "mode " << d->mode << " at " << x << "," << y;
+        ASSERT_EQ(row[static_cast<std::size_t>(x)], argb[at(picture, x, y)]) << "mode " << d->mode << " at " << x << "," << y;
       }
     }
   }

@@ -371,7 +371,7 @@ TEST_F(PrintedListTest, Width48Focus12SendsTheHeaderAnd24PointLines) {
   ASSERT_EQ(rows.size(), 31u);
   EXPECT_EQ(rows[3], " 89.7620 Degrees" + std::string(64, ' ')) << "the screen is not redrawn";
   EXPECT_EQ(rows[30], std::string(51, ' ') + "1.) Quit  2.) Plot another? 1");
-  for (int row = 1; row <= 29; ++row) {
+  for (std::size_t row = 1; row <= 29; ++row) {
     if (row == 3) continue;
     EXPECT_EQ(rows[row], std::string(80, ' ')) << "nothing printed shows on row " << row;
   }

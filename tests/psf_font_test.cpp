@@ -25,10 +25,10 @@ TEST(PsfFont, ConsoleFontHasTheUpArrowAndDistinctAscii) {
   const auto& arrow = loaded->glyphs[24];
   int firstInk = -1, lastInk = -1, widestRow = -1, widest = 0;
   for (int row = 0; row < 16; ++row) {
-    if (arrow[row] == 0) continue;
+    if (arrow[static_cast<std::size_t>(row)] == 0) continue;
     if (firstInk < 0) firstInk = row;
     lastInk = row;
-    const int width = std::popcount(arrow[row]);
+    const int width = std::popcount(arrow[static_cast<std::size_t>(row)]);
     if (width > widest) {
       widest = width;
       widestRow = row;
@@ -39,12 +39,12 @@ TEST(PsfFont, ConsoleFontHasTheUpArrowAndDistinctAscii) {
   EXPECT_GE(widest, 4);
   EXPECT_LT(widestRow, (firstInk + lastInk) / 2) << "the head is in the upper half";
   for (int row = widestRow + 1; row <= lastInk; ++row) {
-    EXPECT_NE(arrow[row] & 0x18, 0) << "stem in the middle columns, row " << row;
-    EXPECT_LE(std::popcount(arrow[row]), 2) << "only the stem below the head, row " << row;
+    EXPECT_NE(arrow[static_cast<std::size_t>(row)] & 0x18, 0) << "stem in the middle columns, row " << row;
+    EXPECT_LE(std::popcount(arrow[static_cast<std::size_t>(row)]), 2) << "only the stem below the head, row " << row;
   }
 
   std::set<std::array<uint8_t, 16>> shapes;
-  for (int code = 32; code <= 126; ++code) shapes.insert(loaded->glyphs[code]);
+  for (std::size_t code = 32; code <= 126; ++code) shapes.insert(loaded->glyphs[code]);
   EXPECT_EQ(shapes.size(), 95u);
 }
 
@@ -79,7 +79,7 @@ class SyntheticFont : public ::testing::Test {
   }
 
   void expectRowsHoldCodes(const Font& loaded) {
-    for (int code = 0; code < 256; ++code) ASSERT_EQ(loaded.glyphs[code][15], code) << code;
+    for (std::size_t code = 0; code < 256; ++code) ASSERT_EQ(loaded.glyphs[code][15], code) << code;
   }
 };
 

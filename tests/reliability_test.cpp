@@ -311,7 +311,7 @@ TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
   std::vector<std::string> rows{""};
   std::istringstream text(displayText(display()));
   for (std::string line; std::getline(text, line);) rows.push_back(line);
-  for (int row = 24; row <= 27; ++row) {
+  for (std::size_t row = 24; row <= 27; ++row) {
     EXPECT_EQ(rows[row], std::string(80, static_cast<char>('A' + row - 24))) << "row " << row;
   }
   EXPECT_EQ(rows[28], "8" + std::string(79, ' '));

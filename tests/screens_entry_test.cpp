@@ -128,7 +128,7 @@ TEST(EntryScreen, AcceptedWidthsGoOnToTheFocalLength) {
     // Whatever was typed goes to the plot screen.
     const Snapshot plot = run.snapshot(focalPrompt + 1);
     EXPECT_EQ(plot.text(30, 7, 44), "               Rim to Rim, (strait line), is") << plot.screen();
-    EXPECT_EQ(plot.text(30, 51, static_cast<int>(std::string(width).size()) + 2), " " + std::string(width) + " ");
+    EXPECT_EQ(plot.text(30, 51, static_cast<int>(std::string(width).size()) + 2), std::string(" ") + std::string(width) + " ");
   }
 }
 

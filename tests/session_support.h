@@ -52,9 +52,9 @@ struct Picture {
 
   // The colour number whose RGB the pixel shows, or -1 for any other RGB.
   int colourAt(int x_px, int y_px) const {
-    const uint8_t* p = &rgb[(static_cast<std::size_t>(y_px) * width_px + x_px) * 3];
-    for (int c = 0; c < 16; ++c) {
-      if (kPalette[c][0] == p[0] && kPalette[c][1] == p[1] && kPalette[c][2] == p[2]) return c;
+    const uint8_t* p = &rgb[static_cast<std::size_t>((y_px * width_px + x_px) * 3)];
+    for (std::size_t c = 0; c < 16; ++c) {
+      if (kPalette[c][0] == p[0] && kPalette[c][1] == p[1] && kPalette[c][2] == p[2]) return static_cast<int>(c);
     }
     return -1;
   }
@@ -116,9 +116,9 @@ inline std::u32string decodeUtf8(std::string_view text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-    char32_t ch = extra == 0 ? byte : byte & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) ch = (ch << 6) | (text[i + k] & 0x3F);
+    const std::size_t extra = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    char32_t ch = extra == 0 ? byte : byte & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
     out.push_back(ch);
     i += 1 + extra;
   }
@@ -147,19 +147,21 @@ struct Snapshot {
   std::vector<std::u32string> rows;  // rows[0] is screen row 1
   Picture picture;
 
+  // Screen row `row`, counted from 1.
+  const std::u32string& line(int row) const { return rows.at(static_cast<std::size_t>(row - 1)); }
   // The text of `length` cells from (row, col), 1-based, as UTF-8.
   std::string text(int row, int col, int length) const {
-    return encodeUtf8(std::u32string_view(rows.at(row - 1)).substr(col - 1, length));
+    return encodeUtf8(std::u32string_view(line(row)).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(length)));
   }
   // The whole row, trailing blanks removed.
   std::string row(int row) const {
-    std::u32string line = rows.at(row - 1);
-    while (!line.empty() && line.back() == U' ') line.pop_back();
-    return encodeUtf8(line);
+    std::u32string text = line(row);
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    return encodeUtf8(text);
   }
   // The column where `needle` first starts on the row, 0 when absent.
   int find(int row, std::string_view needle) const {
-    auto at = rows.at(row - 1).find(decodeUtf8(needle));
+    auto at = line(row).find(decodeUtf8(needle));
     return at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
   }
   // Whether the cells from (row, col) show `expected` where a drawing does not
@@ -167,7 +169,7 @@ struct Snapshot {
   // through, but at most a quarter of them.
   bool showsUnderDrawing(int row, int col, std::string_view expected) const {
     const std::u32string want = decodeUtf8(expected);
-    const std::u32string got = rows.at(row - 1).substr(col - 1, want.size());
+    const std::u32string got = line(row).substr(static_cast<std::size_t>(col - 1), want.size());
     if (got.size() != want.size()) return false;
     std::size_t crossed = 0;
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -183,7 +185,11 @@ struct Snapshot {
   std::string screen() const {
     std::string all;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      all += (r < 9 ? " " : "") + std::to_string(r + 1) + "|" + encodeUtf8(rows[r]) + "|\n";
+      if (r < 9) all += ' ';
+      all += std::to_string(r + 1);
+      all += '|';
+      all += encodeUtf8(rows[r]);
+      all += "|\n";
     }
     return all;
   }
@@ -210,13 +216,13 @@ class Session {
   fs::path printerPath() const { return scratch_ / "printer.out"; }
   std::string printed() const { return readFile(printerPath()); }
   int snapshotCount() const { return static_cast<int>(shots_.size()); }
-  fs::path pngPath(int n) const { return fs::path(shots_.at(n - 1)).replace_extension(".png"); }
+  fs::path pngPath(int n) const { return fs::path(shots_.at(static_cast<std::size_t>(n - 1))).replace_extension(".png"); }
 
   // Snapshot n, counted from 1; 0 or less counts back from the last one.
   Snapshot snapshot(int n) const {
     if (n <= 0) n += snapshotCount();
     Snapshot shot;
-    const std::vector<std::string> rows = snapshotRows(shots_.at(n - 1));
+    const std::vector<std::string> rows = snapshotRows(shots_.at(static_cast<std::size_t>(n - 1)));
     for (auto row = rows.begin() + 1; row != rows.end(); ++row) shot.rows.push_back(decodeUtf8(*row));
     shot.picture = readPng(pngPath(n));
     return shot;
@@ -322,7 +328,7 @@ inline std::string compareWithGolden(const fs::path& dumped, const std::string& 
     for (int x = 0; x < got.width_px; ++x) {
       const int g = got.colourAt(x, y);
       const int w = want.colourAt(x, y);
-      const std::size_t at = (static_cast<std::size_t>(y) * got.width_px + x) * 3;
+      const auto at = static_cast<std::size_t>((y * got.width_px + x) * 3);
       if (g == w && got.rgb[at] == want.rgb[at] && got.rgb[at + 1] == want.rgb[at + 1] &&
           got.rgb[at + 2] == want.rgb[at + 2]) {
         continue;

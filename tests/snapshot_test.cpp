@@ -140,7 +140,7 @@ TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
   int inked = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const bool on = glyph[y] & (0x80 >> x);
+      const bool on = glyph[static_cast<std::size_t>(y)] & (0x80 >> x);
       inked += on;
       EXPECT_EQ(text.colourAt(16 + x, 16 + y), on ? 14 : 0) << x << "," << y;
     }

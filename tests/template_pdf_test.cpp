@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -350,13 +351,22 @@ TEST(TemplatePdfText, TheCurveIsStrokedAsExactBeziers) {
   EXPECT_LE(longest_line_run, 4);
 }
 
+// The test's name from the design's, words joined by underscores.
 std::string caseName(const testing::TestParamInfo<DesignCase>& info) {
   std::string name;
   for (const char* p = info.param.name; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
   }
+  while (!name.empty() && name.back() == '_') name.pop_back();
   return name;
 }
+
+// How a failing case is named in the test's output.
+void PrintTo(const DesignCase& design, std::ostream* out) { *out << design.name; }
 
 INSTANTIATE_TEST_SUITE_P(Designs, TemplatePdf, testing::ValuesIn(kDesigns), caseName);
 

@@ -22,7 +22,7 @@ class TextScreenTest : public ::testing::Test {
   }
 };
 
-const TextCell& cell(int row, int col) { return display().cells[(row - 1) * kTextCols + (col - 1)]; }
+const TextCell& cell(int row, int col) { return display().cells[cellIndex(row - 1, col - 1)]; }
 
 std::string rowText(int row) {
   std::string text;
@@ -49,8 +49,8 @@ bool cellShows(int row, int col, uint8_t code, uint8_t colour) {
   const auto& glyph = font().glyphs[code];
   for (int y = 0; y < kCellHeightPx; ++y) {
     for (int x = 0; x < kCellWidthPx; ++x) {
-      const uint8_t pixel = display().pixels[((row - 1) * kCellHeightPx + y) * kWidthPx + (col - 1) * kCellWidthPx + x];
-      const uint8_t expected = (glyph[y] & (0x80 >> x)) ? colour : 0;
+      const uint8_t pixel = display().pixels[pixelIndex((col - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y)];
+      const uint8_t expected = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0;
       if (pixel != expected) return false;
     }
   }
@@ -73,7 +73,7 @@ class PlacementTest : public TextScreenTest, public ::testing::WithParamInterfac
 TEST_P(PlacementTest, ItemLandsAndCursorFollows) {
   const Placement& c = GetParam();
   locate(5, 1);
-  printString(std::string(c.usedCols, '.'), PrintEnd::KeepLine);
+  printString(std::string(static_cast<std::size_t>(c.usedCols), '.'), PrintEnd::KeepLine);
   printString(item(c.length), c.end);
 
   const std::string text = item(c.length);
@@ -151,7 +151,7 @@ uint8_t pattern(int x, int y) { return static_cast<uint8_t>((x / 3 + y * 7) % 16
 
 void fillPattern() {
   for (int y = 0; y < kHeightPx; ++y)
-    for (int x = 0; x < kWidthPx; ++x) display().pixels[y * kWidthPx + x] = pattern(x, y);
+    for (int x = 0; x < kWidthPx; ++x) display().pixels[pixelIndex(x, y)] = pattern(x, y);
 }
 
 TEST_F(TextScreenTest, Mode12NewLineOnRow30MovesPixelRows0To463By16) {
@@ -162,12 +162,12 @@ TEST_F(TextScreenTest, Mode12NewLineOnRow30MovesPixelRows0To463By16) {
 
   const auto& px = display().pixels;
   for (int y = 0; y < 448; ++y)
-    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[y * kWidthPx + x], pattern(x, y + 16)) << x << "," << y;
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], pattern(x, y + 16)) << x << "," << y;
   for (int y = 448; y < 464; ++y)
-    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[y * kWidthPx + x], 0) << x << "," << y;
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], 0) << x << "," << y;
   EXPECT_TRUE(cellShows(30, 1, 'x', 15));
   for (int y = 464; y < kHeightPx; ++y)
-    for (int x = kCellWidthPx; x < kWidthPx; ++x) ASSERT_EQ(px[y * kWidthPx + x], pattern(x, y)) << x << "," << y;
+    for (int x = kCellWidthPx; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], pattern(x, y)) << x << "," << y;
   expectCursor(29, 1);
 }
 
@@ -204,9 +204,9 @@ TEST_F(TextScreenTest, TeletypeMode12ScrollsLastPixelRowsToo) {
   teletypeWrite("\r\n");
   const auto& px = display().pixels;
   for (int y = 0; y < 464; ++y)
-    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[y * kWidthPx + x], pattern(x, y + 16)) << x << "," << y;
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], pattern(x, y + 16)) << x << "," << y;
   for (int y = 464; y < kHeightPx; ++y)
-    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[y * kWidthPx + x], 0) << x << "," << y;
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], 0) << x << "," << y;
   expectCursor(30, 1);
 }
 

@@ -99,7 +99,7 @@ class SoftwareWindow {
 
   std::vector<uint32_t> pixels() const {
     const auto* first = static_cast<const uint32_t*>(surface_->pixels);
-    return {first, first + static_cast<std::size_t>(surface_->w) * surface_->h};
+    return {first, first + static_cast<std::size_t>(surface_->w * surface_->h)};
   }
 
  private:
@@ -110,7 +110,7 @@ class SoftwareWindow {
 
 // Noise, so that any sample taken from a wrong row shows.
 std::vector<uint32_t> noise(int width_px, int height_px, std::mt19937& random) {
-  std::vector<uint32_t> pixels(static_cast<std::size_t>(width_px) * height_px);
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(width_px * height_px));
   for (uint32_t& p : pixels) p = 0xFF000000u | (random() & 0xFFFFFFu);
   return pixels;
 }
@@ -162,7 +162,7 @@ TEST(WindowCopy, ChangedBandsLandAsACopyOfTheWholeFrame) {
     // One text cell row, then a single pixel row at the bottom, changed in turn.
     for (const RowSpan changed : {RowSpan{16, 32}, RowSpan{c.pictureHeight_px - 1, c.pictureHeight_px}}) {
       const std::vector<uint32_t> fill = noise(textureWidth_px, (changed.end_px - changed.first_px) * rowFactor, random);
-      std::memcpy(&texture[static_cast<std::size_t>(changed.first_px) * rowFactor * textureWidth_px], fill.data(),
+      std::memcpy(&texture[static_cast<std::size_t>(changed.first_px * rowFactor * textureWidth_px)], fill.data(),
                   fill.size() * sizeof(uint32_t));
       shown.load(texture, textureWidth_px, textureHeight_px, scale);
       shown.copy(area, bands, bandsHolding(bands, {changed.first_px * rowFactor, changed.end_px * rowFactor}),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <optional>
 #include <new>
 
@@ -192,6 +193,58 @@ bool runOnLargeStack(std::size_t bytes, Body body) {
   return started;
 }
 
+// The screens' options: each one's names, whether it takes a value, and what
+// it sets (or the usage error for a value it does not take).
+enum class OptionTakes { Nothing, Value };
+struct OptionRule {
+  std::string_view name;
+  std::string_view alias;  // empty when it has none
+  OptionTakes takes = OptionTakes::Nothing;
+  std::optional<UsageError> (*apply)(ProgramOptions& options, const std::string& value) = nullptr;
+};
+using Applied = std::optional<UsageError>;
+
+Applied setStackSize(ProgramOptions& options, const std::string& value) {
+  std::size_t mib = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mib);
+  if (error != std::errc{} || end != value.data() + value.size() || mib == 0 || mib > (1u << 20)) {
+    return UsageError{"--nest-stack-mib takes a whole number of MiB from 1 to 1048576"};
+  }
+  options.screenStackBytes = mib << 20;
+  return std::nullopt;
+}
+
+Applied setScale(ProgramOptions& options, const std::string& value) {
+  if (value != "sharp" && value != "integer") return UsageError{"--scale takes sharp or integer"};
+  options.window.scale = value == "integer" ? WindowScale::Integer : WindowScale::Sharp;
+  return std::nullopt;
+}
+
+const OptionRule kOptionRules[] = {
+    {"--help", "-h", OptionTakes::Nothing,
+     [](ProgramOptions& o, const std::string&) -> Applied { o.showHelp = true; return std::nullopt; }},
+    {"--version", "", OptionTakes::Nothing,
+     [](ProgramOptions& o, const std::string&) -> Applied { o.showVersion = true; return std::nullopt; }},
+    {"--headless", "", OptionTakes::Nothing,
+     [](ProgramOptions& o, const std::string&) -> Applied {
+       o.presentation = Presentation::Headless;
+       return std::nullopt;
+     }},
+    {"--keys", "", OptionTakes::Value,
+     [](ProgramOptions& o, const std::string& v) -> Applied { o.keysFile = v; return std::nullopt; }},
+    {"--dump", "", OptionTakes::Value,
+     [](ProgramOptions& o, const std::string& v) -> Applied { o.dumpDir = v; return std::nullopt; }},
+    {"--font", "", OptionTakes::Value,
+     [](ProgramOptions& o, const std::string& v) -> Applied { o.fontFile = v; return std::nullopt; }},
+    {"--printer", "", OptionTakes::Value,
+     [](ProgramOptions& o, const std::string& v) -> Applied {
+       o.printer = *parsePrinter(v);
+       return std::nullopt;
+     }},
+    {"--nest-stack-mib", "", OptionTakes::Value, setStackSize},
+    {"--scale", "", OptionTakes::Value, setScale},
+};
+
 }  // namespace
 
 std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::string>& args) {
@@ -203,42 +256,23 @@ std::variant<ProgramOptions, UsageError> parseOptions(const std::vector<std::str
       inlineValue = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    auto takesNoValue = [&]() { return !inlineValue.has_value(); };
-
-    if ((name == "--help" || name == "-h") && takesNoValue()) {
-      options.showHelp = true;
-    } else if (name == "--version" && takesNoValue()) {
-      options.showVersion = true;
-    } else if (name == "--headless" && takesNoValue()) {
-      options.presentation = Presentation::Headless;
-    } else if (name == "--keys" || name == "--dump" || name == "--font" || name == "--printer" ||
-               name == "--nest-stack-mib" || name == "--scale") {
-      auto given = value();
-      if (!given || given->empty()) return UsageError{"option " + name + " needs a value"};
-      if (name == "--keys") options.keysFile = *given;
-      if (name == "--dump") options.dumpDir = *given;
-      if (name == "--font") options.fontFile = *given;
-      if (name == "--printer") options.printer = *parsePrinter(*given);
-      if (name == "--scale") {
-        if (*given != "sharp" && *given != "integer") return UsageError{"--scale takes sharp or integer"};
-        options.window.scale = *given == "integer" ? WindowScale::Integer : WindowScale::Sharp;
-      }
-      if (name == "--nest-stack-mib") {
-        std::size_t mib = 0;
-        auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), mib);
-        if (error != std::errc{} || end != given->data() + given->size() || mib == 0 || mib > (1u << 20)) {
-          return UsageError{"--nest-stack-mib takes a whole number of MiB from 1 to 1048576"};
-        }
-        options.screenStackBytes = mib << 20;
-      }
-    } else {
+    const auto rule = std::find_if(std::begin(kOptionRules), std::end(kOptionRules), [&](const OptionRule& r) {
+      return name == r.name || (!r.alias.empty() && name == r.alias);
+    });
+    // A switch given a value is no option the program knows.
+    if (rule == std::end(kOptionRules) || (rule->takes == OptionTakes::Nothing && inlineValue)) {
       return UsageError{"unknown option " + args[i]};
     }
+    std::string given;
+    if (rule->takes == OptionTakes::Value) {
+      if (inlineValue) {
+        given = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        given = args[++i];
+      }
+      if (given.empty()) return UsageError{"option " + name + " needs a value"};
+    }
+    if (std::optional<UsageError> refused = rule->apply(options, given)) return *refused;
   }
   return options;
 }

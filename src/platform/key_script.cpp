@@ -75,7 +75,7 @@ const std::vector<std::pair<std::string, Key>>& namedKeys() {
       table.push_back({"Alt-" + std::to_string(digit), extKey(ExtKey::AltCombination)});
     }
     for (int f = 1; f <= 12; ++f) {
-      const std::string name = "F" + std::to_string(f);
+      const std::string name = std::string("F") + std::to_string(f);
       table.push_back({name, extKey(ExtKey::FunctionKey)});
       for (const char* modifier : {"Shift-", "Ctrl-", "Alt-"}) {
         table.push_back({modifier + name, extKey(ExtKey::ModifiedFunctionKey)});
@@ -162,7 +162,7 @@ Result<std::deque<Key>> parseKeyScript(std::string_view utf8) {
     const char c = utf8[p.pos];
     if (c == '\r' || c == '\n') {
       keys.push_back(charKey(kEnterCode));
-      p.pos += (c == '\r' && p.pos + 1 < utf8.size() && utf8[p.pos + 1] == '\n') ? 2 : 1;
+      p.pos += (c == '\r' && p.pos + 1 < utf8.size() && utf8[p.pos + 1] == '\n') ? 2u : 1u;
       ++p.line;
       p.column = 1;
       continue;

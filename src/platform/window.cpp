@@ -276,7 +276,7 @@ bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layou
   const int rowFactor = layout.stretchHeight_px > 0 ? layout.stretchHeight_px / height_px : 1;
   const int width_px = kWidthPx * colFactor;
   const int bandRows = std::clamp(kBandPixels / (width_px * rowFactor), 1, kCellHeightPx);
-  band_.resize(static_cast<std::size_t>(width_px) * rowFactor * bandRows);
+  band_.resize(static_cast<std::size_t>(width_px) * static_cast<std::size_t>(rowFactor * bandRows));
   for (int first = rows.first_px; first < rows.end_px; first += bandRows) {
     const int end = std::min(first + bandRows, rows.end_px);
     uint32_t* line = band_.data();
@@ -287,7 +287,7 @@ bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layou
         for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
       }
       for (int copy = 1; copy < rowFactor; ++copy) {
-        std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, width_px * sizeof(uint32_t));
+        std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, static_cast<std::size_t>(width_px) * sizeof(uint32_t));
       }
       line += static_cast<std::ptrdiff_t>(rowFactor) * width_px;
     }
@@ -366,7 +366,8 @@ std::optional<PresenterEvent> WindowPresenter::poll(int timeoutMs) {
       got = SDL_WaitEvent(&event);
     } else {
       const Uint64 elapsed_ms = SDL_GetTicks64() - start_ms;
-      const Uint64 left_ms = elapsed_ms >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - elapsed_ms;
+      const auto limit_ms = static_cast<Uint64>(timeoutMs);
+      const Uint64 left_ms = elapsed_ms >= limit_ms ? 0 : limit_ms - elapsed_ms;
       got = left_ms == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, static_cast<int>(left_ms));
     }
     if (got == 0) {
@@ -446,11 +447,11 @@ void WindowPresenter::openAudio() {
   const int samples = wanted.freq * kBeepLength_ms / 1000;
   const int fade = wanted.freq * kBeepFade_ms / 1000;
   const int halfPeriod = wanted.freq / (2 * kBeepFrequency_hz);
-  tone_.resize(samples);
+  tone_.resize(static_cast<std::size_t>(samples));
   for (int i = 0; i < samples; ++i) {
     const int edge = std::min({i, samples - 1 - i, fade});
     const int amplitude = kBeepAmplitude * edge / fade;
-    tone_[i] = static_cast<int16_t>((i / halfPeriod) % 2 == 0 ? amplitude : -amplitude);
+    tone_[static_cast<std::size_t>(i)] = static_cast<int16_t>((i / halfPeriod) % 2 == 0 ? amplitude : -amplitude);
   }
   SDL_PauseAudioDevice(audioDevice_, 0);
   audio_ = AudioState::Open;

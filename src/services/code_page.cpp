@@ -48,7 +48,7 @@ char32_t cp437ToUnicode(uint8_t code) { return kUnicode[code]; }
 
 std::optional<uint8_t> unicodeToCp437(char32_t ch) {
   if (ch >= 32 && ch <= 126) return static_cast<uint8_t>(ch);
-  for (int code = 1; code < 256; ++code) {
+  for (std::size_t code = 1; code < 256; ++code) {
     if (kUnicode[code] == ch) return static_cast<uint8_t>(code);
   }
   return std::nullopt;

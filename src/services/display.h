@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace velquarin {
@@ -22,6 +23,11 @@ struct TextCell {
   uint8_t foreground = 7;
   uint8_t background = 0;
 };
+
+// Where a cell (row and column counted from 0) and a pixel lie in the
+// display's arrays.
+constexpr std::size_t cellIndex(int row, int col) { return static_cast<std::size_t>(row * kTextCols + col); }
+constexpr std::size_t pixelIndex(int x_px, int y_px) { return static_cast<std::size_t>(y_px * kWidthPx + x_px); }
 
 // How the presenters draw the text cursor; it is never part of the cells or pixels.
 enum class CursorShape { Hidden, Underline, LowerHalf, WholeCell };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace velquarin {
@@ -21,8 +22,8 @@ void setFont(const Font& loaded);
 template <typename Pixel>
 inline constexpr auto kGlyphRowMasks = [] {
   std::array<std::array<Pixel, 8>, 256> masks{};
-  for (int bits = 0; bits < 256; ++bits) {
-    for (int x = 0; x < 8; ++x) masks[bits][x] = (bits & (0x80 >> x)) != 0 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    for (std::size_t x = 0; x < 8; ++x) masks[bits][x] = (bits & (0x80u >> x)) != 0 ? static_cast<Pixel>(~Pixel{0}) : Pixel{0};
   }
   return masks;
 }();

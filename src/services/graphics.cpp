@@ -35,7 +35,7 @@ Display& drawingSurface(uint16_t operation) {
 
 void setPixel(Display& d, PixelPos p, uint8_t colour) {
   if (p.x_px < 0 || p.x_px > kRightEdge || p.y_px < 0 || p.y_px > kBottomEdge) return;
-  d.pixels[p.y_px * kWidthPx + p.x_px] = colour;
+  d.pixels[pixelIndex(p.x_px, p.y_px)] = colour;
 }
 
 enum OutsideBit : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
@@ -111,7 +111,7 @@ std::vector<PixelPos> linePixels(PixelPos a, PixelPos b) {
   const int minor = flat ? rise : dx;
   int error = 4 * minor - major;
   PixelPos p = left;
-  pixels.reserve(major + 1);
+  pixels.reserve(static_cast<std::size_t>(major) + 1);
   for (int i = 0; i <= major; ++i) {
     pixels.push_back(p);
     const bool sideStep = error >= 0;

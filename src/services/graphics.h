@@ -76,7 +76,7 @@ inline void plotPoint(float x, float y, int16_t colour) {
   const int x_px = roundCoordinate(x);
   const int y_px = roundCoordinate(y);
   if (x_px < 0 || x_px >= kWidthPx || y_px < 0 || y_px >= kHeightPx) return;
-  d.pixels[y_px * kWidthPx + x_px] = drawnColour(colour);
+  d.pixels[pixelIndex(x_px, y_px)] = drawnColour(colour);
 }
 
 }  // namespace velquarin

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "geometry/real.h"
@@ -14,6 +15,18 @@
 namespace velquarin {
 
 namespace {
+
+// A count or place in a string, known not to be negative.
+std::size_t places(int n) { return static_cast<std::size_t>(n); }
+
+// The parts one after another. Appended to one string rather than written as
+// "text" + std::string: GCC 12 at -O3 inlines the insert that operator makes
+// and warns (-Wrestrict) about an overlap that cannot happen.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 
 // A magnitude as 0.d1 d2 ... dn x 10^k, without trailing zeros; zero has no digits.
 struct Decimal {
@@ -42,17 +55,17 @@ void dropTrailingZeros(Decimal& decimal) {
 Decimal roundTo(Decimal decimal, int keep) {
   const int count = static_cast<int>(decimal.digits.size());
   if (keep >= count) return decimal;
-  const bool roundUp = keep >= 0 && decimal.digits[keep] >= '5';
+  const bool roundUp = keep >= 0 && decimal.digits[places(keep)] >= '5';
   if (keep < 0) keep = 0;
-  decimal.digits.resize(keep);
+  decimal.digits.resize(places(keep));
   if (roundUp) {
     int position = keep - 1;
-    while (position >= 0 && decimal.digits[position] == '9') {
-      decimal.digits[position] = '0';
+    while (position >= 0 && decimal.digits[places(position)] == '9') {
+      decimal.digits[places(position)] = '0';
       --position;
     }
     if (position >= 0) {
-      ++decimal.digits[position];
+      ++decimal.digits[places(position)];
     } else {
       // All kept digits were nines (or none was kept): a 1 one place further left.
       decimal.digits.insert(decimal.digits.begin(), '1');
@@ -76,8 +89,8 @@ std::string twoDigitExponent(int exponent) {
 // `decimals` after it (zeros added as needed).
 std::string wholeDigits(const Decimal& decimal) {
   if (decimal.k <= 0) return "";
-  std::string whole = decimal.digits.substr(0, decimal.k);
-  whole.append(decimal.k - whole.size(), '0');
+  std::string whole = decimal.digits.substr(0, places(decimal.k));
+  whole.append(places(decimal.k) - whole.size(), '0');
   return whole;
 }
 
@@ -86,7 +99,7 @@ std::string decimalDigits(const Decimal& decimal, int decimals) {
   for (int place = 1; place <= decimals; ++place) {
     const int index = decimal.k + place - 1;
     const bool present = index >= 0 && index < static_cast<int>(decimal.digits.size());
-    fraction += present ? decimal.digits[index] : '0';
+    fraction += present ? decimal.digits[places(index)] : '0';
   }
   return fraction;
 }
@@ -97,12 +110,12 @@ std::string digitsText(Decimal decimal) {
   const int n = static_cast<int>(decimal.digits.size());
   const int k = decimal.k;
   if (k <= 7 && k - n >= -7) {
-    if (k <= 0) return "." + std::string(-k, '0') + decimal.digits;
-    if (k < n) return decimal.digits.substr(0, k) + "." + decimal.digits.substr(k);
-    return decimal.digits + std::string(k - n, '0');
+    if (k <= 0) return joined({".", std::string(places(-k), '0'), decimal.digits});
+    if (k < n) return joined({decimal.digits.substr(0, places(k)), ".", decimal.digits.substr(places(k))});
+    return decimal.digits + std::string(places(k - n), '0');
   }
   std::string text = decimal.digits.substr(0, 1);
-  if (n > 1) text += "." + decimal.digits.substr(1);
+  if (n > 1) text += joined({".", decimal.digits.substr(1)});
   return text + "E" + twoDigitExponent(k - 1);
 }
 
@@ -110,14 +123,14 @@ std::string digitsText(Decimal decimal) {
 
 std::string numberText(int16_t value) {
   const int magnitude = std::abs(int{value});
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  return joined({value < 0 ? "-" : " ", std::to_string(magnitude), " "});
 }
 
 std::string numberText(float value) {
   // A value that could not have been stored fails as storing it would.
   value = toSingle(value);
   const double magnitude = std::fabs(static_cast<double>(value));
-  return (value < 0 ? "-" : " ") + digitsText(expand(magnitude)) + " ";
+  return joined({value < 0 ? "-" : " ", digitsText(expand(magnitude)), " "});
 }
 
 std::string pictureText(std::string_view picture, float value) {
@@ -131,7 +144,7 @@ std::string pictureText(std::string_view picture, float value) {
 
   const Decimal rounded = roundTo(exact, exact.k + decimals);
   const std::string whole = wholeDigits(rounded);
-  const std::string fraction = decimals > 0 ? "." + decimalDigits(rounded, decimals) : "";
+  const std::string fraction = decimals > 0 ? joined({".", decimalDigits(rounded, decimals)}) : "";
   const int m = static_cast<int>(whole.size());
   const int r = m + (negative ? 1 : 0);
 
@@ -142,19 +155,19 @@ std::string pictureText(std::string_view picture, float value) {
       zero = "0";
       --fill;
     }
-    return std::string(fill, ' ') + sign + zero + whole + fraction;
+    return std::string(places(fill), ' ') + sign + zero + whole + fraction;
   }
-  if (r - wholePlaces <= 4) return "%" + sign + whole + fraction;
+  if (r - wholePlaces <= 4) return joined({"%", sign, whole, fraction});
 
   // Exponent form: wholePlaces - 1 digits before the point.
   const int leading = wholePlaces - 1;
   Decimal mantissa = roundTo(exact, leading + decimals);
   const int exponent = mantissa.digits.empty() ? 0 : mantissa.k - leading;
   mantissa.k = leading;
-  std::string text = "%" + sign;
+  std::string text = joined({"%", sign});
   if (leading == 0 && !negative) text += "0";
   text += wholeDigits(mantissa);
-  if (decimals > 0) text += "." + decimalDigits(mantissa, decimals);
+  if (decimals > 0) text += joined({".", decimalDigits(mantissa, decimals)});
   return text + "E" + twoDigitExponent(exponent);
 }
 

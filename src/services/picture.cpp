@@ -43,13 +43,13 @@ void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 
   } else {
     const int row = y_px / kCellHeightPx;
     const int glyphRow = y_px % kCellHeightPx;
-    const TextCell* cell = &shown.cells[row * kTextCols];
+    const TextCell* cell = &shown.cells[cellIndex(row, 0)];
     for (int col = 0; col < kTextCols; ++col, out += kCellWidthPx) {
       // Foregrounds 16 to 31 would blink; they show steadily.
       const Pixel bg = colours[cell[col].background & 15];
       const Pixel ink = static_cast<Pixel>(colours[cell[col].foreground & 15] ^ bg);
-      const auto& mask = kGlyphRowMasks<Pixel>[glyphs.glyphs[cell[col].code][glyphRow]];
-      for (int x = 0; x < kCellWidthPx; ++x) out[x] = static_cast<Pixel>(bg ^ (ink & mask[x]));
+      const auto& mask = kGlyphRowMasks<Pixel>[glyphs.glyphs[cell[col].code][static_cast<std::size_t>(glyphRow)]];
+      for (std::size_t x = 0; x < kCellWidthPx; ++x) out[x] = static_cast<Pixel>(bg ^ (ink & mask[x]));
     }
     out -= kWidthPx;
   }
@@ -64,10 +64,10 @@ void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 
   // Mode 12 has no cells: its 30 rows are pixels only, the cursor an exclusive-or.
   if (graphics) {
     const uint8_t colour = shown.foreground & 15;
-    const uint8_t* in = &shown.pixels[static_cast<std::size_t>(y_px) * kWidthPx + left_px];
+    const uint8_t* in = &shown.pixels[pixelIndex(left_px, y_px)];
     for (int x = 0; x < kCellWidthPx; ++x) out[left_px + x] = colours[(in[x] & 15) ^ colour];
   } else {
-    const Pixel colour = colours[shown.cells[(shown.cursorRow - 1) * kTextCols + shown.cursorCol - 1].foreground & 15];
+    const Pixel colour = colours[shown.cells[cellIndex(shown.cursorRow - 1, shown.cursorCol - 1)].foreground & 15];
     for (int x = 0; x < kCellWidthPx; ++x) out[left_px + x] = colour;
   }
 }
@@ -81,7 +81,7 @@ int pictureHeight_px(const Display& shown) { return shown.mode == 12 ? kHeightPx
 void paintPicture(const Display& shown, const Font& glyphs, Picture& picture, TextCursor cursor) {
   picture.width_px = kWidthPx;
   picture.height_px = pictureHeight_px(shown);
-  picture.colours.resize(static_cast<std::size_t>(kWidthPx) * picture.height_px);
+  picture.colours.resize(static_cast<std::size_t>(kWidthPx) * static_cast<std::size_t>(picture.height_px));
   for (int y = 0; y < picture.height_px; ++y) {
     paintRow(shown, glyphs, kColourNumbers, y, &picture.colours[static_cast<std::size_t>(y) * kWidthPx], cursor);
   }

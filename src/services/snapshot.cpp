@@ -31,7 +31,7 @@ using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 // over 24, which wins over the rest in code order.
 std::map<GlyphRows, uint8_t> glyphCodes(const Font& shapes) {
   std::map<GlyphRows, uint8_t> codes;
-  auto add = [&](int code) { codes.emplace(shapes.glyphs[code], static_cast<uint8_t>(code)); };
+  auto add = [&](int code) { codes.emplace(shapes.glyphs[static_cast<std::size_t>(code)], static_cast<uint8_t>(code)); };
   for (int code = 32; code <= 126; ++code) add(code);
   add(24);
   for (int code = 0; code < 256; ++code) add(code);
@@ -43,7 +43,7 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   GlyphRows rows{};
   uint8_t ink = 0;
   for (int y = 0; y < kCellHeightPx; ++y) {
-    const uint8_t* line = &shown.pixels[(row * kCellHeightPx + y) * kWidthPx + col * kCellWidthPx];
+    const uint8_t* line = &shown.pixels[pixelIndex(col * kCellWidthPx, row * kCellHeightPx + y)];
     // Most rows of most cells are black: eight pixels at once.
     uint64_t eight = 0;
     std::memcpy(&eight, line, sizeof eight);
@@ -52,7 +52,7 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
       if (line[x] == 0) continue;
       if (ink != 0 && line[x] != ink) return "\uFFFD";  // more than one colour
       ink = line[x];
-      rows[y] |= static_cast<uint8_t>(0x80 >> x);
+      rows[static_cast<std::size_t>(y)] |= static_cast<uint8_t>(0x80 >> x);
     }
   }
   if (ink == 0) return " ";
@@ -102,7 +102,7 @@ std::string displayText(const Display& shown) {
   std::string text;
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < kTextCols; ++col) {
-      text += graphics ? cellText(shown, row, col, codes) : cp437ToUtf8(shown.cells[row * kTextCols + col].code);
+      text += graphics ? cellText(shown, row, col, codes) : cp437ToUtf8(shown.cells[cellIndex(row, col)].code);
     }
     text += '\n';
   }

@@ -159,7 +159,7 @@ void putCell(int16_t row, int16_t column, uint8_t code) {
   Display& d = touched();
   if (row < 1 || row > d.rows || column < 1 || column > kTextCols) return;
   if (d.mode == 0) {
-    d.cells[(row - 1) * kTextCols + (column - 1)] = TextCell{
+    d.cells[cellIndex(row - 1, column - 1)] = TextCell{
         code, static_cast<uint8_t>(d.foreground), static_cast<uint8_t>(d.background)};
     return;
   }
@@ -171,8 +171,8 @@ void putCell(int16_t row, int16_t column, uint8_t code) {
   // Every byte of `ink` is the colour; a row's mask keeps it on the glyph's pixels.
   const uint64_t ink = colour * uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellHeightPx; ++y) {
-    const uint64_t pixels = std::bit_cast<uint64_t>(kGlyphRowMasks<uint8_t>[glyph[y]]) & ink;
-    std::memcpy(&d.pixels[(top_px + y) * kWidthPx + left_px], &pixels, sizeof pixels);
+    const uint64_t pixels = std::bit_cast<uint64_t>(kGlyphRowMasks<uint8_t>[glyph[static_cast<std::size_t>(y)]]) & ink;
+    std::memcpy(&d.pixels[pixelIndex(left_px, top_px + y)], &pixels, sizeof pixels);
   }
 }
 

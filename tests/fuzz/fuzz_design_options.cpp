@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design/model/build_list.h"
 #include "design/model/solve.h"
 #include "design/model/units.h"
 #include "design/option_parsing.h"
@@ -56,6 +57,13 @@ void checkAccepted(const DesignOptions& o, const std::vector<std::string>& args)
   }
   if (!finite(o.thickness_mm) || !finite(o.rib_depth_mm) || !finite(o.hole_diameter_mm)) fail("a length that is not finite", args);
   if (o.max_sheets < 1) fail("fewer than one sheet allowed", args);
+  if (o.ribs && (*o.ribs < 2 || *o.ribs > 10000 || !o.length_mm)) fail("ribs out of range or without a length", args);
+  if (!positive(o.rib_spacing_mm) || (o.rib_spacing_mm && !o.length_mm)) fail("a rib spacing out of range", args);
+  if (o.rib_spacing_mm && ribsBySpacing(*o.length_mm, *o.rib_spacing_mm).count > 10000) fail("too many ribs", args);
+  if (o.stock_mm && !(positive(o.stock_mm->width_mm) && positive(o.stock_mm->height_mm) && o.stock_mm->width_mm > 0 &&
+                      o.stock_mm->height_mm > 0)) {
+    fail("a stock that is not positive and finite", args);
+  }
 
   const auto solved = solveParabola(d);
   if (solved) {
@@ -78,7 +86,9 @@ void checkLength(const std::string& text, const std::vector<std::string>& args) 
     }
   }
   if (!mm || !in) return;
-  const bool suffixed = !text.empty() && ((text.back() >= 'a' && text.back() <= 'z') || (text.back() >= 'A' && text.back() <= 'Z'));
+  const bool suffixed = !text.empty() && ((text.back() >= 'a' && text.back() <= 'z') ||
+                                          (text.back() >= 'A' && text.back() <= 'Z') || text.back() == '"' ||
+                                          text.back() == '\'');
   if (suffixed && *mm != *in) fail("a length with a unit that depends on the bare unit", args);
   if (!suffixed && *in != *mm * 25.4) fail("a bare number that does not scale with the unit", args);
   if (!text.empty() && text[0] != '-' && text[0] != '+') {

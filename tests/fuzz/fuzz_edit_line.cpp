@@ -100,8 +100,8 @@ FieldLayout layField(Cell start, int rows, int scrolls) {
 
 // One text row's bytes: its 80 cells in mode 0, its 16 pixel rows in mode 12.
 const uint8_t* rowBytes(const Display& shown, int row) {
-  if (shown.mode == 0) return reinterpret_cast<const uint8_t*>(&shown.cells[(row - 1) * kTextCols]);
-  return &shown.pixels[(row - 1) * kCellHeightPx * kWidthPx];
+  if (shown.mode == 0) return reinterpret_cast<const uint8_t*>(&shown.cells[cellIndex(row - 1, 0)]);
+  return &shown.pixels[pixelIndex(0, (row - 1) * kCellHeightPx)];
 }
 std::size_t rowSize(const Display& shown) {
   return shown.mode == 0 ? kTextCols * sizeof(TextCell) : std::size_t{kCellHeightPx} * kWidthPx;
@@ -109,13 +109,13 @@ std::size_t rowSize(const Display& shown) {
 
 bool sameCell(const Display& a, int rowA, const Display& b, int rowB, int col) {
   if (a.mode == 0) {
-    const TextCell& x = a.cells[(rowA - 1) * kTextCols + (col - 1)];
-    const TextCell& y = b.cells[(rowB - 1) * kTextCols + (col - 1)];
+    const TextCell& x = a.cells[cellIndex(rowA - 1, col - 1)];
+    const TextCell& y = b.cells[cellIndex(rowB - 1, col - 1)];
     return x.code == y.code && x.foreground == y.foreground && x.background == y.background;
   }
   for (int line = 0; line < kCellHeightPx; ++line) {
-    const uint8_t* x = &a.pixels[((rowA - 1) * kCellHeightPx + line) * kWidthPx + (col - 1) * kCellWidthPx];
-    const uint8_t* y = &b.pixels[((rowB - 1) * kCellHeightPx + line) * kWidthPx + (col - 1) * kCellWidthPx];
+    const uint8_t* x = &a.pixels[pixelIndex((col - 1) * kCellWidthPx, (rowA - 1) * kCellHeightPx + line)];
+    const uint8_t* y = &b.pixels[pixelIndex((col - 1) * kCellWidthPx, (rowB - 1) * kCellHeightPx + line)];
     if (std::memcmp(x, y, kCellWidthPx) != 0) return false;
   }
   return true;
@@ -123,11 +123,11 @@ bool sameCell(const Display& a, int rowA, const Display& b, int rowB, int col) {
 
 bool blankCell(const Display& shown, int row, int col) {
   if (shown.mode == 0) {
-    const TextCell& cell = shown.cells[(row - 1) * kTextCols + (col - 1)];
+    const TextCell& cell = shown.cells[cellIndex(row - 1, col - 1)];
     return cell.code == ' ' && cell.foreground == shown.foreground && cell.background == shown.background;
   }
   for (int line = 0; line < kCellHeightPx; ++line) {
-    const uint8_t* px = &shown.pixels[((row - 1) * kCellHeightPx + line) * kWidthPx + (col - 1) * kCellWidthPx];
+    const uint8_t* px = &shown.pixels[pixelIndex((col - 1) * kCellWidthPx, (row - 1) * kCellHeightPx + line)];
     for (int x = 0; x < kCellWidthPx; ++x) {
       if (px[x] != 0) return false;
     }
@@ -232,8 +232,8 @@ class FuzzPresenter : public Presenter {
       for (int row = 1; row <= shown.rows; ++row) {
         std::string was, is;
         for (int col = 0; col < kTextCols; ++col) {
-          was += static_cast<char>(before_->cells[(row - 1) * kTextCols + col].code);
-          is += static_cast<char>(shown.cells[(row - 1) * kTextCols + col].code);
+          was += static_cast<char>(before_->cells[cellIndex(row - 1, col)].code);
+          is += static_cast<char>(shown.cells[cellIndex(row - 1, col)].code);
         }
         std::fprintf(stderr, "%2d was |%s|\n   is  |%s|\n", row, was.c_str(), is.c_str());
       }
@@ -326,12 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // A pattern everywhere, so that any stray write shows.
   for (int r = 0; r < kMode0Rows; ++r) {
     for (int c = 0; c < kTextCols; ++c) {
-      shown.cells[r * kTextCols + c] = TextCell{static_cast<uint8_t>(33 + (r * 7 + c) % 90), 3, 0};
+      shown.cells[cellIndex(r, c)] = TextCell{static_cast<uint8_t>(33 + (r * 7 + c) % 90), 3, 0};
     }
   }
   if (graphics) {
     for (int y = 0; y < kHeightPx; ++y) {
-      for (int x = 0; x < kWidthPx; ++x) shown.pixels[y * kWidthPx + x] = static_cast<uint8_t>((x * 3 + y * 5) % 16);
+      for (int x = 0; x < kWidthPx; ++x) shown.pixels[pixelIndex(x, y)] = static_cast<uint8_t>((x * 3 + y * 5) % 16);
     }
   }
   locate(row, col);

@@ -17,7 +17,10 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& line) {
   std::fprintf(stderr, "read_number: %s for the line \"", what);
-  for (unsigned char c : line) std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+  for (const char typed : line) {
+    const auto c = static_cast<unsigned char>(typed);
+    std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+  }
   std::fprintf(stderr, "\"\n");
   std::abort();
 }

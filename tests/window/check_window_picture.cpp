@@ -27,7 +27,7 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<unsigned> rgb;  // 0xRRGGBB
-  unsigned at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+  unsigned at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
 };
 
 bool readPng(const char* path, Image& image) {
@@ -39,7 +39,7 @@ bool readPng(const char* path, Image& image) {
   if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return false;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height);
+  image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
   for (std::size_t i = 0; i < image.rgb.size(); ++i) {
     image.rgb[i] = unsigned{bytes[i * 3]} << 16 | unsigned{bytes[i * 3 + 1]} << 8 | bytes[i * 3 + 2];
   }
@@ -69,10 +69,10 @@ bool grabWindow(Display* display, Window window, Image& image) {
   if (grabbed == nullptr) return false;
   image.width = attributes.width;
   image.height = attributes.height;
-  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height);
+  image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      image.rgb[static_cast<std::size_t>(y) * image.width + x] =
+      image.rgb[static_cast<std::size_t>(y * image.width + x)] =
           static_cast<unsigned>(XGetPixel(grabbed, x, y)) & 0xFFFFFFu;
     }
   }

@@ -26,7 +26,6 @@ namespace {
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kBorderMm = 12.0;
 constexpr double kTextSizeMm = 3.0;
-constexpr double kTitleTextSizeMm = 2.6;
 constexpr double kCurveWidthMm = 0.3;
 constexpr double kMarkMm = 6.0;
 

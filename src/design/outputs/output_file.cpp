@@ -159,7 +159,13 @@ std::string temporaryNameFor(std::string_view file_name, pid_t pid, unsigned ser
     }
   }
   // The suffix alone is hidden already.
-  return kept.empty() ? suffix : "." + std::string(kept) + suffix;
+  if (kept.empty()) return suffix;
+  // Appended rather than "." + std::string: GCC 12 at -O3 warns (-Wrestrict)
+  // about an overlap that cannot happen in the insert that operator inlines.
+  std::string name = ".";
+  name += kept;
+  name += suffix;
+  return name;
 }
 
 bool isSystemFolder(std::string_view real_folder) {
