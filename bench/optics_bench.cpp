@@ -90,11 +90,11 @@ std::uint64_t floorLoop(const Case& c, long long rays) {
       const double s = (f - p.z) / out.z;
       const double hx = p.x + s * out.x;
       const double hy = p.y + s * out.y;
-      caught += (hx * hx + hy * hy <= radius * radius) ? 1 : 0;
+      caught += (hx * hx + hy * hy <= radius * radius) ? 1u : 0u;
     } else {
       // The tube: the reflected line's distance from the focal line.
       const double w = std::sqrt(out.x * out.x + out.z * out.z);
-      caught += std::abs(-p.x * out.z - (f - p.z) * out.x) <= radius * w ? 1 : 0;
+      caught += std::abs(-p.x * out.z - (f - p.z) * out.x) <= radius * w ? 1u : 0u;
     }
   }
   return caught;

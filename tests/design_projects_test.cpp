@@ -47,8 +47,12 @@ ProjectRun runProject(const Project& project, const session::Scratch& scratch) {
   return out;
 }
 
+// Each line in the report, a row's text wrapped onto lines of its own read as one.
 void expectLines(const std::string& report, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) EXPECT_NE(report.find("\n" + line + "\n"), std::string::npos) << line << "\nin\n" << report;
+  const std::string unwrapped = std::regex_replace(report, std::regex("\n {30}"), " ");
+  for (const std::string& line : lines) {
+    EXPECT_NE(unwrapped.find("\n" + line + "\n"), std::string::npos) << line << "\nin\n" << report;
+  }
 }
 
 TEST(BuilderProjects, TheCookerTroughsRibsAndWhatShapedThem) {
@@ -61,8 +65,9 @@ TEST(BuilderProjects, TheCookerTroughsRibsAndWhatShapedThem) {
                                 "  Reflector thickness                   0.50 mm",
                                 "  Rib depth                            60.00 mm",
                                 "Build list",
-                                "  Ribs                                     4 at 0.00, 600.00, 1200.00 and 1800.00 mm "
-                                "from one end, 600.00 mm apart",
+                                "  Ribs                                     4",
+                                "  Rib spacing                         600.00 mm",
+                                "  Rib positions from one end  0.00, 600.00, 1200.00 and 1800.00 mm",
                                 "  Reflector sheet             1377.35 x 1800.00 mm (arc length x length)",
                                 "  Rib, overall                1200.71 x 360.15 mm, cut 4",
                             });
@@ -119,8 +124,8 @@ TEST(BuilderProjects, TheRoutedTroughsRibIsLargerThanItsStockAndItsHalfFits) {
                                 "  Reflector thickness                   1.00 mm",
                                 "  Rib depth                           100.00 mm",
                                 "  Kerf                                  3.17 mm",
-                                "  Ribs                                     6 at 0.00, 600.00, 1200.00, 1800.00, "
-                                "2400.00 and 3000.00 mm from one end, 600.00 mm apart",
+                                "  Ribs                                     6",
+                                "  Rib positions from one end  0.00, 600.00, 1200.00, 1800.00, 2400.00 and 3000.00 mm",
                                 "  Rib, overall                2504.46 x 627.85 mm, cut 6",
                                 "  Half rib, overall           1253.82 x 627.85 mm (axis to rim), cut 12",
                                 "  Stock                       2440.00 x 1220.00 mm",

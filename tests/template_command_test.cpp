@@ -133,7 +133,9 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
     run.environment = c.environment;
     run.unsetEnvironment = {"PAPERSIZE"};
     if (c.environment.front().rfind("PAPERSIZE=", 0) == 0) run.unsetEnvironment.clear();
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer cannot start under a limit on the address space
     run.addressSpaceLimit = rlim_t{2} << 30;
+#endif
     run.timeoutSeconds = 20;
     const session::Outcome o = session::runProcess(run);
     ASSERT_EQ(o.status, 0) << session::describe(o);

@@ -1,6 +1,7 @@
 #include "design/outputs/report.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -38,15 +39,30 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
+// The widest a wrapped line of the report grows.
+constexpr std::size_t kReportWidth = 78;
+
 class Lines {
  public:
   void heading(const std::string& text) { lines_.push_back(text); }
   void line(std::string text) { lines_.push_back(std::move(text)); }
-  // A label and free text after it, where a row's aligned value would not do.
+  // A label and free text after it, where a row's aligned value would not
+  // do, its words wrapped under one another so that the lines stay short
+  // enough for the template's cover.
   void said(const std::string& label, const std::string& text) {
     std::string line = "  " + label;
     while (line.size() < 30) line += ' ';
-    lines_.push_back(line + text);
+    std::istringstream words(text);
+    bool first = true;
+    for (std::string word; words >> word; first = false) {
+      if (!first && line.size() + 1 + word.size() > kReportWidth) {
+        lines_.push_back(line);
+        line = std::string(30, ' ') + word;
+      } else {
+        line += (first ? "" : " ") + word;
+      }
+    }
+    lines_.push_back(line);
   }
   void row(const std::string& label, const std::string& value, const std::string& after = "") {
     std::string line = "  " + label;
@@ -239,13 +255,14 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
   if (n.ribs || (trough && n.length_mm) || !parts.empty() || options.stock_mm) {
     out.heading("Build list");
     if (n.ribs) {
+      out.row("Ribs", std::to_string(n.ribs->count));
+      out.row("Rib spacing", length(n.ribs->spacing_mm), unit_name);
       std::string positions;
       for (std::size_t i = 0; i < n.ribs->positions_mm.size(); ++i) {
         if (i > 0) positions += i + 1 == n.ribs->positions_mm.size() ? " and " : ", ";
         positions += length(n.ribs->positions_mm[i]);
       }
-      out.row("Ribs", std::to_string(n.ribs->count),
-              "at " + positions + unit_after + " from one end, " + length(n.ribs->spacing_mm) + unit_after + " apart");
+      out.said("Rib positions from one end", positions + unit_after);
     }
     if (trough && n.length_mm) {
       out.row("Reflector sheet", size({n.arc_length_mm, *n.length_mm}), unit_name + " (arc length x length)");
