@@ -110,6 +110,7 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width 1m --focal 30cm --stock 2440,5x1220mm", {"--stock 2440,5x1220mm", "decimal comma", "2440.5x1220mm"}},
       {"--width 1,2m --focal 30cm", {"--width 1,2m", "decimal comma", "(1.2m)"}},
       {"--width 1m --rim-angle 90,5", {"--rim-angle 90,5", "decimal comma"}},
+      {"--width 1m --focal 30cm --pdf - --paper 8,5x11in", {"--paper 8,5x11in", "decimal comma", "(8.5x11in)"}},
   };
   for (const Refusal& c : cases) {
     session::Scratch scratch;

@@ -71,6 +71,7 @@ Result<Paper> parsePaper(std::string_view text, Unit bare_unit) {
   const Failure bad{"--paper: '" + std::string(text) +
                     "' is not a paper size (a4, a3, letter, legal, tabloid, or WxH with a unit, e.g. 610x914mm)"};
   const Result<SizeMm> size = parseSizeMm(lowered(text), bare_unit);
+  if (!size && size.error().starts_with("a decimal comma")) return Failure{"--paper " + std::string(text) + ": " + size.error()};
   if (!size || !(size->width_mm > 0.0) || !(size->height_mm > 0.0)) return bad;
   const double across_mm = size->width_mm;
   const double down_mm = size->height_mm;
