@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "design/drawing/template_pdf.h"
+
 namespace velquarin::design {
 
 namespace {
