@@ -319,8 +319,11 @@ TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape sh
     if (kind == "pillbox" && colon == std::string::npos) {
       trace.sun.shape = SunShape::Pillbox;
     } else if (kind == "pillbox" || kind == "gaussian") {
-      if (!value || !(*value > 0.0) || !(*value < 1000.0)) {
-        read.refuse("--sun", "the " + kind + "'s milliradians must be over 0 and under 1000");
+      // A pillbox of 0 is a point sun, its rays parallel.
+      const bool allowed = value && (kind == "pillbox" ? *value >= 0.0 : *value > 0.0) && *value < 1000.0;
+      if (!allowed) {
+        read.refuse("--sun", "the " + kind + "'s milliradians must be " + (kind == "pillbox" ? "from" : "over") +
+                                 " 0 and under 1000");
       } else if (kind == "pillbox") {
         trace.sun.shape = SunShape::Pillbox;
         trace.sun.half_angle_mrad = *value;
