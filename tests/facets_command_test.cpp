@@ -105,4 +105,71 @@ TEST(FacetsCommand, TheTraceUsesTheStripsAndAPointSunIsAccepted) {
   EXPECT_NEAR(json::parse(point.out)["facets"]["catch_all_size"].get<double>(), 50.0, 0.01);
 }
 
+// The ticks' polylines of a DXF: the x and y (codes 10, 20) of each VERTEX
+// after a POLYLINE on layer STRIP-TICKS.
+std::vector<std::vector<double>> tickVertices(const std::string& dxf) {
+  std::istringstream in(dxf);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+    auto trim = [](std::string text) {
+      while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+      return text;
+    };
+    pairs.emplace_back(trim(code), trim(value));
+  }
+  std::vector<std::vector<double>> ticks;
+  bool in_tick = false;
+  bool in_vertex = false;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first == "0") {
+      in_vertex = pairs[i].second == "VERTEX";
+      if (pairs[i].second == "POLYLINE") {
+        in_tick = false;
+        for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != "0"; ++j) {
+          if (pairs[j].first == "8" && pairs[j].second == "STRIP-TICKS") in_tick = true;
+        }
+        if (in_tick) ticks.emplace_back();
+      } else if (pairs[i].second == "SEQEND") {
+        in_tick = false;
+      }
+    } else if (in_tick && in_vertex && (pairs[i].first == "10" || pairs[i].first == "20")) {
+      ticks.back().push_back(std::stod(pairs[i].second));
+    }
+  }
+  return ticks;
+}
+
+TEST(FacetsCommand, TheRibsCutFilesAndTemplateTickEveryStripEdgeApartFromTheCut) {
+  const std::string rib = "--width 1.2m --focal 300mm --facets strip:50mm --thickness 3mm --rib-depth 60mm ";
+  const session::Outcome dxf = design(rib + "--dxf -");
+  ASSERT_EQ(dxf.status, 0) << session::describe(dxf);
+  const std::vector<std::vector<double>> ticks = tickVertices(dxf.out);
+  // 15 edges a side, the centre strip's two among them.
+  ASSERT_EQ(ticks.size(), 30u);
+  for (const std::vector<double>& tick : ticks) {
+    ASSERT_EQ(tick.size(), 4u);
+    const double mid_x = (tick[0] + tick[2]) / 2.0;
+    const double mid_y = (tick[1] + tick[3]) / 2.0;
+    // Centred on the curve, 10 mm long, along its normal there.
+    EXPECT_NEAR(mid_y, mid_x * mid_x / 1200.0, 0.001);
+    EXPECT_NEAR(std::hypot(tick[2] - tick[0], tick[3] - tick[1]), 10.0, 0.001);
+    EXPECT_NEAR((tick[2] - tick[0]) + (tick[3] - tick[1]) * mid_x / 600.0, 0.0, 0.001);
+  }
+  EXPECT_NEAR((ticks[14][0] + ticks[14][2]) / 2.0, -25.0, 0.001);
+  EXPECT_NEAR((ticks[15][0] + ticks[15][2]) / 2.0, 25.0, 0.001);
+  EXPECT_NEAR((ticks[29][0] + ticks[29][2]) / 2.0, 600.0, 0.001);
+  // Their layer is drawn in red (colour 1), the cut in white/black (7).
+  EXPECT_NE(dxf.out.find("STRIP-TICKS\n 70\n0\n 62\n1\n"), std::string::npos) << dxf.out.substr(0, 2000);
+  EXPECT_EQ(tickVertices(design(rib + "--half --dxf -").out).size(), 15u);
+  EXPECT_EQ(tickVertices(design("--width 1.2m --focal 300mm --thickness 3mm --dxf -").out).size(), 0u);
+
+  const session::Outcome svg = design(rib + "--svg -");
+  ASSERT_EQ(svg.status, 0) << session::describe(svg);
+  const std::size_t group = svg.out.find("<g id=\"strip-ticks\">");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_LT(svg.out.find("<g id=\"cut\">"), group);
+  EXPECT_NE(svg.out.find("rgb(100%,0%,0%)", group), std::string::npos);
+  EXPECT_EQ(svg.out.find("rgb(100%,0%,0%)"), svg.out.find("rgb(100%,0%,0%)", group));
+}
 }  // namespace

@@ -167,6 +167,13 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
     cairo_stroke(cr);
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_source_rgb(cr, 0.85, 0.0, 0.0);
+  width(0.25);
+  for (const Path& path : content.mark_lines) {
+    tracePath(cr, view, path);
+    cairo_stroke(cr);
+  }
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
   markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));

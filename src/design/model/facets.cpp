@@ -101,4 +101,25 @@ std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube
   return low;
 }
 
+std::vector<Path> stripTickPaths(const Parabola& parabola, const StripLayout& layout, TickSides sides) {
+  std::vector<Path> ticks;
+  auto tick = [&](double x_mm) {
+    const double slope = x_mm / (2.0 * parabola.focal_mm);
+    const double norm = std::hypot(1.0, slope);
+    const double half = 0.5 * kStripTickMm;
+    const double nx = -slope / norm * half;
+    const double ny = 1.0 / norm * half;
+    const double y_mm = heightAtMm(parabola, x_mm);
+    Path path;
+    path.start = {x_mm - nx, y_mm - ny};
+    path.segments.push_back({SegmentKind::Line, {}, {}, {x_mm + nx, y_mm + ny}});
+    ticks.push_back(std::move(path));
+  };
+  if (sides == TickSides::Both) {
+    for (auto edge = layout.edges.rbegin(); edge != layout.edges.rend(); ++edge) tick(-edge->x_mm);
+  }
+  for (const StripEdge& edge : layout.edges) tick(edge.x_mm);
+  return ticks;
+}
+
 }  // namespace velquarin::design

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "design/model/parabola.h"
+#include "design/model/path.h"
 
 namespace velquarin::design {
 
@@ -44,5 +45,15 @@ double stripCatchAllTubeMm(const Parabola& parabola, const StripLayout& layout, 
 // The widest strip, in whole millimetres, whose catch-all tube is within a
 // tube of `tube_mm`; none when even 1 mm strips miss it.
 std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube_mm, double sun_half_angle_rad);
+
+// How long a strip edge's tick is, across the curve, centred on it.
+inline constexpr double kStripTickMm = 10.0;
+
+// Which strip edges get a tick: both sides of the axis, or x ≥ 0 alone.
+enum class TickSides { Both, RightHalf };
+
+// A short straight tick across the curve at every strip edge, along the
+// curve's normal there, in the design's own frame: where each strip is glued.
+std::vector<Path> stripTickPaths(const Parabola& parabola, const StripLayout& layout, TickSides sides);
 
 }  // namespace velquarin::design

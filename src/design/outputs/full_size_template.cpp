@@ -31,6 +31,10 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
                                       options.rib_depth_mm.value_or(0.0));
   content.cut_lines = std::move(lines.cut_lines);
   content.guide_lines = std::move(lines.guide_lines);
+  if (numbers.strips) {
+    content.mark_lines = stripTickPaths(numbers.parabola, numbers.strips->layout,
+                                        content.span == CurveSpan::Half ? TickSides::RightHalf : TickSides::Both);
+  }
   if (numbers.petals && options.shape == Shape::Dish) {
     PetalSheets petals;
     petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_diameter_mm.value_or(0.0) / 2.0);
