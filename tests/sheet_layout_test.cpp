@@ -266,3 +266,39 @@ TEST(SheetFurniture, TheBarFitsInsideTheSheetsOwnArea) {
 }
 
 }  // namespace
+
+// Which sheets a line crosses, on a 3 × 3 grid of 120 mm squares with 10 mm
+// margins and overlaps: printable 100 mm, a step of 90 mm, so that column c
+// shows x from 90c to 90c + 100 and row r (from the top) y from 180 − 90r
+// to 280 − 90r. A line in a shared strip crosses both sheets; one past the
+// grid none; counting stops past the most asked for.
+TEST(SheetsCrossed, TheSheetsALinePassesThrough) {
+  const SheetSettings settings{{"120x120mm", 120.0, 120.0}, 10.0, 10.0};
+  const SheetTiling tiling = tileDrawing({0.0, 280.0, 280.0, 0.0}, settings);
+  ASSERT_EQ(tiling.grid.rows, 3);
+  ASSERT_EQ(tiling.grid.columns, 3);
+  ASSERT_NEAR(tiling.covered.left_mm, 0.0, 1e-9);
+  ASSERT_NEAR(tiling.covered.top_mm, 280.0, 1e-9);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<PointMm>> lines;
+    std::vector<long long> sheets;
+  };
+  const Case cases[] = {
+      {"along the bottom row", {{{5, 50}, {50, 50}}}, {6}},
+      {"in the strip two rows share", {{{5, 95}, {20, 95}}}, {3, 6}},
+      {"corner to corner", {{{5, 5}, {275, 275}}}, {1, 2, 3, 4, 5, 6, 7}},
+      {"a run of two", {{{5, 5}, {45, 5}, {45, 150}}}, {3, 6}},
+      {"one point", {{{45, 45}}}, {6}},
+      {"past the grid", {{{300, 300}, {400, 420}}}, {}},
+      {"on the grid's edge", {{{280, 10}, {280, 20}}}, {8}},
+  };
+  for (const Case& c : cases) {
+    const SheetsCrossed crossed = sheetsCrossed(tiling, c.lines, 100);
+    EXPECT_TRUE(crossed.complete) << c.what;
+    EXPECT_EQ(crossed.indices, c.sheets) << c.what;
+  }
+  const SheetsCrossed stopped = sheetsCrossed(tiling, {{{5, 5}, {275, 275}}}, 2);
+  EXPECT_FALSE(stopped.complete);
+  EXPECT_EQ(stopped.indices.size(), 3u);
+}
