@@ -78,13 +78,13 @@ void stopSnapshots() { snapshots() = SnapshotState{}; }
 
 bool snapshotsFailed() { return snapshots().failed; }
 
-void snapshotDisplay() {
-  SnapshotState& state = snapshots();
+void snapshotDisplay() { snapshotDisplay(snapshots(), display()); }
+
+void snapshotDisplay(SnapshotState& state, const Display& shown) {
   if (!state.writer || state.failed) return;
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
-  const Display& shown = display();
   paintPicture(shown, font(), state.picture, TextCursor::Left);
   const auto png = state.encoder.encode(state.picture.colours, kWidthPx, pictureHeight_px(shown), defaultPalette);
   displayText(shown, state.text, state.glyphCodes);
