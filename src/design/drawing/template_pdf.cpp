@@ -301,18 +301,6 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   cairo_fill(cr);
 }
 
-// cairo and fontconfig keep the fonts they found until the process ends; they
-// are handed back then, so that a leak checker sees nothing left over.
-void releaseFontsAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -1121,6 +1109,17 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
     return Failure{std::string("--pdf: cairo could not write the PDF: ") + cairo_status_to_string(status)};
   }
   return bytes;
+}
+
+void releaseFontsAtExit() {
+  static const bool registered = [] {
+    std::atexit([] {
+      cairo_debug_reset_static_data();
+      FcFini();
+    });
+    return true;
+  }();
+  (void)registered;
 }
 
 }  // namespace velquarin::design

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "design/drawing/template_pdf.h"
+
 namespace velquarin::design {
 
 namespace {
@@ -286,6 +288,7 @@ std::string fluxCsv(const optics::TraceResults& results, Unit unit) {
 }
 
 Result<std::string> fluxPng(const optics::TraceResults& results, Unit unit) {
+  releaseFontsAtExit();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidthPx, kHeightPx);
   cairo_t* cr = cairo_create(surface);
   draw(cr, results, unit);
