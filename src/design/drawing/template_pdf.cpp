@@ -301,11 +301,16 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   cairo_fill(cr);
 }
 
+// Cleared when a toolkit shares cairo and fontconfig with the drawing and
+// still holds their fonts at exit (see keepFontsAtExit).
+bool fonts_released_at_exit = true;
+
 // cairo and fontconfig keep the fonts they found until the process ends; they
 // are handed back then, so that a leak checker sees nothing left over.
 void releaseFontsAtExit() {
   static const bool registered = [] {
     std::atexit([] {
+      if (!fonts_released_at_exit) return;
       cairo_debug_reset_static_data();
       FcFini();
     });
@@ -1000,6 +1005,8 @@ TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan&
   if (content.petals && plan.petals) prepared->petal_shapes = petalShapes(*content.petals);
   prepared_ = std::move(prepared);
 }
+
+void keepFontsAtExit() { fonts_released_at_exit = false; }
 
 long long TemplatePages::count() const {
   const long long petals = content_.petals && plan_.petals ? static_cast<long long>(plan_.petal_sheets.size()) : 0;
