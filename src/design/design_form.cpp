@@ -454,7 +454,7 @@ Result<std::unique_ptr<DesignSession>> openDesignSession(const ParsedDesign& par
   if (Status loaded = on_demand::loadCairo(); !loaded) return loaded.failure();
   if (Status loaded = on_demand::loadPaper(); !loaded) return loaded.failure();
   // GTK shares cairo with the drawing and holds its fonts to the end.
-  keepFontsAtExit();
+  on_demand::keepFontsAtExit();
   return std::unique_ptr<DesignSession>(std::make_unique<FormSession>(DesignForm(parsed)));
 }
 

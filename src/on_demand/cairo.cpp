@@ -11,10 +11,15 @@
 #include "on_demand/on_demand.h"
 
 namespace {
-velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files"};
+// cairo and fontconfig keep the fonts they found until the process ends; they
+// are handed back then, so that a leak checker sees nothing left over.
+void releaseFonts();
+bool keep_fonts = false;  // see keepFontsAtExit
+velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files", {}, releaseFonts};
 }  // namespace
 
 velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
+void velquarin::on_demand::keepFontsAtExit() { keep_fonts = true; }
 
 #define VELQUARIN_CAIRO(result, name, parameters, arguments) \
   VELQUARIN_ON_DEMAND(cairo, result, name, parameters, arguments)
@@ -66,3 +71,11 @@ VELQUARIN_CAIRO(void, cairo_text_extents, (cairo_t *cr, const char *utf8, cairo_
 VELQUARIN_CAIRO(void, cairo_translate, (cairo_t *cr, double tx, double ty), (cr, tx, ty))
 // fontconfig comes with cairo: its font cache is handed back at exit.
 VELQUARIN_CAIRO(void, FcFini, (void), ())
+
+namespace {
+void releaseFonts() {
+  if (keep_fonts) return;
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+}  // namespace

@@ -134,11 +134,6 @@ struct OverviewMarks {
 void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
                           const OverviewMarks& marks);
 
-// The drawing releases cairo's and fontconfig's caches at exit, so that a
-// leak checker sees nothing left; a toolkit in the same process that still
-// holds fonts then (the design window's) asks for them to be kept.
-void keepFontsAtExit();
-
 // The whole PDF, in memory: the cover, then the sheets printed in order.
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan,
                                       TemplateParts parts = TemplateParts::Whole);
