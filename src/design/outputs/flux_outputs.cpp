@@ -3,13 +3,17 @@
 #include "design/outputs/flux_outputs.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
+
+#include "design/drawing/template_pdf.h"
 
 namespace velquarin::design {
 
