@@ -3,7 +3,6 @@
 #include "design/outputs/flux_outputs.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -238,19 +237,6 @@ void draw(cairo_t* cr, const optics::TraceResults& results, Unit unit) {
     }
   }
   colourScale(cr, peak);
-}
-
-// cairo and fontconfig keep the fonts they found until the process ends; they
-// are handed back then, so that a leak checker sees nothing left over.
-void releaseFontsAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
