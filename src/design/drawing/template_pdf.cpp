@@ -318,7 +318,8 @@ std::vector<PointMm> pathPoints(const Path& path) {
     const double hull_mm = std::hypot(c1.x_mm - begin.x_mm, c1.y_mm - begin.y_mm) +
                            std::hypot(c2.x_mm - c1.x_mm, c2.y_mm - c1.y_mm) +
                            std::hypot(segment.end.x_mm - c2.x_mm, segment.end.y_mm - c2.y_mm);
-    const int steps = std::clamp(static_cast<int>(hull_mm), 1, 100000);
+    // Clamped before the conversion: a hull too long for an int is still 100000 steps.
+    const int steps = std::isfinite(hull_mm) ? static_cast<int>(std::clamp(hull_mm, 1.0, 100000.0)) : 1;
     for (int i = 1; i <= steps; ++i) {
       const double t = static_cast<double>(i) / steps;
       const double u = 1.0 - t;
