@@ -301,7 +301,6 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   cairo_fill(cr);
 }
 
-
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -348,7 +347,6 @@ std::vector<Path> drawingPaths(const TemplateContent& content) {
 
 // The width of a line of text as cairo sets it, measured apart from any page.
 double measuredTextMm(double size_mm, const std::string& text) {
-  releaseFontsAtExit();
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
@@ -946,7 +944,6 @@ Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSet
 }
 
 int coverPages(const TemplateContent& content, const TemplatePlan& plan) {
-  releaseFontsAtExit();
   const CoverWords words = coverWords(content, plan);
   const CoverPage cover = coverPage(content, plan);
   return drawCover(nullptr, 0, content, plan, words, cover.width_mm, cover.height_mm,
@@ -1081,7 +1078,6 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
 }
 
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
-  releaseFontsAtExit();
   std::string bytes;
   const TemplatePages pages(content, plan, parts);
   const SheetSize cover = pages.size(0);
