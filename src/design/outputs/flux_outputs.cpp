@@ -289,7 +289,6 @@ std::string fluxCsv(const optics::TraceResults& results, Unit unit) {
 }
 
 Result<std::string> fluxPng(const optics::TraceResults& results, Unit unit) {
-  releaseFontsAtExit();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidthPx, kHeightPx);
   cairo_t* cr = cairo_create(surface);
   draw(cr, results, unit);
