@@ -152,6 +152,11 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
       return kStatusWriteFailed;
     }
   }
+  // The template's paper and least sheet count are checked before any
+  // outline is fitted: a design too large for them is refused at once.
+  if (draws_template) {
+    if (Status fits = checkTemplateSize(options, *numbers); !fits) return usageError(fits.error());
+  }
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {
     complain(cut_files.error());
