@@ -69,24 +69,30 @@ PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
   return pages;
 }
 
+Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper,
+                                  TemplateContent& content) {
+  const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
+  if (!plan) return plan.failure();
+  content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  }
+  return CoveredPlan{*plan, pagesSummary(paper, *plan)};
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
-  const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
-  if (!plan) return plan.failure();
+  Result<CoveredPlan> planned = planWithCover(options, numbers, *paper, content);
+  if (!planned) return planned.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  made.pages = pagesSummary(*paper, *plan);
-  content.title_lines = reportLines(numbers, options, made.pages);
-  // Paper too small for the cover on one page takes more, which the report counts.
-  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
-    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
-    if (!plan) return plan.failure();
-    made.pages = pagesSummary(*paper, *plan);
-    content.title_lines = reportLines(numbers, options, made.pages);
-  }
+  made.pages = planned->pages;
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -94,7 +100,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   char created[32];
   std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
   content.created_utc = created;
-  Result<std::string> pdf = renderTemplatePdf(content, *plan);
+  Result<std::string> pdf = renderTemplatePdf(content, planned->plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
   return made;
