@@ -131,7 +131,7 @@ struct Parser {
     addText("--svg", "FILE", "The cut outline as SVG at full size (- for standard output; default none)");
     addText("--dxf", "FILE", "The cut outline as DXF at full size (- for standard output; default none)");
     addText("--kerf", "K", "Cutter width: the outline is moved out by K/2 (length, default 0)");
-    addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal)");
+    addText("--pattern", "WHAT", "What the cut files hold: outline (the rib or curve, default) or petals (one petal, all of them on --stock)");
     addText("--hole", "D", "Dish: a round hole of diameter D at the centre; petals start at its edge (length, default none)");
     for (const char* name : {"--thickness", "--rib-depth", "--svg", "--dxf", "--kerf", "--pattern", "--hole"}) {
       options[name]->group(cut);
