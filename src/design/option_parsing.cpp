@@ -616,7 +616,14 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     return Failure{message};
   }
-  if (parser.from->count() > 0) {
+  // The window opens a design file named on its own, as a file manager names
+  // one (`velquarin design --window FILE`), as --from does.
+  std::vector<std::string> extra = parser.app->remaining();
+  if (parser.raw.window && parser.from->count() == 0 && extra.size() == 1 && !extra.front().starts_with("-")) {
+    parser.raw.from = extra.front();
+    extra.clear();
+  }
+  if (!parser.raw.from.empty() || parser.from->count() > 0) {
     if (parser.raw.from.empty()) return Failure{"--from: needs a file name"};
     if (Status taken = takeDesignFile(parser); !taken) return taken.failure();
   }
@@ -624,7 +631,7 @@ Result<ParsedDesign> parseDesignOptions(const std::vector<std::string>& args) {
   // is the width that took "--focal" as its value.
   Result<DesignOptions> options = readOptions(parser);
   if (!options) return options.failure();
-  if (const std::vector<std::string> extra = parser.app->remaining(); !extra.empty()) {
+  if (!extra.empty()) {
     const std::string& first = extra.front();
     if (first.starts_with("-") && first.size() > 1) {
       const std::string word = first.substr(0, first.find('='));

@@ -109,8 +109,20 @@ class Window:
 
     def __init__(self, program, args=(), env=None):
         self.program = program
-        self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env)
+        # Now and then, with another session starting beside this one, GTK
+        # finds the new display not yet open to it: the one retry that allows.
+        for attempt in range(2):
+            self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True, env=env)
+            try:
+                self.process.wait(timeout=1.5)
+            except subprocess.TimeoutExpired:
+                break
+            message = self.process.stderr.read()
+            if attempt == 1 or "no display to show it on" not in message:
+                fail("the program ended: status %d: %s" % (self.process.returncode, message))
+            print("retrying after: " + message.strip(), file=sys.stderr, flush=True)
+            time.sleep(1.0)
         self.app = wait_for("the window's application in the accessibility tree", self._application, 30)
         self.frame = wait_for("the window", lambda: find(self.app, "frame", "Velquarin design"), 30)
 
@@ -174,55 +186,72 @@ class Window:
     def click(self, name):
         button = self.button(name)
         wait_for(name + " to be enabled", lambda: pyatspi.STATE_SENSITIVE in states(button))
-        button.queryAction().doAction(0)
+        self.click_on(button)
 
     def enabled(self, name):
         return pyatspi.STATE_SENSITIVE in states(self.button(name))
 
     def choose_file(self, path):
-        """Types a full path into the file chooser that opened and accepts it."""
+        """Types a full path into the file chooser that opened and accepts it.
+        A chooser that saves opens with its name field focused; one that opens
+        a file shows its location field when a path is typed."""
         dialog = wait_for("the file chooser", lambda: self._chooser())
-        name_entry = wait_for("the chooser's name field", lambda: self._chooser_entry(dialog))
-        name_entry.queryComponent().grabFocus()
-        time.sleep(0.2)
-        control_key("a")
-        press(BACKSPACE)
+        time.sleep(0.3)
+        name_entry = self._chooser_entry(dialog)
+        if name_entry is not None and pyatspi.STATE_FOCUSED in states(name_entry):
+            control_key("a")
+            press(BACKSPACE)
         type_text(path)
-        wait_for("the chooser to read the path", lambda: text_of(name_entry) == path)
+        wait_for("the chooser to read the path",
+                 lambda: any(node.getRoleName() == "text" and text_of(node) == path for node in walk(dialog)))
         press(RETURN)
 
     def _chooser(self):
         for i in range(self.app.childCount):
             window = self.app.getChildAtIndex(i)
             if window is not None and window.getRoleName() in ("dialog", "file chooser", "filler", "frame") and \
-                    window.name != "Velquarin design" and pyatspi.STATE_SHOWING in states(window):
+                    window.name != "Velquarin design" and pyatspi.STATE_VISIBLE in states(window):
                 return window
         return None
 
     def _chooser_entry(self, dialog):
         for node in walk(dialog):
             if node.getRoleName() == "text" and pyatspi.STATE_EDITABLE in states(node) and \
-                    pyatspi.STATE_SHOWING in states(node):
+                    pyatspi.STATE_VISIBLE in states(node):
                 return node
         return None
 
     def answer(self, button_name):
         """Presses a button of the dialog that is open (a question, a chooser)."""
         def probe():
-            for i in range(self.app.childCount):
+            # The newest dialog first: a question over a chooser.
+            for i in reversed(range(self.app.childCount)):
                 window = self.app.getChildAtIndex(i)
                 if window is None or window.name == "Velquarin design":
                     continue
-                button = find(window, "push button", button_name)
-                if button is not None and pyatspi.STATE_SHOWING in states(button):
-                    return button
+                # GTK 4.8 names a dialog's button by its mnemonic label and then its label ("_Replace Replace").
+                for node in walk(window):
+                    if node.getRoleName() == "push button" and (node.name or "").split(" ")[-1] == button_name \
+                            and pyatspi.STATE_VISIBLE in states(node) and pyatspi.STATE_SENSITIVE in states(node):
+                        return node
             return None
-        wait_for("the button " + button_name, probe).queryAction().doAction(0)
+        button = wait_for("the button " + button_name, probe)
+        button.queryAction().doAction(0)
+
+    def question_about(self, words):
+        """Whether a dialog is open whose text says `words`."""
+        for i in range(self.app.childCount):
+            window = self.app.getChildAtIndex(i)
+            if window is None or window.name == "Velquarin design":
+                continue
+            if any(node.getRoleName() == "label" and words in (node.name or "") for node in walk(window)):
+                return True
+        return None
 
     def status(self):
         """The last line the window told (written, saved, or why not)."""
         for node in walk(self.frame):
-            if node.getRoleName() == "label" and re.match(r"^(Wrote|Saved|Opened|Copied|Sent) ", node.name or ""):
+            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent )", node.name or ""):
                 return node.name
         return None
 
