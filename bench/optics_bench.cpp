@@ -110,8 +110,11 @@ void BM_OpticsFloor(benchmark::State& state, Case c) {
   for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, kRays));
   perRay(state, kRays);
 }
-BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One thread's figures are per second of its own processor time, so that a
+// busy machine slows the floor and the tracer alike; every core's is per
+// second of the wall clock.
+BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond);
 
 TraceResults traceOnce(const Case& c, int threads, long long rays) {
   TraceOptions options;
@@ -121,7 +124,8 @@ TraceResults traceOnce(const Case& c, int threads, long long rays) {
   return *trace(scene, {threads, {}, SlopeErrorTable::LeftOut});
 }
 
-// The tracer's own rays, on one thread and on every core.
+// The tracer's own rays, on one thread (the calling one: no progress hook)
+// and on every core.
 void BM_OpticsTracer(benchmark::State& state, Case c) {
   const int threads = static_cast<int>(state.range(0));
   const long long rays = threads == 1 ? kRays : kRays * 8;
@@ -129,8 +133,10 @@ void BM_OpticsTracer(benchmark::State& state, Case c) {
   perRay(state, rays);
   state.counters["cores"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
 }
-BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole command on one thread, the table included, per ray asked for.
 void BM_OpticsCommand(benchmark::State& state, Case c) {

@@ -108,7 +108,10 @@ TEST(PetalNesting, AsManyToASheetAsTheRowsHoldNoneTooCloseAllOnTheirSheets) {
       {"as many along as across: along", wedge(100, 200), 9, {210, 420}, 4, 6, 2, false},
       {"a wedge too large either way", wedge(100, 200), 4, {150, 150}, 4, 0, 0, false},
       {"a wedge too long either way", wedge(100, 200), 4, {199, 199}, 4, 0, 0, false},
-      {"one petal", wedge(100, 200), 1, {500, 500}, 4, 16, 1, false},
+      {"two rows of eight", wedge(100, 200), 20, {500, 500}, 4, 16, 2, false},
+      {"one petal", wedge(100, 200), 1, {500, 500}, 4, 1, 1, false},
+      // Rows of 1.8e8 and 4.8e7 of them: no more than there are petals.
+      {"a vast sheet of tiny petals", wedge(0.01, 0.02), 7, {1e6, 1e6}, 0.001, 7, 1, false},
       // The 300 mm dish of 8 laser-cut petals, 0.2 mm kerf: all on one sheet.
       {"300 mm dish, 8 petals", petalOf(150, 150, 8, 0.2), 8, {600, 400}, 1.2, -1, 1, false},
       // The 48 in dish's petals, 12.69 x 24.31 in with a 1/8 in kerf: one row

@@ -213,10 +213,11 @@ void DesignerWindow::refresh() {
       const bool typed_here = row.info.role != design::FieldRole::Dimension || state.given;
       if (!typed_here || !row.entry->has_focus()) row.entry->set_text(state.text);
     }
-    if (row.combo != nullptr && row.combo->get_active_text().raw() != state.text) {
+    if (row.combo != nullptr) {
+      // An option left at its default shows the first choice, which is the default.
       if (state.text.empty()) {
-        row.combo->set_active(0);
-      } else {
+        if (row.combo->get_active_row_number() < 0) row.combo->set_active(0);
+      } else if (row.combo->get_active_text().raw() != state.text) {
         row.combo->set_active_id(state.text);
       }
     }

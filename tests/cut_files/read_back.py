@@ -583,6 +583,11 @@ REFUSED = [
       "--half", "--stock", "1250x600mm"], "--stock"),
     (["--dish", "--width", "300mm", "--focal", "150mm", "--petals", "8", "--pattern", "petals",
       "--stock", "150x110mm"], "--stock"),
+    # Sheets far past any cutter's bed.
+    (["--dish", "--width", "300mm", "--focal", "150mm", "--petals", "8", "--pattern", "petals",
+      "--stock", "1e300x1e300mm"], "--stock"),
+    (["--dish", "--width", "300mm", "--focal", "150mm", "--petals", "8", "--pattern", "petals",
+      "--stock", "200x2e7mm"], "--stock"),
 ]
 
 

@@ -87,18 +87,20 @@ std::vector<PointMm> shifted(const std::vector<PointMm>& points, PointMm by) {
 
 // The rows on a sheet `width` × `height` (in the frame the rows run along x),
 // for a petal whose box is `petal_width` × `petal_length`: one petal's
-// neighbour at `pitch`, rows `petal_length` + spacing apart.
+// neighbour at `pitch`, rows `petal_length` + spacing apart. Neither count
+// goes past `count`, the petals there are, however large the sheet.
 struct Rows {
   int rows = 0;
   int per_row = 0;
-  int perSheet() const { return rows * per_row; }
+  // Of `count` petals, how many a full sheet holds.
+  int perSheet(int count) const { return static_cast<int>(std::min<long long>(1LL * rows * per_row, count)); }
 };
 
 Rows rowsOn(double width_mm, double height_mm, double petal_width_mm, double petal_length_mm, double pitch_mm,
-            double row_gap_mm) {
+            double row_gap_mm, int count) {
   if (petal_width_mm > width_mm || petal_length_mm > height_mm) return {};
-  const auto most = [](double room, double step) {
-    return step > 0.0 ? 1 + static_cast<int>(std::floor(room / step)) : 1;
+  const auto most = [count](double room, double step) {
+    return step > 0.0 ? static_cast<int>(std::min(1.0 + std::floor(room / step), static_cast<double>(count))) : 1;
   };
   return {most(height_mm - petal_length_mm, petal_length_mm + row_gap_mm),
           most(width_mm - petal_width_mm, pitch_mm)};
@@ -146,14 +148,14 @@ std::optional<PetalNesting> nestPetals(const std::vector<PointMm>& petal, int co
   }
   const double pitch = std::max(high, (petal_width + spacing_mm) / 2.0);
 
-  const Rows along = rowsOn(stock.width_mm, stock.height_mm, petal_width, petal_length, pitch, spacing_mm);
-  const Rows across = rowsOn(stock.height_mm, stock.width_mm, petal_width, petal_length, pitch, spacing_mm);
-  if (along.perSheet() == 0 && across.perSheet() == 0) return std::nullopt;
-  const bool is_across = across.perSheet() > along.perSheet();
+  const Rows along = rowsOn(stock.width_mm, stock.height_mm, petal_width, petal_length, pitch, spacing_mm, count);
+  const Rows across = rowsOn(stock.height_mm, stock.width_mm, petal_width, petal_length, pitch, spacing_mm, count);
+  if (along.perSheet(count) == 0 && across.perSheet(count) == 0) return std::nullopt;
+  const bool is_across = across.perSheet(count) > along.perSheet(count);
   const Rows rows = is_across ? across : along;
 
   PetalNesting nesting;
-  nesting.per_sheet = rows.perSheet();
+  nesting.per_sheet = rows.perSheet(count);
   nesting.sheets = (count + nesting.per_sheet - 1) / nesting.per_sheet;
   for (int s = 0; s < nesting.sheets; ++s) {
     nesting.sheet_corners.push_back({s * (stock.width_mm + kSheetGapMm), 0.0});

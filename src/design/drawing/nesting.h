@@ -27,7 +27,7 @@ struct PetalPlacement {
 };
 
 struct PetalNesting {
-  int per_sheet = 0;  // the most a sheet takes; the last may hold fewer
+  int per_sheet = 0;  // on a full sheet (at most all of them); the last may hold fewer
   int sheets = 0;
   // Each sheet's lower left corner in the drawing (the first at the origin);
   // the sheets lie as the stock was given, width along x.

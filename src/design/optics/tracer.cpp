@@ -246,9 +246,12 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   threads = static_cast<unsigned>(std::clamp<std::uint64_t>(threads, 1, jobs));
   std::vector<Tally> tallies(threads);
   {
+    // Without a progress hook to call, this thread traces its share too.
+    const unsigned first_worker = control.progress ? 0 : 1;
     std::vector<std::jthread> workers;
     workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back([&, t] { work(tallies[t]); });
+    for (unsigned t = first_worker; t < threads; ++t) workers.emplace_back([&, t] { work(tallies[t]); });
+    if (first_worker == 1) work(tallies[0]);
     if (control.progress) {
       while (rays_done.load(std::memory_order_relaxed) < total_rays && !cancelled.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

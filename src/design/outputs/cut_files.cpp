@@ -296,9 +296,21 @@ Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
   const SizeMm stock = *options.stock_mm;
   if (plan.piece == CutPiece::Petal) {
     const Path petal = cutOutlinePath(parabola, plan);
-    if (!nestingOf(options, petal, stock)) {
+    const std::optional<PetalNesting> nesting = nestingOf(options, petal, stock);
+    if (!nesting) {
       return Failure{"--stock: the petal, " + sizeText(boundingSizeMm(petal), options.unit) +
                      ", is larger than the stock, " + sizeText(stock, options.unit) + ", either way"};
+    }
+    const SizeMm sheets{nesting->sheets * stock.width_mm + (nesting->sheets - 1) * kSheetGapMm, stock.height_mm};
+    if (!(std::max(sheets.width_mm, sheets.height_mm) <= kMaxCutExtentMm)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "--stock: the petals' sheets, side by side, would measure %.4g x %.4g %s; cut files are made "
+                    "for pieces up to %.4g %s",
+                    toUnit(sheets.width_mm, options.unit), toUnit(sheets.height_mm, options.unit),
+                    std::string(unitName(options.unit)).c_str(), toUnit(kMaxCutExtentMm, options.unit),
+                    std::string(unitName(options.unit)).c_str());
+      return Failure{text};
     }
     return Done{};
   }
