@@ -94,25 +94,78 @@ TEST(DesignFiles, AFailedOutputLeavesNoneWritten) {
   EXPECT_EQ(session::readFile(scratch / "ok.csv"), "the earlier table");
 }
 
+// Run as root, a program that took /dev/stdout for a file would replace the
+// system's link: such runs go to a /dev of their own, in a private mount
+// namespace, which is listed after the run into `listing`. Not as root, /dev
+// cannot be written, and the runs are made as they are.
+struct PrivateDev {
+  bool usable = false;
+  std::string why_not;
+};
+
+PrivateDev privateDev() {
+  if (geteuid() != 0) return {false, "not root"};
+  session::ProcessRun probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"--mount", "/bin/sh", "-c", "mount -t tmpfs velquarin-dev /tmp"};
+  const session::Outcome outcome = session::runProcess(probe);
+  if (outcome.status != 0) return {false, "no private mount namespace: " + outcome.err};
+  return {true, ""};
+}
+
+session::ProcessRun inPrivateDev(session::ProcessRun run, const fs::path& listing) {
+  const char* script =
+      "set -e\n"
+      "mount -t tmpfs -o mode=755 velquarin-dev /dev\n"
+      "mknod -m 666 /dev/null c 1 3\n"
+      "ln -s /proc/self/fd /dev/fd\n"
+      "ln -s /proc/self/fd/1 /dev/stdout\n"
+      "ln -s /proc/self/fd/2 /dev/stderr\n"
+      "set +e\n"
+      "\"$@\"\n"
+      "status=$?\n"
+      "{ ls -A /dev; [ -L /dev/stdout ] && echo stdout-is-a-link; } > \"$LISTING\"\n"
+      "exit $status\n";
+  std::vector<std::string> args = {"--mount", "/bin/sh", "-c", script, "sh", run.program};
+  args.insert(args.end(), run.args.begin(), run.args.end());
+  run.args = args;
+  run.program = "/usr/bin/unshare";
+  run.environment.push_back("LISTING=" + listing.string());
+  return run;
+}
+
 // Each name of standard output is written straight to the descriptor, into a
 // pipe or a file, and nothing appears under /dev or /proc.
 TEST(DesignFiles, NamesOfADescriptorAreWrittenStraight) {
+  const PrivateDev dev = privateDev();
+  if (geteuid() == 0 && !dev.usable) GTEST_SKIP() << "as root, only in a /dev of its own: " << dev.why_not;
+  session::Scratch scratch;
+  const fs::path listing = scratch / "dev-listing";
   const std::vector<std::string> before = entries("/dev");
   for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "-"}) {
     for (session::Output output : {session::Output::Pipe, session::Output::File}) {
       session::ProcessRun run = designRun({"--csv", name, "--step", "100mm"});
       run.output = output;
+      if (dev.usable) run = inPrivateDev(run, listing);
       const session::Outcome outcome = session::runProcess(run);
       SCOPED_TRACE(name);
       EXPECT_EQ(outcome.status, 0) << session::describe(outcome);
       EXPECT_TRUE(outcome.out.starts_with("x_mm,y_mm\n0,0\n100,")) << outcome.out;
       EXPECT_EQ(outcome.err, "");
+      if (dev.usable) {
+        EXPECT_EQ(session::readFile(listing), "fd\nnull\nstderr\nstdout\nstdout-is-a-link\n");
+      }
     }
   }
-  const session::Outcome to_error = design({"--csv", "/dev/stderr", "--step", "100mm", "--json"});
-  EXPECT_EQ(to_error.status, 0) << session::describe(to_error);
-  EXPECT_TRUE(to_error.err.starts_with("x_mm,y_mm\n0,0\n100,")) << to_error.err;
-  EXPECT_TRUE(to_error.out.starts_with("{")) << to_error.out;
+  session::ProcessRun to_error = designRun({"--csv", "/dev/stderr", "--step", "100mm", "--json"});
+  if (dev.usable) to_error = inPrivateDev(to_error, listing);
+  const session::Outcome outcome = session::runProcess(to_error);
+  EXPECT_EQ(outcome.status, 0) << session::describe(outcome);
+  EXPECT_TRUE(outcome.err.starts_with("x_mm,y_mm\n0,0\n100,")) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("{")) << outcome.out;
+  if (dev.usable) {
+    EXPECT_EQ(session::readFile(listing), "fd\nnull\nstderr\nstdout\nstdout-is-a-link\n");
+  }
   EXPECT_EQ(entries("/dev"), before);
 }
 
@@ -162,7 +215,7 @@ TEST(DesignFiles, AnEmptyValueNeverTakesTheNextOption) {
       SCOPED_TRACE(name + "= " + next);
       EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
       EXPECT_TRUE(oneLine(outcome.err)) << outcome.err;
-      const std::string want = name + (value_name == "FILE" ? ": needs a file name" : ": needs a");
+      const std::string want = name + (value_name.starts_with("FILE") ? ": needs a file name" : ": needs a");
       EXPECT_TRUE(outcome.err.starts_with("velquarin design: " + want)) << outcome.err;
       EXPECT_EQ(outcome.out, "");
       EXPECT_FALSE(fs::exists(cwd / next)) << "a file named " << next << " was written";
@@ -266,6 +319,66 @@ TEST(DesignFiles, EndingSignalsEndARunThatWaitsAndLeaveNoTemporaries) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The files under `dir` the process holds open, as the kernel names them.
+std::vector<std::string> openFilesUnder(pid_t pid, const fs::path& dir) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(dir.string() + "/")) found.push_back(target.string());
+  }
+  return found;
+}
+
+// SIGKILL cannot be caught, so a temporary must have no name while its bytes
+// are written: the run is killed the moment it is seen holding a file of the
+// folder open. Nothing may be left but the table itself, whole. Where the
+// file system cannot make unnamed files, this is not tried.
+TEST(DesignFiles, SigkillWhileAFileIsWrittenLeavesNoTemporary) {
+  session::Scratch scratch;
+  const int probe = open(scratch.dir().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system of " << scratch.dir() << " makes no unnamed files";
+  close(probe);
+  const fs::path table = scratch / "big.csv";
+  const session::ProcessRun run = designRun({"--csv", table.string(), "--step", "0.001mm"});
+  const session::Outcome whole = session::runProcess(run);
+  ASSERT_EQ(whole.status, 0) << session::describe(whole);
+  const std::uintmax_t whole_size = fs::file_size(table);
+  fs::remove(table);
+
+  int caught = 0;
+  for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+    session::RunningProcess running(run);
+    bool killed = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!killed && std::chrono::steady_clock::now() < give_up) {
+      if (!openFilesUnder(running.pid(), scratch.dir()).empty()) {
+        running.sendSignal(SIGKILL);
+        killed = true;
+      } else if (fs::exists(table)) {
+        break;  // finished before it was seen
+      }
+    }
+    const session::Outcome outcome = running.finish();
+    if (killed && outcome.signal == SIGKILL) {
+      ++caught;
+      for (const std::string& name : entries(scratch.dir())) {
+        EXPECT_EQ(name, "big.csv") << "left behind";
+        if (name == "big.csv") {
+          EXPECT_EQ(fs::file_size(table), whole_size);
+        }
+      }
+    }
+    std::error_code ignored;
+    fs::remove(table, ignored);
+  }
+  if (caught == 0) GTEST_SKIP() << "no run was caught while it wrote its file";
 }
 
 }  // namespace

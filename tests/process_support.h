@@ -219,6 +219,7 @@ class RunningProcess {
     inputFd_ = -1;
   }
   void sendSignal(int number) { kill(child_, number); }
+  pid_t pid() const { return child_; }
 
   Outcome finish() {
     Outcome outcome;

@@ -104,7 +104,8 @@ std::optional<WindowRenderer> rendererFromEnvironment() {
 int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
             std::optional<velquarin::DumpFolder> dumpFolder, KeyWaitObserver observer) {
   beginRun();
-  currentRun().keyboard.observer = observer;
+  RunState& run = currentRun();
+  run.keyboard.observer = observer;
   if (options.presentation == Presentation::Headless) setEndingPause(EndingPause::None);
 
   if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
@@ -122,7 +123,7 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
   } else if (options.presentation == Presentation::Window) {
     source = KeySource::Window;
   }
-  consoleFlags() = flags;
+  run.console = flags;
   startKeyboard(source, std::move(scriptKeys), presenter);
   choosePrinter(options.printer);
 

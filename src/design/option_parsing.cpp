@@ -578,7 +578,8 @@ std::optional<Failure> emptyValue(const Parser& parser, const std::vector<std::s
     if (option == parser.print) {
       return Failure{name + ": needs a printer as cups:NAME (or --print alone for the default one)"};
     }
-    return Failure{name + (option->get_option_text() == "FILE" ? ": needs a file name" : ": needs a value")};
+    const bool file = option->get_option_text().starts_with("FILE");  // FILE, FILE.png
+    return Failure{name + (file ? ": needs a file name" : ": needs a value")};
   }
   return std::nullopt;
 }

@@ -11,7 +11,10 @@
 #include "on_demand/on_demand.h"
 
 namespace {
-velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files"};
+// cairo and fontconfig keep the fonts they found until the process ends; they
+// are handed back then, so that a leak checker sees nothing left over.
+void releaseFonts();
+velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files", {}, releaseFonts};
 }  // namespace
 
 velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
@@ -66,3 +69,10 @@ VELQUARIN_CAIRO(void, cairo_text_extents, (cairo_t *cr, const char *utf8, cairo_
 VELQUARIN_CAIRO(void, cairo_translate, (cairo_t *cr, double tx, double ty), (cr, tx, ty))
 // fontconfig comes with cairo: its font cache is handed back at exit.
 VELQUARIN_CAIRO(void, FcFini, (void), ())
+
+namespace {
+void releaseFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+}  // namespace

@@ -27,6 +27,7 @@ Status load(Library& library) {
       return library.loaded;
     }
   }
+  if (library.atExit != nullptr) std::atexit(library.atExit);
   return library.loaded;
 }
 

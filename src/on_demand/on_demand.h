@@ -26,6 +26,7 @@ struct Library {
     void** found = nullptr;  // where its address goes once the library is loaded
   };
   std::vector<Function> functions{};  // every function its unit lists
+  void (*atExit)() = nullptr;         // what to hand back when the process ends, once loaded
   void* handle = nullptr;
   bool tried = false;
   Status loaded = Done{};  // the outcome, once tried

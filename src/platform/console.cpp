@@ -22,6 +22,7 @@ bool isRedirected(int fd) {
   return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
+// Process-wide because signals are: the SIGINT handler can reach nothing else.
 std::atomic<int> pendingBreaks{0};
 struct sigaction previousInterrupt {};
 bool takenOver = false;
@@ -54,7 +55,7 @@ int takePendingBreaks() { return pendingBreaks.exchange(0, std::memory_order_rel
 
 namespace {
 
-std::atomic<int> endSignalled{0};
+std::atomic<int> endSignalled{0};  // set by a signal handler, which can reach nothing else
 
 void onEndSignal(int number) { endSignalled.store(number); }
 
@@ -136,7 +137,8 @@ void takeProgramSignals() {
 
 namespace {
 
-// The bounded wait's state, read by its tick handler.
+// The bounded wait's state, read by its tick handler (a signal handler, which
+// can reach nothing else).
 constexpr int kWaitTick_ms = 50;
 const char* waitMessage = nullptr;
 std::size_t waitMessageLength = 0;

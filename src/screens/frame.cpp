@@ -36,8 +36,6 @@ namespace velquarin {
 
 namespace {
 
-EndingState& ending() { return currentRun().ending; }
-
 // Room the fatal path itself needs below the deepest screen: the report, the
 // ending steps and a snapshot all run on the same stack.
 constexpr std::size_t kNestReserveBytes = 4u << 20;
@@ -88,8 +86,7 @@ StackBounds threadStack() {
   throw ProgramEnd{0};
 }
 
-void clearBottomRow() {
-  Display& shown = display();
+void clearBottomRow(const Display& shown) {
   for (int16_t col = 1; col <= kTextCols; ++col) putCell(shown.rows, col, ' ');
 }
 
@@ -103,36 +100,39 @@ void startProgram() {
   // run on a stack reserved at start and taken only as it is used.
   installFrameEnding();
   writeNo87();
+  RunState& run = currentRun();
   const Display& shown = display();
-  ending().start = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
-  if (ConsoleSignals* signals = currentRun().signals) signals->takeOver();
+  run.ending.start = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
+  if (run.signals != nullptr) run.signals->takeOver();
 }
 
 void closeDown(Ending how) {
-  if (ending().begun) leaveNest();
-  ending().begun = true;
-  ending().how = how;
-  if (printerIsOpen()) closePrinter();
+  RunState& run = currentRun();
+  Display& shown = display();
+  EndingState& ending = run.ending;
+  if (ending.begun) leaveNest();
+  ending.begun = true;
+  ending.how = how;
+  closePrinter(run.printer);
 
-  const ConsoleFlags& flags = consoleFlags();
+  const ConsoleFlags& flags = run.console;
   if (how == Ending::Abnormal && flags.inputIsConsole && endingTextShown(flags)) {
     writeEndingText("\r\nHit any key to return to system");
-    if (ending().pause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (ending.pause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     discardKeys();
-    snapshotDisplay();
+    snapshotDisplay(run.snapshots, shown);
     waitKey();  // any key, or the end of the keys, lets the ending go on
     writeEndingText("\r\n");
   }
 
-  Display& shown = display();
-  const StartDisplay& start = ending().start;
+  const StartDisplay& start = ending.start;
   if (shown.screenUsed) {
     if (shown.mode != start.mode || shown.rows != start.rows) setScreenMode(start.mode);
-    clearBottomRow();
+    clearBottomRow(shown);
     if (shown.mode == 0) shown.cursorShape = start.cursorShape;
   }
-  if (ConsoleSignals* signals = currentRun().signals) signals->restore();
-  snapshotDisplay();
+  if (run.signals != nullptr) run.signals->restore();
+  snapshotDisplay(run.snapshots, shown);
   leaveNest();
 }
 
@@ -146,6 +146,6 @@ void checkNestRoom() {
   }
 }
 
-void setEndingPause(EndingPause pause) { ending().pause = pause; }
+void setEndingPause(EndingPause pause) { currentRun().ending.pause = pause; }
 
 }  // namespace velquarin

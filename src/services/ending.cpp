@@ -7,6 +7,7 @@
 namespace velquarin {
 
 namespace {
+// Installed once by the frame for the whole process: the same steps end every run.
 EndingSteps endingSteps = nullptr;
 }  // namespace
 

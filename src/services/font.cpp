@@ -3,7 +3,7 @@
 namespace velquarin {
 
 namespace {
-Font theFont;
+Font theFont;  // read once at start-up and the same for every run
 }
 
 const Font& font() { return theFont; }

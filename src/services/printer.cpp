@@ -153,8 +153,9 @@ void closeOpenPrinter(PrinterState& state) {
 
 }  // namespace
 
-void closePrinter() {
-  PrinterState& state = printerState();
+void closePrinter() { closePrinter(printerState()); }
+
+void closePrinter(PrinterState& state) {
   if (!state.open) return;
   withConnection([&] { closeOpenPrinter(state); });
 }

@@ -68,6 +68,8 @@ void choosePrinter(const PrinterTarget& target);
 bool printerIsOpen();
 // Closes the connection if it was opened; sends nothing.
 void closePrinter();
+// The same for the given printer (the frame's ending passes the run's own).
+void closePrinter(PrinterState& state);
 // The same from another thread than the run's, when the run cannot end by
 // itself (its thread stuck on a display that no longer answers) and the
 // process is about to end: false, doing nothing, while the run's thread uses

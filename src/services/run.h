@@ -31,6 +31,8 @@ struct RunState {
 };
 
 namespace run_detail {
+// The one run in progress: the screens' vocabulary (printString, locate, ...)
+// reaches it without being handed it, as the screens are written.
 inline RunState theRun;
 }  // namespace run_detail
 

@@ -71,13 +71,13 @@ void stopSnapshots() { snapshots() = SnapshotState{}; }
 
 bool snapshotsFailed() { return snapshots().failed; }
 
-void snapshotDisplay() {
-  SnapshotState& state = snapshots();
+void snapshotDisplay() { snapshotDisplay(snapshots(), display()); }
+
+void snapshotDisplay(SnapshotState& state, const Display& shown) {
   if (!state.writer || state.failed) return;
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
-  const Display& shown = display();
   const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight_px(shown), defaultPalette);
   const std::string text = displayText(shown);
   // Paint and encode, then write: the pair goes in whole or not at all.

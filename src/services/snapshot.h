@@ -37,6 +37,9 @@ void stopSnapshots();
 // files or none; nothing when off. The first snapshot that cannot be written
 // is named on standard error, and no later one is attempted.
 void snapshotDisplay();
+// The same for the given snapshots and display (the frame's ending passes the
+// run's own).
+void snapshotDisplay(SnapshotState& state, const Display& shown);
 // True once a snapshot could not be written: the dump is incomplete.
 bool snapshotsFailed();
 

@@ -301,19 +301,6 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   cairo_fill(cr);
 }
 
-// cairo and fontconfig keep the fonts they found until the process ends; they
-// are handed back then, so that a leak checker sees nothing left over.
-void releaseFontsAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -330,7 +317,8 @@ std::vector<PointMm> pathPoints(const Path& path) {
     const double hull_mm = std::hypot(c1.x_mm - begin.x_mm, c1.y_mm - begin.y_mm) +
                            std::hypot(c2.x_mm - c1.x_mm, c2.y_mm - c1.y_mm) +
                            std::hypot(segment.end.x_mm - c2.x_mm, segment.end.y_mm - c2.y_mm);
-    const int steps = std::clamp(static_cast<int>(hull_mm), 1, 100000);
+    // Clamped before the conversion: a hull too long for an int is still 100000 steps.
+    const int steps = std::isfinite(hull_mm) ? static_cast<int>(std::clamp(hull_mm, 1.0, 100000.0)) : 1;
     for (int i = 1; i <= steps; ++i) {
       const double t = static_cast<double>(i) / steps;
       const double u = 1.0 - t;
@@ -1093,7 +1081,6 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
 }
 
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
-  releaseFontsAtExit();
   std::string bytes;
   const TemplatePages pages(content, plan, parts);
   const SheetSize cover = pages.size(0);
@@ -1122,6 +1109,17 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
     return Failure{std::string("--pdf: cairo could not write the PDF: ") + cairo_status_to_string(status)};
   }
   return bytes;
+}
+
+void releaseFontsAtExit() {
+  static const bool registered = [] {
+    std::atexit([] {
+      cairo_debug_reset_static_data();
+      FcFini();
+    });
+    return true;
+  }();
+  (void)registered;
 }
 
 }  // namespace velquarin::design

@@ -196,8 +196,9 @@ struct OutputSet::Entry {
   ino_t inode = 0;
   mode_t type = 0;  // S_IFMT bits of an existing file; 0 for a new one
 
-  int fd = -1;
+  int fd = -1;  // Route::Straight and Route::Descriptor, once opened
   bool owns_fd = false;
+  int unnamed_fd = -1;    // Route::Temporary: the unnamed temporary, written
   std::string temporary;  // a named temporary's path, while it exists
   int slot = -1;
 };
@@ -359,64 +360,26 @@ void removeTemporary(Entry& entry) {
   entry.temporary.clear();
 }
 
-// Gives the unnamed temporary `fd` a name beside the target. False, with
-// errno set, when the file system or the process cannot.
-bool nameUnnamed(Entry& entry, int fd) {
-  const std::size_t name_max = nameMaxIn(entry.folder);
+// Links the unnamed file `fd` under `path`: by the descriptor itself where
+// the process may, else through /proc. False, with errno set, when neither can.
+bool linkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
   const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path =
-        (std::filesystem::path(entry.folder) / temporaryNameFor(entry.file_name, ::getpid(), nextSerial(), name_max))
-            .string();
-    HoldEndingSignals held;
-    int linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    if (linked != 0 && errno != EEXIST) {
-      linked = ::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (linked == 0) {
-      entry.temporary = path;
-      entry.slot = claimSlot(path);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  errno = EEXIST;
-  return false;
+  return ::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Writes the entry's bytes to a temporary beside its target, named and
-// closed, ready for the rename.
-Status writeTemporary(Entry& entry) {
-  const int unnamed = ::open(entry.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (unnamed >= 0) {
-    Status written = writeAll(unnamed, entry.bytes, entry.display);
-    if (written) written = keepModeAndOwner(entry, unnamed);
-    if (!written) {
-      ::close(unnamed);
-      return written;
-    }
-    const bool named = nameUnnamed(entry, unnamed);
-    const int link_error = errno;
-    if (::close(unnamed) != 0 && errno != EINTR) {
-      const int error = errno;
-      removeTemporary(entry);
-      return systemFailure(entry.display, error);
-    }
-    if (named) return Done{};
-    // Without /proc, or without the right to link: written again with a name.
-    if (link_error != EPERM && link_error != EACCES && link_error != ENOENT && link_error != EXDEV) {
-      return systemFailure(entry.display, link_error);
-    }
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    return systemFailure(entry.display, errno);
-  }
+std::string newTemporaryPath(const Entry& entry, std::size_t name_max) {
+  return (std::filesystem::path(entry.folder) / temporaryNameFor(entry.file_name, ::getpid(), nextSerial(), name_max))
+      .string();
+}
 
+// Writes the entry's bytes to a named temporary beside its target, closed.
+Status writeNamedTemporary(Entry& entry) {
   const std::size_t name_max = nameMaxIn(entry.folder);
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    const std::string path =
-        (std::filesystem::path(entry.folder) / temporaryNameFor(entry.file_name, ::getpid(), nextSerial(), name_max))
-            .string();
+    const std::string path = newTemporaryPath(entry, name_max);
     HoldEndingSignals held;
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
@@ -431,6 +394,65 @@ Status writeTemporary(Entry& entry) {
   if (::close(fd) != 0 && errno != EINTR && written) written = systemFailure(entry.display, errno);
   if (!written) removeTemporary(entry);
   return written;
+}
+
+// Writes the entry's bytes to a temporary beside its target: an unnamed one,
+// left open, where the file system makes them, else a named one.
+Status writeTemporary(Entry& entry) {
+  const int unnamed = ::open(entry.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (unnamed < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return systemFailure(entry.display, errno);
+    return writeNamedTemporary(entry);
+  }
+  Status written = writeAll(unnamed, entry.bytes, entry.display);
+  if (written) written = keepModeAndOwner(entry, unnamed);
+  if (!written) {
+    ::close(unnamed);
+    return written;
+  }
+  entry.unnamed_fd = unnamed;
+  return Done{};
+}
+
+// Puts the written file under the entry's name: a new one is linked there at
+// once; one that replaces a file gets a name beside it first, for the rename.
+Status place(Entry& entry) {
+  if (entry.unnamed_fd >= 0) {
+    const int fd = std::exchange(entry.unnamed_fd, -1);
+    if (!entry.existing && linkUnnamed(fd, entry.target)) {
+      ::close(fd);
+      return Done{};
+    }
+    // A file came under the name meanwhile (EEXIST), or one is replaced.
+    const std::size_t name_max = nameMaxIn(entry.folder);
+    bool named = false;
+    for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+      const std::string path = newTemporaryPath(entry, name_max);
+      HoldEndingSignals held;
+      named = linkUnnamed(fd, path);
+      if (named) {
+        entry.temporary = path;
+        entry.slot = claimSlot(path);
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    const int link_error = errno;
+    ::close(fd);
+    if (!named) {
+      // Without /proc, or without the right to link: written again with a name.
+      if (link_error != EPERM && link_error != EACCES && link_error != ENOENT) {
+        return systemFailure(entry.display, link_error);
+      }
+      if (Status written = writeNamedTemporary(entry); !written) return written;
+    }
+  }
+  HoldEndingSignals held;
+  if (::rename(entry.temporary.c_str(), entry.target.c_str()) != 0) return systemFailure(entry.display, errno);
+  releaseSlot(entry.slot);
+  entry.slot = -1;
+  entry.temporary.clear();
+  return Done{};
 }
 
 // Opens what is written straight: a descriptor is checked, a device or pipe opened.
@@ -463,6 +485,8 @@ void OutputSet::discard() {
     if (entry.owns_fd && entry.fd >= 0) ::close(entry.fd);
     entry.fd = -1;
     entry.owns_fd = false;
+    if (entry.unnamed_fd >= 0) ::close(entry.unnamed_fd);
+    entry.unnamed_fd = -1;
     removeTemporary(entry);
   }
 }
@@ -514,15 +538,10 @@ Status OutputSet::write() {
   }
   for (Entry& entry : entries_) {
     if (entry.route != Route::Temporary) continue;
-    HoldEndingSignals held;
-    if (::rename(entry.temporary.c_str(), entry.target.c_str()) != 0) {
-      const Failure failure = systemFailure(entry.display, errno);
+    if (Status placed = place(entry); !placed) {
       discard();
-      return failure;
+      return placed;
     }
-    releaseSlot(entry.slot);
-    entry.slot = -1;
-    entry.temporary.clear();
   }
   for (Entry& entry : entries_) {
     if (entry.route == Route::Temporary) continue;

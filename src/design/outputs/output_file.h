@@ -8,13 +8,15 @@
 //    outputs on the same file (the same descriptor, the same file found by
 //    its device and inode, or the same name in the same folder for a file not
 //    yet there) are refused here, a usage error, before anything is written.
-// 2. write() writes each file to a temporary beside its target (made
-//    unnamed where the file system can, so not even SIGKILL leaves it behind,
-//    and named once written), keeping an existing file's mode (and owner, as
-//    root); then opens the devices and pipes; then renames every temporary;
-//    then writes the descriptors, devices and pipes in the order added. A
-//    failure before the renames removes every temporary and leaves every
-//    earlier file as it was.
+// 2. write() writes each file to a temporary beside its target, keeping an
+//    existing file's mode (and owner, as root); then opens the devices and
+//    pipes; then puts every file in place; then writes the descriptors,
+//    devices and pipes in the order added. A failure before the files are put
+//    in place removes every temporary and leaves every earlier file as it was.
+//    Where the file system makes unnamed files (O_TMPFILE), a temporary has no
+//    name until then, so not even SIGKILL leaves one behind: a new file is
+//    linked under its name whole, and one that replaces a file is named beside
+//    it just before the rename. Elsewhere each temporary is named from the start.
 //
 // Nothing is ever created or renamed under /dev or /proc, and a file the
 // user may not write is refused as the shell's `>` refuses it. While a
