@@ -1111,15 +1111,4 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
   return bytes;
 }
 
-void releaseFontsAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
 }  // namespace velquarin::design

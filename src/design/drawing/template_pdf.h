@@ -138,9 +138,4 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan,
                                       TemplateParts parts = TemplateParts::Whole);
 
-// cairo and fontconfig keep the fonts they found until the process ends;
-// whatever draws text calls this so they are handed back then, and a leak
-// checker sees nothing left over.
-void releaseFontsAtExit();
-
 }  // namespace velquarin::design

@@ -240,19 +240,6 @@ void draw(cairo_t* cr, const optics::TraceResults& results, Unit unit) {
   colourScale(cr, peak);
 }
 
-// cairo and fontconfig keep the fonts they found until the process ends; they
-// are handed back then, so that a leak checker sees nothing left over.
-void releaseFontsAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -303,7 +290,6 @@ std::string fluxCsv(const optics::TraceResults& results, Unit unit) {
 }
 
 Result<std::string> fluxPng(const optics::TraceResults& results, Unit unit) {
-  releaseFontsAtExit();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidthPx, kHeightPx);
   cairo_t* cr = cairo_create(surface);
   draw(cr, results, unit);
