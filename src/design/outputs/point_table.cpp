@@ -23,46 +23,49 @@ int tableDecimals(Unit unit) {
 
 constexpr double kPowersOfTen[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// Appends `value` in plain decimal rounded to `decimals` places, with
+// The longest number a row may hold: to_chars of a double in fixed notation
+// with up to 7 decimals, and a sign.
+constexpr std::size_t kMostNumberChars = 320;
+
+// Writes `value` at `out` in plain decimal rounded to `decimals` places, with
 // trailing zeros (and a bare point) dropped, and no sign on a value that
-// rounds to 0. Values of ordinary size go through one whole number of the
-// last place, which is much quicker than general decimal conversion; others
-// through to_chars.
-void appendDecimal(std::string& out, double value, int decimals) {
+// rounds to 0; returns the end. Values of ordinary size go through one whole
+// number of the last place, which is much quicker than general decimal
+// conversion; others through to_chars.
+char* writeDecimal(char* out, double value, int decimals) {
   if (value < 0.0) {
     // Only the cut line goes below the vertex.
     if (std::llround(-value * kPowersOfTen[decimals]) == 0) {
-      out += '0';
-      return;
+      *out = '0';
+      return out + 1;
     }
-    out += '-';
+    *out++ = '-';
     value = -value;
   }
   const double scaled = value * kPowersOfTen[decimals];
   if (!(scaled >= 0.0 && scaled < 1e15)) {
-    char text[400];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (error != std::errc{}) return;
-    while (end > text && end[-1] == '0') --end;
-    if (end > text && end[-1] == '.') --end;
-    out.append(text, end);
-    return;
+    auto [end, error] = std::to_chars(out, out + kMostNumberChars - 1, value, std::chars_format::fixed, decimals);
+    if (error != std::errc{}) return out;
+    while (end > out && end[-1] == '0') --end;
+    if (end > out && end[-1] == '.') --end;
+    return end;
   }
-  auto units = static_cast<unsigned long long>(std::llround(scaled));
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units > 0 || count <= decimals);
-  // digits[] holds the number last digit first; the point goes before `decimals` of them.
-  int first_kept = 0;
-  while (first_kept < decimals && digits[first_kept] == '0') ++first_kept;
-  for (int i = count - 1; i >= decimals; --i) out += digits[i];
-  if (first_kept < decimals) {
-    out += '.';
-    for (int i = decimals - 1; i >= first_kept; --i) out += digits[i];
+  const auto units = static_cast<unsigned long long>(std::llround(scaled));
+  const auto unit = static_cast<unsigned long long>(kPowersOfTen[decimals]);
+  unsigned long long fraction = units % unit;
+  out = std::to_chars(out, out + 20, units / unit).ptr;
+  if (fraction == 0) return out;
+  // The fraction's digits, leading zeros kept, trailing ones dropped.
+  int kept = decimals;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --kept;
   }
+  *out++ = '.';
+  char* digits = out;
+  out += kept;
+  for (char* at = out; at > digits; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  return out;
 }
 
 }  // namespace
@@ -83,18 +86,21 @@ Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit
   if (thickness_mm) out += ",cut_x_" + name + ",cut_y_" + name;
   out += '\n';
   out.reserve(out.size() + static_cast<std::size_t>(count + 1) * 24);
+  // Each row is made in place in a buffer and appended whole.
+  char line[4 * (kMostNumberChars + 1)];
   auto row = [&](double x_mm) {
-    appendDecimal(out, toUnit(x_mm, unit), decimals);
-    out += ',';
-    appendDecimal(out, toUnit(heightAtMm(parabola, x_mm), unit), decimals);
+    char* end = writeDecimal(line, toUnit(x_mm, unit), decimals);
+    *end++ = ',';
+    end = writeDecimal(end, toUnit(heightAtMm(parabola, x_mm), unit), decimals);
     if (thickness_mm) {
       const PointMm cut = offsetPointMm(parabola, *thickness_mm, x_mm);
-      out += ',';
-      appendDecimal(out, toUnit(cut.x_mm, unit), decimals);
-      out += ',';
-      appendDecimal(out, toUnit(cut.y_mm, unit), decimals);
+      *end++ = ',';
+      end = writeDecimal(end, toUnit(cut.x_mm, unit), decimals);
+      *end++ = ',';
+      end = writeDecimal(end, toUnit(cut.y_mm, unit), decimals);
     }
-    out += '\n';
+    *end++ = '\n';
+    out.append(line, end);
   };
   for (long long i = 0; i < count; ++i) row(static_cast<double>(i) * step_mm);
   row(a);
