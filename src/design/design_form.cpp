@@ -449,6 +449,8 @@ Result<std::unique_ptr<DesignSession>> openDesignSession(const ParsedDesign& par
   // The window draws the design and its template from the start.
   if (Status loaded = on_demand::loadCairo(); !loaded) return loaded.failure();
   if (Status loaded = on_demand::loadPaper(); !loaded) return loaded.failure();
+  // GTK shares cairo with the drawing and holds its fonts to the end.
+  on_demand::keepFontsAtExit();
   return std::unique_ptr<DesignSession>(std::make_unique<FormSession>(DesignForm(parsed)));
 }
 

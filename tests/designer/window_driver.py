@@ -107,13 +107,13 @@ def command_message(program, args):
 class Window:
     """One run of `velquarin design --window`, found in the tree by its process."""
 
-    def __init__(self, program, args=(), env=None):
+    def __init__(self, program, args=(), env=None, cwd=None):
         self.program = program
         # Now and then, with another session starting beside this one, GTK
         # finds the new display not yet open to it: the one retry that allows.
         for attempt in range(2):
             self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, text=True, env=env)
+                                            stderr=subprocess.PIPE, text=True, env=env, cwd=cwd)
             try:
                 self.process.wait(timeout=1.5)
             except subprocess.TimeoutExpired:
@@ -152,6 +152,26 @@ class Window:
         values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
         if "X" not in values:
             fail("xdotool found no window: " + run.stderr)
+        return int(values["X"]), int(values["Y"])
+
+    def dialog(self, title):
+        """The open dialog of that title (a top-level window of the program)."""
+        def probe():
+            for i in range(self.app.childCount):
+                window = self.app.getChildAtIndex(i)
+                if window is not None and window.name == title and pyatspi.STATE_VISIBLE in states(window):
+                    return window
+            return None
+        return wait_for("the dialog " + title, probe)
+
+    def origin_of(self, title):
+        """Where the program's top-level window of that title is on the screen."""
+        run = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
+                              "--name", "^%s$" % re.escape(title), "getwindowgeometry", "--shell"],
+                             capture_output=True, text=True, timeout=20)
+        values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
+        if "X" not in values:
+            fail("xdotool found no window " + title + ": " + run.stderr)
         return int(values["X"]), int(values["Y"])
 
     def click_on(self, node, window_origin=None):
