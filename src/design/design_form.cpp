@@ -223,14 +223,16 @@ FormCheck DesignForm::check() const {
     return result;
   }
   TemplateContent content = templateContent(design, *numbers);
-  Result<CoveredPlan> planned = planWithCover(design, *numbers, *paper, content);
-  if (!planned) {
-    fail(planned.error());
+  const int max_sheets = static_cast<int>(std::min<long long>(design.max_sheets, std::numeric_limits<int>::max()));
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(design, *paper), max_sheets);
+  if (!plan) {
+    fail(plan.error());
     return result;
   }
-  result.pages = planned->pages;
+  result.pages = pagesSummary(*paper, *plan);
+  content.title_lines = reportLines(*numbers, design, *result.pages);
   result.content = std::move(content);
-  result.plan = std::move(planned->plan);
+  result.plan = std::move(*plan);
   return result;
 }
 
@@ -403,9 +405,11 @@ class FormSession : public DesignSession {
     const Paper paper{fixed(paper_width_mm, 0) + "x" + fixed(paper_height_mm, 0) + "mm", paper_width_mm,
                       paper_height_mm};
     TemplateContent content = templateContent(options, *check_.numbers);
-    Result<CoveredPlan> planned = planWithCover(options, *check_.numbers, paper, content);
-    if (!planned) return planned.failure();
-    auto job = std::make_unique<PrintJob>(std::move(content), std::move(planned->plan));
+    const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
+    Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
+    if (!plan) return plan.failure();
+    content.title_lines = reportLines(*check_.numbers, options, pagesSummary(paper, *plan));
+    auto job = std::make_unique<PrintJob>(std::move(content), std::move(*plan));
     job->pages.emplace(job->content, job->plan);
     print_ = std::move(job);
     return static_cast<int>(print_->pages->count());

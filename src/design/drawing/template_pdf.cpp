@@ -902,6 +902,8 @@ RectMm drawingExtent(const TemplateContent& content) {
   return box;
 }
 
+long long sheetsCountedAtMost(int max_sheets) { return std::max<long long>(max_sheets, 100'000); }
+
 Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSettings& settings, int max_sheets,
                                   int cover_pages) {
   if (Status checked = checkSheetSettings(settings, calibrationBarMm(content.unit.system)); !checked) {
@@ -909,8 +911,7 @@ Result<TemplatePlan> planTemplate(const TemplateContent& content, const SheetSet
   }
   TemplatePlan plan;
   plan.drawing = tileDrawing(drawingExtent(content), settings);
-  // Counting stops a little past what the limit could let through.
-  const long long most = std::max<long long>(max_sheets, 100'000);
+  const long long most = sheetsCountedAtMost(max_sheets);
   // A grid clamped at its most sheets along no longer covers the drawing.
   const auto clamped = [](const SheetGrid& grid) {
     return grid.rows == kMostSheetsAlong || grid.columns == kMostSheetsAlong;

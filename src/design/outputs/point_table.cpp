@@ -1,7 +1,9 @@
 #include "design/outputs/point_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "design/drawing/outlines.h"
 
@@ -68,28 +70,44 @@ char* writeDecimal(char* out, double value, int decimals) {
   return out;
 }
 
+// Steps strictly below the rim, then the rim: a step that lands on the rim
+// (to within rounding) is the rim. Rows below the rim, or none when too many.
+std::optional<long long> stepsBelowRim(const Parabola& parabola, double step_mm) {
+  const double steps = std::ceil(parabola.half_width_mm / step_mm * (1.0 - 1e-12));
+  if (!(steps + 1.0 <= static_cast<double>(kMaxPointRows))) return std::nullopt;
+  return static_cast<long long>(steps);
+}
+
+Failure tooManyRows() {
+  return Failure{"--step gives more than " + std::to_string(kMaxPointRows) + " rows in the point table"};
+}
+
 }  // namespace
 
-Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit unit,
-                                  std::optional<double> thickness_mm) {
-  const double a = parabola.half_width_mm;
-  // Steps strictly below the rim, then the rim: a step that lands on the rim
-  // (to within rounding) is the rim.
-  const double steps = std::ceil(a / step_mm * (1.0 - 1e-12));
-  if (!(steps + 1.0 <= static_cast<double>(kMaxPointRows))) {
-    return Failure{"--step gives more than " + std::to_string(kMaxPointRows) + " rows in the point table"};
-  }
-  const auto count = static_cast<long long>(steps);
+Status checkPointTable(const Parabola& parabola, double step_mm) {
+  if (!stepsBelowRim(parabola, step_mm)) return tooManyRows();
+  return Done{};
+}
+
+Status writePointTable(const Parabola& parabola, double step_mm, Unit unit, std::optional<double> thickness_mm,
+                       const PointTableSink& sink) {
+  const std::optional<long long> count = stepsBelowRim(parabola, step_mm);
+  if (!count) return tooManyRows();
   const int decimals = tableDecimals(unit);
   const std::string name(unitName(unit));
-  std::string out = "x_" + name + ",y_" + name;
-  if (thickness_mm) out += ",cut_x_" + name + ",cut_y_" + name;
-  out += '\n';
-  out.reserve(out.size() + static_cast<std::size_t>(count + 1) * 24);
-  // Each row is made in place in a buffer and appended whole.
-  char line[4 * (kMostNumberChars + 1)];
+  std::string header = "x_" + name + ",y_" + name;
+  if (thickness_mm) header += ",cut_x_" + name + ",cut_y_" + name;
+  header += '\n';
+
+  // Rows are made in place in one buffer, handed on whenever the next row
+  // might not fit.
+  constexpr std::size_t kRowRoom = 4 * (kMostNumberChars + 1);
+  constexpr std::size_t kPieceBytes = 64 * 1024;
+  std::vector<char> buffer(kPieceBytes + kRowRoom + header.size());
+  char* const start = buffer.data();
+  char* end = std::copy(header.begin(), header.end(), start);
   auto row = [&](double x_mm) {
-    char* end = writeDecimal(line, toUnit(x_mm, unit), decimals);
+    end = writeDecimal(end, toUnit(x_mm, unit), decimals);
     *end++ = ',';
     end = writeDecimal(end, toUnit(heightAtMm(parabola, x_mm), unit), decimals);
     if (thickness_mm) {
@@ -100,10 +118,29 @@ Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit
       end = writeDecimal(end, toUnit(cut.y_mm, unit), decimals);
     }
     *end++ = '\n';
-    out.append(line, end);
   };
-  for (long long i = 0; i < count; ++i) row(static_cast<double>(i) * step_mm);
-  row(a);
+  for (long long i = 0; i < *count; ++i) {
+    row(static_cast<double>(i) * step_mm);
+    if (static_cast<std::size_t>(end - start) >= kPieceBytes) {
+      if (Status handed = sink(std::string_view(start, static_cast<std::size_t>(end - start))); !handed) return handed;
+      end = start;
+    }
+  }
+  row(parabola.half_width_mm);
+  return sink(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit unit,
+                                  std::optional<double> thickness_mm) {
+  std::string out;
+  if (const std::optional<long long> count = stepsBelowRim(parabola, step_mm)) {
+    out.reserve(static_cast<std::size_t>(*count + 1) * (thickness_mm ? 48 : 24));
+  }
+  Status written = writePointTable(parabola, step_mm, unit, thickness_mm, [&](std::string_view piece) -> Status {
+    out += piece;
+    return Done{};
+  });
+  if (!written) return written.failure();
   return out;
 }
 
