@@ -29,36 +29,42 @@ constexpr double kPowersOfTen[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 // with up to 7 decimals, and a sign.
 constexpr std::size_t kMostNumberChars = 320;
 
-// Writes `value` at `out` in plain decimal rounded to `decimals` places, with
+// Writes `value` at `out` in plain decimal rounded to kDecimals places, with
 // trailing zeros (and a bare point) dropped, and no sign on a value that
 // rounds to 0; returns the end. Values of ordinary size go through one whole
 // number of the last place, which is much quicker than general decimal
-// conversion; others through to_chars.
-char* writeDecimal(char* out, double value, int decimals) {
+// conversion (and, with the places known here, divides by constants); others
+// through to_chars.
+template <int kDecimals>
+char* writeDecimal(char* out, double value) {
+  constexpr double kScale = kPowersOfTen[kDecimals];
+  constexpr auto kUnit = static_cast<unsigned long long>(kScale);
   if (value < 0.0) {
     // Only the cut line goes below the vertex.
-    if (std::llround(-value * kPowersOfTen[decimals]) == 0) {
+    if (std::llround(-value * kScale) == 0) {
       *out = '0';
       return out + 1;
     }
     *out++ = '-';
     value = -value;
   }
-  const double scaled = value * kPowersOfTen[decimals];
+  const double scaled = value * kScale;
   if (!(scaled >= 0.0 && scaled < 1e15)) {
-    auto [end, error] = std::to_chars(out, out + kMostNumberChars - 1, value, std::chars_format::fixed, decimals);
+    auto [end, error] = std::to_chars(out, out + kMostNumberChars - 1, value, std::chars_format::fixed, kDecimals);
     if (error != std::errc{}) return out;
     while (end > out && end[-1] == '0') --end;
     if (end > out && end[-1] == '.') --end;
     return end;
   }
-  const auto units = static_cast<unsigned long long>(std::llround(scaled));
-  const auto unit = static_cast<unsigned long long>(kPowersOfTen[decimals]);
-  unsigned long long fraction = units % unit;
-  out = std::to_chars(out, out + 20, units / unit).ptr;
+  // Rounded half away from zero, as llround, without its call: below 2^53
+  // the whole part and what is left over are exact.
+  auto units = static_cast<unsigned long long>(scaled);
+  units += scaled - static_cast<double>(units) >= 0.5 ? 1 : 0;
+  unsigned long long fraction = units % kUnit;
+  out = std::to_chars(out, out + 20, units / kUnit).ptr;
   if (fraction == 0) return out;
   // The fraction's digits, leading zeros kept, trailing ones dropped.
-  int kept = decimals;
+  int kept = kDecimals;
   while (fraction % 10 == 0) {
     fraction /= 10;
     --kept;
@@ -68,6 +74,17 @@ char* writeDecimal(char* out, double value, int decimals) {
   out += kept;
   for (char* at = out; at > digits; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
   return out;
+}
+
+using DecimalWriter = char* (*)(char*, double);
+
+DecimalWriter decimalWriter(int decimals) {
+  switch (decimals) {
+    case 4: return writeDecimal<4>;
+    case 5: return writeDecimal<5>;
+    case 6: return writeDecimal<6>;
+    default: return writeDecimal<7>;
+  }
 }
 
 // Steps strictly below the rim, then the rim: a step that lands on the rim
@@ -93,7 +110,7 @@ Status writePointTable(const Parabola& parabola, double step_mm, Unit unit, std:
                        const PointTableSink& sink) {
   const std::optional<long long> count = stepsBelowRim(parabola, step_mm);
   if (!count) return tooManyRows();
-  const int decimals = tableDecimals(unit);
+  const DecimalWriter writeNumber = decimalWriter(tableDecimals(unit));
   const std::string name(unitName(unit));
   std::string header = "x_" + name + ",y_" + name;
   if (thickness_mm) header += ",cut_x_" + name + ",cut_y_" + name;
@@ -107,15 +124,15 @@ Status writePointTable(const Parabola& parabola, double step_mm, Unit unit, std:
   char* const start = buffer.data();
   char* end = std::copy(header.begin(), header.end(), start);
   auto row = [&](double x_mm) {
-    end = writeDecimal(end, toUnit(x_mm, unit), decimals);
+    end = writeNumber(end, toUnit(x_mm, unit));
     *end++ = ',';
-    end = writeDecimal(end, toUnit(heightAtMm(parabola, x_mm), unit), decimals);
+    end = writeNumber(end, toUnit(heightAtMm(parabola, x_mm), unit));
     if (thickness_mm) {
       const PointMm cut = offsetPointMm(parabola, *thickness_mm, x_mm);
       *end++ = ',';
-      end = writeDecimal(end, toUnit(cut.x_mm, unit), decimals);
+      end = writeNumber(end, toUnit(cut.x_mm, unit));
       *end++ = ',';
-      end = writeDecimal(end, toUnit(cut.y_mm, unit), decimals);
+      end = writeNumber(end, toUnit(cut.y_mm, unit));
     }
     *end++ = '\n';
   };
