@@ -180,9 +180,22 @@ class Window:
         left, top = window_origin if window_origin is not None else self.origin()
         pyatspi.Registry.generateMouseEvent(left + x + width // 2, top + y + height // 2, "b1c")
 
+    def scroll_into_view(self, node):
+        """Turns the wheel over the fields until the node lies inside the window."""
+        left, top = self.origin()
+        frame_height = self.frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)[3]
+        for _ in range(60):
+            x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            if y >= 0 and y + height <= frame_height:
+                return
+            # Buttons 4 and 5 are the wheel, up and down, over the fields' pane.
+            pyatspi.Registry.generateMouseEvent(left + 200, top + frame_height // 2, "b5c" if y > 0 else "b4c")
+            time.sleep(0.05)
+
     def type_into(self, name, text):
         """Focuses the field, selects what it holds, and types over it."""
         entry = self.field(name)
+        self.scroll_into_view(entry)
         self.click_on(entry)
         wait_for(name + " to take the keyboard", lambda: pyatspi.STATE_FOCUSED in states(entry))
         control_key("a")
