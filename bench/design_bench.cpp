@@ -5,13 +5,19 @@
 // options, working out the design, making the text), shown for itself.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "design/model/numbers.h"
 #include "design/option_parsing.h"
+#include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
 #include "design/outputs/report.h"
 
@@ -87,5 +93,58 @@ void BM_DesignCsvInProcess(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(outputFor(kTableArgs));
 }
 BENCHMARK(BM_DesignCsvInProcess)->Unit(benchmark::kMicrosecond);
+
+// Point tables of about 10^3 to 10^6 rows (x = 0, s, 2s, ... to the rim at
+// 9990 mm, with s = 10, 1, 0.1 and 0.01 mm)
+// written to a file, in the process, as the command writes them (made a piece
+// at a time into the output set's temporary, then renamed), next to the floor
+// of writing the same bytes, made beforehand, to a temporary and renaming it.
+// The command's peak memory at each size, from one run of the real program.
+std::string stepFor(int64_t rows) { return std::to_string(1e4 / static_cast<double>(rows)) + "mm"; }
+
+std::vector<std::string> tableFileArgs(int64_t rows, const std::string& file) {
+  return {"--width", "19980", "--focal", "5000", "--step", stepFor(rows), "--csv", file};
+}
+
+void BM_PointTableFile(benchmark::State& state) {
+  const auto file = benchFile("table.csv", "");
+  Result<ParsedDesign> parsed = parseDesignOptions(tableFileArgs(state.range(0), file.string()));
+  const DesignOptions& options = parsed->options;
+  const Result<DesignNumbers> numbers = designNumbers(options);
+  const Parabola parabola = numbers->parabola;
+  for (auto _ : state) {
+    OutputSet outputs;
+    const Status added = outputs.add("--csv", file.string(), [&](const OutputSet::Sink& sink) {
+      return writePointTable(parabola, options.step_mm, options.unit, options.thickness_mm, sink);
+    });
+    if (!added || !outputs.write()) {
+      state.SkipWithError("cannot write the table");
+      break;
+    }
+  }
+  const ChildRun run = runChild(programArgs(tableFileArgs(state.range(0), file.string())));
+  state.counters["peak_MiB"] = static_cast<double>(run.peakResident_kib) / 1024;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_PointTableFile)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+void BM_PointTableFloorWrite(benchmark::State& state) {
+  const auto file = benchFile("floor.csv", "");
+  const std::string temporary = file.string() + ".part";
+  Result<ParsedDesign> parsed = parseDesignOptions(tableFileArgs(state.range(0), file.string()));
+  const DesignOptions& options = parsed->options;
+  const Result<DesignNumbers> numbers = designNumbers(options);
+  const std::string bytes = *pointTableCsv(numbers->parabola, options.step_mm, options.unit, options.thickness_mm);
+  for (auto _ : state) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool whole = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd < 0 || ::close(fd) != 0 || !whole || ::rename(temporary.c_str(), file.c_str()) != 0) {
+      state.SkipWithError("cannot write the bytes");
+      break;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_PointTableFloorWrite)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

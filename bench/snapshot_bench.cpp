@@ -1,12 +1,18 @@
 // One --dump snapshot (the picture as a PNG and the text rows) of the plot
-// screen and of the main menu, in-process; next to it, the floor: the same
-// 640 x 480 picture as 24-bit RGB (what a picture viewer holds) written raw to
-// a new file in the same folder.
+// screen and of the main menu, in-process; next to it, two floors: the
+// snapshot's own bytes (the same PNG and text) each written to a temporary
+// file and renamed into place, in a folder that fills as the snapshots' does;
+// and the same 640 x 480 picture as 24-bit RGB (what a picture viewer holds)
+// written raw to a new file in an empty folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/run.h"
@@ -94,25 +100,98 @@ void BM_Snapshot(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  // A run that ended just after starting again has none yet.
+  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay();
   stopSnapshots();
   state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "0001.png"));
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Snapshot)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The bytes of one snapshot of the screen as the program writes them: the PNG, then the text.
+std::vector<std::string> snapshotBytes(int mode) {
+  if (!drawScreen(mode)) return {};
+  const auto dir = freshFolder("own" + std::to_string(mode));
+  auto opened = velquarin::DumpFolder::open(dir);
+  if (!opened) return {};
+  startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+  snapshotDisplay();
+  stopSnapshots();
+  std::vector<std::string> files;
+  for (const char* name : {"0001.png", "0001.txt"}) {
+    std::ifstream in(dir / name, std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(dir);
+  return files;
+}
+
+bool writeNew(int dirFd, const char* name, const std::string& bytes) {
+  const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && whole;
+}
+
+void BM_SnapshotFloorOwnBytes(benchmark::State& state) {
+  const std::vector<std::string> files = snapshotBytes(static_cast<int>(state.range(0)));
+  if (files.size() != 2 || files[0].empty() || files[1].empty()) {
+    state.SkipWithError("no snapshot to copy");
+    return;
+  }
+  const auto dir = freshFolder("ownbytes");
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int written = 0;
+  for (auto _ : state) {
+    ++written;
+    bool ok = true;
+    char temporary[2][32];
+    char final[2][32];
+    for (int i = 0; i < 2; ++i) {
+      const char* suffix = i == 0 ? "png" : "txt";
+      std::snprintf(temporary[i], sizeof temporary[i], ".%04d.%s.part", written, suffix);
+      std::snprintf(final[i], sizeof final[i], "%04d.%s", written, suffix);
+      ok = ok && writeNew(dirFd, temporary[i], files[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < 2; ++i) ok = ok && ::renameat(dirFd, temporary[i], dirFd, final[i]) == 0;
+    if (!ok) {
+      state.SkipWithError("cannot write the snapshot's bytes");
+      break;
+    }
+    // As the snapshots' benchmark does, start again in an empty folder now and then.
+    if (written % 500 == 0) {
+      state.PauseTiming();
+      ::close(dirFd);
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      written = 0;
+      state.ResumeTiming();
+    }
+  }
+  ::close(dirFd);
+  state.counters["png_bytes"] = static_cast<double>(files[0].size());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SnapshotFloorOwnBytes)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Every iteration makes a new file in an empty folder; the one before it is
+// removed outside the timing, so each costs the same however long the run.
 void BM_SnapshotFloorRawWrite(benchmark::State& state) {
   const std::vector<uint8_t> picture(std::size_t{kWidthPx} * kHeightPx * 3, 0x55);
   const auto dir = freshFolder("raw");
-  int written = 0;
+  const auto path = dir / "picture.raw";
   for (auto _ : state) {
-    const auto path = dir / (std::to_string(++written % 500) + ".raw");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, picture.data(), picture.size()) != static_cast<ssize_t>(picture.size())) {
       state.SkipWithError("cannot write the raw picture");
       if (fd >= 0) ::close(fd);
       break;
     }
     ::close(fd);
+    state.PauseTiming();
+    ::unlink(path.c_str());
+    state.ResumeTiming();
   }
   std::filesystem::remove_all(dir);
 }

@@ -24,9 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Exec to exit, the first key wait ending it (an empty key script), against
-// the bare program's exec to exit; the two take turns so that both see the
-// same machine.
 // The renderer the program is to use: the argument 0 is the default
 // (software), 1 the accelerated one.
 void chooseRenderer(const benchmark::State& state) {
@@ -37,35 +34,48 @@ void chooseRenderer(const benchmark::State& state) {
   }
 }
 
+// Exec to exit, the first key wait ending it (an empty key script), against
+// two bare SDL2 programs' exec to exit: one with SDL's default renderer, and
+// one with the software renderer and no framebuffer acceleration, as the
+// program opens its window by default. The three take turns so that all see
+// the same machine.
 void BM_WindowStartup(benchmark::State& state) {
   const auto keys = benchFile("empty.keys", "");
   chooseRenderer(state);
   std::vector<double> bare;
+  std::vector<double> bareSoftware;
   std::vector<double> program;
   long barePeak_kib = 0;
+  long bareSoftwarePeak_kib = 0;
   long programPeak_kib = 0;
   for (auto _ : state) {
     const ChildRun floor = runChild({BARE_SDL_WINDOW_BINARY});
+    const ChildRun softwareFloor = runChild({BARE_SDL_WINDOW_BINARY, "software"});
     const ChildRun run = runChild({VELQUARIN_BINARY, "--keys", keys.string()});
-    if (floor.status != 0 || run.status != 0) {
-      state.SkipWithError(floor.status != 0 ? "the bare SDL2 program found no window"
-                                            : "the program did not end with status 0");
+    if (floor.status != 0 || softwareFloor.status != 0 || run.status != 0) {
+      state.SkipWithError(run.status != 0 ? "the program did not end with status 0"
+                                          : "the bare SDL2 program found no window");
       break;
     }
     state.SetIterationTime(run.wall_s);
     bare.push_back(floor.wall_s);
+    bareSoftware.push_back(softwareFloor.wall_s);
     program.push_back(run.wall_s);
     barePeak_kib = std::max(barePeak_kib, floor.peakResident_kib);
+    bareSoftwarePeak_kib = std::max(bareSoftwarePeak_kib, softwareFloor.peakResident_kib);
     programPeak_kib = std::max(programPeak_kib, run.peakResident_kib);
   }
   unsetenv("VELQUARIN_RENDERER");
   state.counters["bare_peak_MiB"] = static_cast<double>(barePeak_kib) / 1024;
+  state.counters["bare_software_peak_MiB"] = static_cast<double>(bareSoftwarePeak_kib) / 1024;
   state.counters["program_peak_MiB"] = static_cast<double>(programPeak_kib) / 1024;
   const double bare_ms = median(bare) * 1e3;
+  const double bareSoftware_ms = median(bareSoftware) * 1e3;
   const double program_ms = median(program) * 1e3;
   state.counters["bare_ms"] = bare_ms;
+  state.counters["bare_software_ms"] = bareSoftware_ms;
   state.counters["program_ms"] = program_ms;
-  state.counters["ratio"] = bare_ms > 0 ? program_ms / bare_ms : 0;
+  state.counters["ratio"] = bareSoftware_ms > 0 ? program_ms / bareSoftware_ms : 0;
 }
 BENCHMARK(BM_WindowStartup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

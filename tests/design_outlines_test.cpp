@@ -361,3 +361,14 @@ TEST(CutPlanCheck, RefusesWhatMakesNoOutlineNamingTheOption) {
 }
 
 }  // namespace
+
+// Far from the origin the points are rounded by more than the fitting
+// tolerance; the fit stops where halving gains nothing instead of halving
+// every span to its deepest (16 million spans, gigabytes, at these sizes).
+TEST(OffsetCurve, FittingAHugeCurveStaysSmall) {
+  for (const double half_width_mm : {1e10, 1e12, 1e14}) {
+    const Parabola parabola{half_width_mm / 2.0, half_width_mm};
+    EXPECT_LT(design::cutLinePath(parabola, 1.0).segments.size(), 1000u) << half_width_mm;
+    EXPECT_LT(design::petalOutlinePath(parabola, 12, 0.0).segments.size(), 1000u) << half_width_mm;
+  }
+}

@@ -58,6 +58,29 @@ TEST(PalettePng, DecodesToThePaletteColourOfEveryPixel) {
   }
 }
 
+// The memory kept from one picture must not leak into the next: pictures of
+// both heights, in turn, through one encoder.
+TEST(PalettePng, AnEncoderUsedAgainGivesEachPictureItsOwnPixels) {
+  PalettePngEncoder encoder;
+  const int heights_px[] = {480, 400, 480, 400};
+  for (int turn = 0; turn < 4; ++turn) {
+    const int height_px = heights_px[turn];
+    std::vector<uint8_t> colours(static_cast<std::size_t>(640 * height_px));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = static_cast<uint8_t>((i / 640 / 16 + i / 8 + static_cast<std::size_t>(turn) * 5) % 16);
+    }
+    const auto png = encoder.encode(colours, 640, height_px, defaultPalette);
+    ASSERT_TRUE(png) << png.error();
+    const session::Picture picture = session::decodePng(std::vector<uint8_t>(png->begin(), png->end()));
+    ASSERT_EQ(picture.height_px, height_px) << "turn " << turn;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      ASSERT_EQ(picture.rgb[i * 3], defaultPalette[colours[i]].r) << "turn " << turn << " pixel " << i;
+      ASSERT_EQ(picture.rgb[i * 3 + 1], defaultPalette[colours[i]].g) << "turn " << turn << " pixel " << i;
+      ASSERT_EQ(picture.rgb[i * 3 + 2], defaultPalette[colours[i]].b) << "turn " << turn << " pixel " << i;
+    }
+  }
+}
+
 TEST(PalettePng, IsIndexedFourBitsAPixelWithTheSixteenColours) {
   const std::vector<uint8_t> colours(640 * 480, 1);
   const auto png = encodePalettePng(colours, 640, 480, defaultPalette);

@@ -78,6 +78,56 @@ TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
   }
 }
 
+// Designs far too large for their sheets or cut files are refused from their
+// numbers, before any outline is fitted: under a limit on the address space
+// far below what fitting them took, each ends promptly with its usage error.
+TEST(TemplateCommand, HugeDesignsAreRefusedBeforeAnyOutlineIsFitted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#else
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // what standard error starts with
+  };
+  const Case cases[] = {
+      {{"--dish", "--width", "1e14", "--f-ratio", "0.25", "--petals", "12", "--pdf", "p.pdf", "--max-sheets", "1"},
+       "velquarin design: --pdf: the template needs over 1000000000 sheets of A4"},
+      {{"--dish", "--width", "1e14", "--f-ratio", "0.25", "--petals", "12", "--half", "--pdf", "p.pdf"},
+       "velquarin design: --pdf: the template needs over 1000000000 sheets of A4"},
+      {{"--width", "1e14", "--f-ratio", "0.25", "--thickness", "1", "--pdf", "p.pdf", "--max-sheets", "1"},
+       "velquarin design: --pdf: the template needs over 1000000000 sheets of A4"},
+      {{"--width", "1e8", "--f-ratio", "0.25", "--thickness", "1", "--rib-depth", "5", "--pdf", "p.pdf"},
+       "velquarin design: --pdf: the template needs over 100000 sheets of A4"},
+      // The cut file's size is checked before the template's outline is fitted too.
+      {{"--width", "1e14", "--f-ratio", "0.25", "--thickness", "1", "--pdf", "p.pdf", "--svg", "c.svg"},
+       "velquarin design: --svg: the outline would measure 1e+14 mm"},
+      {{"--dish", "--width", "1e14", "--f-ratio", "0.25", "--petals", "12", "--pattern", "petals", "--dxf", "c.dxf"},
+       "velquarin design: --dxf: the outline would measure"},
+  };
+  for (const Case& c : cases) {
+    session::Scratch scratch;
+    session::ProcessRun run;
+    run.args = {"design", "--paper", "a4"};
+    for (const std::string& arg : c.args) {
+      run.args.push_back(arg.find('.') != std::string::npos && !std::isdigit(static_cast<unsigned char>(arg[0]))
+                             ? (scratch / arg).string()
+                             : arg);
+    }
+    // Fitting the first of these took 9 GB and the third 3 GB.
+    run.addressSpaceLimit = rlim_t{1} << 30;
+    run.timeoutSeconds = 20;
+    const session::Outcome o = session::runProcess(run);
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_TRUE(o.exited && o.status == 2) << session::describe(o);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(fs::is_empty(scratch.dir()));
+  }
+#endif
+}
+
 // 500 pages is the default limit; --max-sheets moves it either way, to the
 // page, the cover counted.
 TEST(TemplateCommand, MaxSheetsRaisesOrLowersTheLimit) {

@@ -171,6 +171,18 @@ TEST_F(TextScreenTest, Mode12NewLineOnRow30MovesPixelRows0To463By16) {
   expectCursor(29, 1);
 }
 
+// A mode change leaves mode 12 with blank pixels however often it goes back
+// and forth, and whatever mode 0 printed in between.
+TEST_F(TextScreenTest, Mode12AfterMode0StartsBlank) {
+  setScreenMode(12);
+  fillPattern();
+  setScreenMode(0);
+  printString(item(200), PrintEnd::NewLine);
+  setScreenMode(12);
+  for (int y = 0; y < kHeightPx; ++y)
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(display().pixels[pixelIndex(x, y)], 0) << x << "," << y;
+}
+
 TEST_F(TextScreenTest, Mode12TextRepaintsWholeCell) {
   setScreenMode(12);
   fillPattern();

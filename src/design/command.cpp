@@ -126,9 +126,12 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // Every output of the run goes into one set, written all or none at the end.
   OutputSet outputs(standard);
   if (options.csv_file) {
-    Result<std::string> table = pointTableCsv(numbers->parabola, options);
-    if (!table) return usageError(table.error());
-    if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(*table)); !added) {
+    if (Status rows = checkPointTable(numbers->parabola, options.step_mm); !rows) return usageError(rows.error());
+    // The table is made as it is written, a piece at a time, however long it is.
+    OutputSet::Source table = [parabola = numbers->parabola, &options](const OutputSet::Sink& sink) {
+      return writePointTable(parabola, options.step_mm, options.unit, options.thickness_mm, sink);
+    };
+    if (Status added = outputs.add("--csv " + *options.csv_file, *options.csv_file, std::move(table)); !added) {
       return usageError(added.error());
     }
   }
@@ -148,6 +151,11 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
       complain(loaded.error());
       return kStatusWriteFailed;
     }
+  }
+  // The template's paper and least sheet count are checked before any
+  // outline is fitted: a design too large for them is refused at once.
+  if (draws_template) {
+    if (Status fits = checkTemplateSize(options, *numbers); !fits) return usageError(fits.error());
   }
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {

@@ -10,6 +10,7 @@
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
+#include "design/optics/tracer.h"
 #include "on_demand/libraries.h"
 
 namespace velquarin::design {
@@ -320,11 +321,25 @@ class FormSession : public DesignSession {
   void setText(const std::string& name, const std::string& text) override {
     form_.setText(name, text);
     check_ = form_.check();
+    traced_.reset();
   }
 
   std::string report() const override {
     if (!check_.numbers || !check_.options) return "";
-    return textReport(*check_.numbers, *check_.options, check_.pages);
+    return textReport(*check_.numbers, *check_.options, check_.pages, traced_ ? &*traced_ : nullptr);
+  }
+
+  bool traceAsked() const override { return check_.options && check_.options->trace.has_value(); }
+
+  Status trace() override {
+    if (!check_.ready() || !traceAsked()) return Failure{"switch the trace on and fix the fields first"};
+    const auto& options = *check_.options->trace;
+    Result<optics::Scene> scene = optics::makeScene(*check_.numbers, options);
+    if (!scene) return scene.failure();
+    Result<optics::TraceResults> results = optics::trace(*scene, {options.threads, [](double) { return true; }});
+    if (!results) return results.failure();
+    traced_ = std::move(*results);
+    return Done{};
   }
   std::string problem() const override { return check_.problem; }
   bool ready() const override { return check_.ready(); }
@@ -395,6 +410,7 @@ class FormSession : public DesignSession {
     if (!file) return file.failure();
     form_ = DesignForm(*file);
     check_ = form_.check();
+    traced_.reset();
     return Done{};
   }
 
@@ -438,6 +454,7 @@ class FormSession : public DesignSession {
 
   DesignForm form_;
   FormCheck check_;
+  std::optional<optics::TraceResults> traced_;
   // The template laid out for the print dialog's paper.
   struct PrintJob {
     PrintJob(TemplateContent c, TemplatePlan p) : content(std::move(c)), plan(std::move(p)) {}

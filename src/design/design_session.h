@@ -74,6 +74,11 @@ class DesignSession {
   virtual Status exportFile(ExportKind kind, const std::string& path) const = 0;
   virtual Status save(const std::string& path) const = 0;
   virtual Status open(const std::string& path) = 0;
+  // Traces the design as --trace does, when the trace is switched on; the
+  // report then ends with the results, until the design changes.
+  virtual Status trace() = 0;
+  virtual bool traceAsked() const = 0;
+
   // The `velquarin design …` line for the same design.
   virtual std::string commandLine() const = 0;
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "designer/designer_module.h"
+#include "on_demand/libraries.h"
 #include "platform/window_module.h"
 
 namespace velquarin::designer {
@@ -13,6 +14,8 @@ Status ModuleDesignWindow::show(design::DesignSession& session) {
   if (!module) return Failure{"the design window cannot open: " + module.error()};
   auto run = reinterpret_cast<RunDesignerEntry>(::dlsym(*module, VELQUARIN_DESIGNER_ENTRY));
   if (run == nullptr) return Failure{"the design window's module has no entry " VELQUARIN_DESIGNER_ENTRY};
+  // GTK shares cairo with the drawing and holds its fonts to the end.
+  on_demand::keepFontsAtExit();
   std::string error;
   if (run(session, error) != 0) return Failure{error};
   return Done{};

@@ -63,6 +63,7 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
     design_actions_.push_back(add_action(item.action, [this, kind] { exportAs(kind); }));
   }
   design_actions_.push_back(add_action("print", sigc::mem_fun(*this, &DesignerWindow::print)));
+  trace_action_ = add_action("trace", sigc::mem_fun(*this, &DesignerWindow::trace));
   add_action("save", sigc::mem_fun(*this, &DesignerWindow::save));
   add_action("open", sigc::mem_fun(*this, &DesignerWindow::open));
   add_action("copy-command", sigc::mem_fun(*this, &DesignerWindow::copyCommand));
@@ -180,6 +181,7 @@ Gtk::Widget& DesignerWindow::makeButtons() {
   button("_Save…", "win.save");
   button("Op_en…", "win.open");
   button("_Copy as command", "win.copy-command");
+  button("T_race", "win.trace");
   auto* grid = Gtk::make_managed<Gtk::CheckButton>();
   grid->set_child(mnemonicLabel("Sheet _grid", *grid));
   grid->signal_toggled().connect([this, grid] {
@@ -247,6 +249,7 @@ void DesignerWindow::refresh() {
   problem_.set_text(session_.problem());
   const bool ready = session_.ready();
   for (const auto& action : design_actions_) action->set_enabled(ready);
+  trace_action_->set_enabled(ready && session_.traceAsked());
   picture_.queue_draw();
 }
 
@@ -303,6 +306,13 @@ void DesignerWindow::openDesign(const std::string& path) {
   set_focus(picture_);
   refresh();
   tell("Opened " + path);
+}
+
+void DesignerWindow::trace() {
+  tell("Tracing…");
+  const Status traced = session_.trace();
+  refresh();
+  tell(traced ? "Traced: the report ends with the optics" : traced.error());
 }
 
 void DesignerWindow::copyCommand() {

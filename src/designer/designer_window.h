@@ -46,6 +46,8 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   void open();
   void print();
   void copyCommand();
+  // Traces the design as --trace does (the window waits for it).
+  void trace();
 
   design::DesignSession& session_;
   PictureArea picture_;
@@ -55,6 +57,7 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   Gtk::Label status_;
   std::vector<FieldRow> rows_;
   std::vector<Glib::RefPtr<Gio::SimpleAction>> design_actions_;  // enabled only for a valid design
+  Glib::RefPtr<Gio::SimpleAction> trace_action_;                 // and with the trace switched on too
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
   Glib::RefPtr<Gtk::PageSetup> page_setup_;
   Glib::RefPtr<Gtk::PrintSettings> print_settings_;

@@ -14,6 +14,7 @@ TemplatePrint::TemplatePrint(design::DesignSession& session) : session_(session)
   set_use_full_page(true);
   set_job_name("velquarin design: full-size template");
   set_embed_page_setup(true);
+  set_custom_tab_label("Template");
 }
 
 void TemplatePrint::keepActualSize(const Glib::RefPtr<Gtk::PrintSettings>& settings) {
@@ -22,6 +23,18 @@ void TemplatePrint::keepActualSize(const Glib::RefPtr<Gtk::PrintSettings>& setti
   settings->set("cups-print-scaling", "none");
   settings->set("cups-number-up", "1");
   settings->set_number_up(1);
+}
+
+Gtk::Widget* TemplatePrint::on_create_custom_widget() {
+  note_.set_text(
+      "The template prints at actual size: the calibration bar on every sheet must measure 100 mm (4 in).\n"
+      "Scale and pages per side do not shrink it.");
+  note_.set_margin(12);
+  return &note_;
+}
+
+void TemplatePrint::on_custom_widget_apply(Gtk::Widget*) {
+  if (const Glib::RefPtr<Gtk::PrintSettings> settings = get_print_settings()) keepActualSize(settings);
 }
 
 void TemplatePrint::on_begin_print(const Glib::RefPtr<Gtk::PrintContext>& context) {

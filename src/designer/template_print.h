@@ -27,10 +27,15 @@ class TemplatePrint : public Gtk::PrintOperation {
   void on_request_page_setup(const Glib::RefPtr<Gtk::PrintContext>& context, int page_no,
                              const Glib::RefPtr<Gtk::PageSetup>& setup) override;
   void on_draw_page(const Glib::RefPtr<Gtk::PrintContext>& context, int page_nr) override;
+  // A tab of the dialog's own, so that its settings can be set again when
+  // the dialog applies them (it rebuilds them from its widgets).
+  Gtk::Widget* on_create_custom_widget() override;
+  void on_custom_widget_apply(Gtk::Widget* widget) override;
 
  private:
   design::DesignSession& session_;
   std::string failure_;
+  Gtk::Label note_;
 };
 
 }  // namespace velquarin::designer

@@ -14,10 +14,12 @@ namespace {
 // cairo and fontconfig keep the fonts they found until the process ends; they
 // are handed back then, so that a leak checker sees nothing left over.
 void releaseFonts();
+bool keep_fonts = false;  // see keepFontsAtExit
 velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files", {}, releaseFonts};
 }  // namespace
 
 velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
+void velquarin::on_demand::keepFontsAtExit() { keep_fonts = true; }
 
 #define VELQUARIN_CAIRO(result, name, parameters, arguments) \
   VELQUARIN_ON_DEMAND(cairo, result, name, parameters, arguments)
@@ -72,6 +74,7 @@ VELQUARIN_CAIRO(void, FcFini, (void), ())
 
 namespace {
 void releaseFonts() {
+  if (keep_fonts) return;
   cairo_debug_reset_static_data();
   FcFini();
 }

@@ -7,6 +7,10 @@
 namespace velquarin::on_demand {
 
 Status loadCairo();  // and fontconfig with it: the PDF and SVG files
+// cairo's and fontconfig's fonts are handed back at exit, for leak checkers;
+// a toolkit sharing cairo that still holds fonts then (the design window's
+// GTK) asks for them to be kept.
+void keepFontsAtExit();
 Status loadPaper();  // libpaper: the system's paper sizes
 Status loadPng();    // libpng: the snapshots' pictures
 

@@ -18,6 +18,9 @@ velquarin::Status velquarin::on_demand::loadPng() { return load(libpng); }
   VELQUARIN_ON_DEMAND(libpng, result, name, parameters, arguments)
 
 VELQUARIN_PNG(png_structp, png_create_write_struct, (png_const_charp user_png_ver, png_voidp error_ptr, png_error_ptr error_fn, png_error_ptr warn_fn), (user_png_ver, error_ptr, error_fn, warn_fn))
+VELQUARIN_PNG(png_structp, png_create_write_struct_2, (png_const_charp user_png_ver, png_voidp error_ptr, png_error_ptr error_fn, png_error_ptr warn_fn, png_voidp mem_ptr, png_malloc_ptr malloc_fn, png_free_ptr free_fn), (user_png_ver, error_ptr, error_fn, warn_fn, mem_ptr, malloc_fn, free_fn))
+VELQUARIN_PNG(png_voidp, png_get_mem_ptr, (png_const_structrp png_ptr), (png_ptr))
+VELQUARIN_PNG(void, png_set_compression_level, (png_structrp png_ptr, int level), (png_ptr, level))
 VELQUARIN_PNG(png_infop, png_create_info_struct, (png_const_structrp png_ptr), (png_ptr))
 VELQUARIN_PNG(void, png_destroy_write_struct, (png_structpp png_ptr_ptr, png_infopp info_ptr_ptr), (png_ptr_ptr, info_ptr_ptr))
 VELQUARIN_PNG(jmp_buf *, png_set_longjmp_fn, (png_structrp png_ptr, png_longjmp_ptr longjmp_fn, size_t jmp_buf_size), (png_ptr, longjmp_fn, jmp_buf_size))

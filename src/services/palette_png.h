@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,8 +14,30 @@
 
 namespace velquarin {
 
-// `colours` holds width_px x height_px colour numbers 0 to 15, one byte a
-// pixel, rows top down; only the low 4 bits of each are used.
+// An encoder kept from one picture to the next: its row buffer, its output
+// and the memory libpng and zlib ask for (the compressor's window and tables)
+// are taken once and used again, so a run of snapshots neither faults in nor
+// gives back pages for every picture.
+class PalettePngEncoder {
+ public:
+  PalettePngEncoder();
+  PalettePngEncoder(PalettePngEncoder&&) noexcept;
+  PalettePngEncoder& operator=(PalettePngEncoder&&) noexcept;
+  ~PalettePngEncoder();
+
+  // `colours` holds width_px x height_px colour numbers 0 to 15, one byte a
+  // pixel, rows top down; only the low 4 bits of each are used. The bytes
+  // returned stay valid until the next call.
+  Result<std::span<const uint8_t>> encode(std::span<const uint8_t> colours, int width_px, int height_px,
+                                          const std::array<Rgb, 16>& palette);
+
+  struct Buffers;  // the encoder's own
+
+ private:
+  std::unique_ptr<Buffers> buffers_;
+};
+
+// One picture with an encoder of its own.
 Result<std::vector<uint8_t>> encodePalettePng(std::span<const uint8_t> colours, int width_px, int height_px,
                                               const std::array<Rgb, 16>& palette);
 

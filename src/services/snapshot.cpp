@@ -27,16 +27,23 @@ SnapshotState& snapshots() { return currentRun().snapshots; }
 
 using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 
+}  // namespace
+
 // Each glyph shape once, with the code it reads back as: codes 32 to 126 win
 // over 24, which wins over the rest in code order.
-std::map<GlyphRows, uint8_t> glyphCodes(const Font& shapes) {
+struct SnapshotState::GlyphCodes {
+  Font shapes;
   std::map<GlyphRows, uint8_t> codes;
-  auto add = [&](int code) { codes.emplace(shapes.glyphs[static_cast<std::size_t>(code)], static_cast<uint8_t>(code)); };
-  for (int code = 32; code <= 126; ++code) add(code);
-  add(24);
-  for (int code = 0; code < 256; ++code) add(code);
-  return codes;
-}
+
+  explicit GlyphCodes(const Font& from) : shapes(from) {
+    auto add = [&](int code) { codes.emplace(shapes.glyphs[static_cast<std::size_t>(code)], static_cast<uint8_t>(code)); };
+    for (int code = 32; code <= 126; ++code) add(code);
+    add(24);
+    for (int code = 0; code < 256; ++code) add(code);
+  }
+};
+
+namespace {
 
 // The character a mode-12 cell shows, as UTF-8.
 std::string cellText(const Display& shown, int row, int col, const std::map<GlyphRows, uint8_t>& codes) {
@@ -78,13 +85,14 @@ void snapshotDisplay(SnapshotState& state, const Display& shown) {
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
-  const auto png = velquarin::encodePalettePng(displayColours(shown), kWidthPx, pictureHeight_px(shown), defaultPalette);
-  const std::string text = displayText(shown);
+  paintPicture(shown, font(), state.picture, TextCursor::Left);
+  const auto png = state.encoder.encode(state.picture.colours, kWidthPx, pictureHeight_px(shown), defaultPalette);
+  displayText(shown, state.text, state.glyphCodes);
   // Paint and encode, then write: the pair goes in whole or not at all.
   velquarin::Status written = velquarin::Done{};
   if (png) {
     const std::string_view pngBytes(reinterpret_cast<const char*>(png->data()), png->size());
-    written = state.writer({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", text}});
+    written = state.writer({{std::string(stem) + ".png", pngBytes}, {std::string(stem) + ".txt", state.text}});
   } else {
     written = velquarin::Failure{std::string(stem) + ".png: " + png.error()};
   }
@@ -95,18 +103,25 @@ void snapshotDisplay(SnapshotState& state, const Display& shown) {
 }
 
 std::string displayText(const Display& shown) {
+  std::string text;
+  std::shared_ptr<const SnapshotState::GlyphCodes> codes;
+  displayText(shown, text, codes);
+  return text;
+}
+
+void displayText(const Display& shown, std::string& text, std::shared_ptr<const SnapshotState::GlyphCodes>& codes) {
   const bool graphics = shown.mode == 12;
   const int rows = graphics ? kMode12Rows : kMode0Rows;
-  std::map<GlyphRows, uint8_t> codes;
-  if (graphics) codes = glyphCodes(font());
-  std::string text;
+  if (graphics && (!codes || codes->shapes.glyphs != font().glyphs)) {
+    codes = std::make_shared<const SnapshotState::GlyphCodes>(font());
+  }
+  text.clear();
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < kTextCols; ++col) {
-      text += graphics ? cellText(shown, row, col, codes) : cp437ToUtf8(shown.cells[cellIndex(row, col)].code);
+      text += graphics ? cellText(shown, row, col, codes->codes) : cp437ToUtf8(shown.cells[cellIndex(row, col)].code);
     }
     text += '\n';
   }
-  return text;
 }
 
 std::vector<uint8_t> displayColours(const Display& shown) {

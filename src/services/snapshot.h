@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include "result.h"
 #include "services/display.h"
+#include "services/palette_png.h"
+#include "services/picture.h"
 
 namespace velquarin {
 
@@ -24,11 +27,17 @@ struct SnapshotFile {
 };
 using SnapshotWriter = std::function<velquarin::Status(const std::vector<SnapshotFile>&)>;
 
-// The snapshots' part of a run.
+// The snapshots' part of a run, with what one snapshot leaves for the next
+// to use again: the picture, the PNG encoder and the glyphs read back.
 struct SnapshotState {
   SnapshotWriter writer;  // none: no snapshots
   int written = 0;
   bool failed = false;
+  Picture picture;
+  PalettePngEncoder encoder;
+  struct GlyphCodes;
+  std::shared_ptr<const GlyphCodes> glyphCodes;  // the font's, made at the first mode-12 snapshot
+  std::string text;
 };
 
 void startSnapshots(SnapshotWriter writer);
@@ -47,6 +56,9 @@ bool snapshotsFailed();
 // each ended by LF) and the picture in colour numbers 0 to 15, one byte a pixel
 // (640 x 480 in mode 12, 640 x 400 in mode 0).
 std::string displayText(const Display& shown);
+// The same into `text`, reading mode-12 cells through `codes` (made for the
+// font in use when null or made for another).
+void displayText(const Display& shown, std::string& text, std::shared_ptr<const SnapshotState::GlyphCodes>& codes);
 std::vector<uint8_t> displayColours(const Display& shown);
 
 }  // namespace velquarin

@@ -93,7 +93,9 @@ void setScreenMode(int16_t mode) {
   d.cursorRow = 1;
   d.cursorCol = 1;
   d.cells.fill(TextCell{});
-  d.pixels.fill(0);
+  // Nothing draws on the pixels in mode 0, so they are blank for all of it
+  // once cleared on the way in; mode 12 then starts on them as they are.
+  if (mode == 0) d.pixels.fill(0);
 }
 
 void clearScreen() {

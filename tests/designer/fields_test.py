@@ -4,9 +4,10 @@ every pair; a bad value marks its field with the command's line and disables
 the exports and printing until it is fixed."""
 
 import itertools
+import subprocess
 import sys
 
-from window_driver import Window, design_json, command_message, fail, wait_for
+from window_driver import Window, design_json, command_message, fail, find, wait_for
 
 program = sys.argv[1]
 
@@ -84,6 +85,26 @@ try:
                 fail("%s is enabled with %s %s" % (button, option, bad))
         window.type_into(label, "" if option in ("--kerf", "--petals") else ("1200" if option == "--width" else "300"))
         wait_for("export enabled again after fixing " + label, lambda: window.enabled("Export template (PDF)"))
+    # The Trace button traces as --trace does: the report ends with the command's optics lines.
+    def optics_part(report):
+        lines = report.splitlines()
+        start = next((i for i, line in enumerate(lines) if line.startswith("Optics, ")), None)
+        if start is None:
+            return None
+        return [line for line in lines[start:] if not line.lstrip().startswith("Rays per second")]
+
+    if window.enabled("Trace"):
+        fail("Trace is enabled with the trace switched off")
+    switch = wait_for("the trace switch", lambda: find(window.frame, "check box", "Trace the optics"))
+    window.scroll_into_view(switch)
+    window.click_on(switch)
+    window.type_into("Rays", "1000")
+    window.click("Trace")
+    run = subprocess.run([program, "design", "--width", "1200", "--focal", "300", "--trace", "--rays", "1000"],
+                         capture_output=True, text=True, timeout=120)
+    wanted = optics_part(run.stdout)
+    wait_for("the report's optics lines", lambda: optics_part(window.report()) == wanted, 60)
+
     status = window.close()
     if status != 0:
         fail("Ctrl+Q ended the program with status %d" % status)

@@ -107,13 +107,13 @@ def command_message(program, args):
 class Window:
     """One run of `velquarin design --window`, found in the tree by its process."""
 
-    def __init__(self, program, args=(), env=None):
+    def __init__(self, program, args=(), env=None, cwd=None):
         self.program = program
         # Now and then, with another session starting beside this one, GTK
         # finds the new display not yet open to it: the one retry that allows.
         for attempt in range(2):
             self.process = subprocess.Popen([program, "design", "--window", *args], stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, text=True, env=env)
+                                            stderr=subprocess.PIPE, text=True, env=env, cwd=cwd)
             try:
                 self.process.wait(timeout=1.5)
             except subprocess.TimeoutExpired:
@@ -154,15 +154,48 @@ class Window:
             fail("xdotool found no window: " + run.stderr)
         return int(values["X"]), int(values["Y"])
 
+    def dialog(self, title):
+        """The open dialog of that title (a top-level window of the program)."""
+        def probe():
+            for i in range(self.app.childCount):
+                window = self.app.getChildAtIndex(i)
+                if window is not None and window.name == title and pyatspi.STATE_VISIBLE in states(window):
+                    return window
+            return None
+        return wait_for("the dialog " + title, probe)
+
+    def origin_of(self, title):
+        """Where the program's top-level window of that title is on the screen."""
+        run = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
+                              "--name", "^%s$" % re.escape(title), "getwindowgeometry", "--shell"],
+                             capture_output=True, text=True, timeout=20)
+        values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
+        if "X" not in values:
+            fail("xdotool found no window " + title + ": " + run.stderr)
+        return int(values["X"]), int(values["Y"])
+
     def click_on(self, node, window_origin=None):
         """A real click in the middle of the node."""
         x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         left, top = window_origin if window_origin is not None else self.origin()
         pyatspi.Registry.generateMouseEvent(left + x + width // 2, top + y + height // 2, "b1c")
 
+    def scroll_into_view(self, node):
+        """Turns the wheel over the fields until the node lies inside the window."""
+        left, top = self.origin()
+        frame_height = self.frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)[3]
+        for _ in range(60):
+            x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            if y >= 0 and y + height <= frame_height:
+                return
+            # Buttons 4 and 5 are the wheel, up and down, over the fields' pane.
+            pyatspi.Registry.generateMouseEvent(left + 200, top + frame_height // 2, "b5c" if y > 0 else "b4c")
+            time.sleep(0.05)
+
     def type_into(self, name, text):
         """Focuses the field, selects what it holds, and types over it."""
         entry = self.field(name)
+        self.scroll_into_view(entry)
         self.click_on(entry)
         wait_for(name + " to take the keyboard", lambda: pyatspi.STATE_FOCUSED in states(entry))
         control_key("a")

@@ -2,7 +2,8 @@
 # A private CUPS scheduler for the printer tests. Everything lives in DIR: the
 # configuration, the spool, the logs and the only socket it listens on,
 # DIR/cups.sock (no network port). Its queues print through a capture backend
-# that appends each job's bytes unchanged to DIR/NAME.out:
+# that appends each job's bytes unchanged to DIR/NAME.out, and the job's
+# options (as the backend is handed them) as one line to DIR/NAME.out.options:
 #   capture   the default destination
 #   empty     a second queue (the tests mark it out of paper)
 # Clients reach it with CUPS_SERVER=DIR/cups.sock CUPS_SERVERROOT=DIR.
@@ -45,6 +46,7 @@ cat > "$dir/bin/backend/capture" <<'BACKEND'
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Velquarin test capture"'; exit 0; fi
 out=${DEVICE_URI#capture:}
 if [ $# -ge 6 ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
+echo "$5" >> "$out.options"
 BACKEND
 chmod 0700 "$dir/bin/backend/capture"
 

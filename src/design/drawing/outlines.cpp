@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -58,12 +59,18 @@ void appendFitted(const Curve& curve, double left_mm, double t0, double t1, std:
   const OffsetJet a = offsetOf(curve(t0), left_mm);
   const OffsetJet b = offsetOf(curve(t1), left_mm);
   const Segment span{SegmentKind::Cubic, a.point + (h / 3.0) * a.d1, b.point - (h / 3.0) * b.d1, b.point};
+  // Far from the origin the points themselves are rounded by more than the
+  // tolerance, and halving would only multiply the spans: there a span is
+  // close enough at a thousand units in the last place of its coordinates.
+  const double scale_mm = std::max({std::abs(a.point.x_mm), std::abs(a.point.y_mm), std::abs(b.point.x_mm),
+                                    std::abs(b.point.y_mm)});
+  const double tolerance_mm = std::max(kFitToleranceMm, 1000.0 * std::numeric_limits<double>::epsilon() * scale_mm);
   bool close_enough = true;
   constexpr int kSamples = 16;
   for (int i = 1; i < kSamples && close_enough; ++i) {
     const double t = static_cast<double>(i) / kSamples;
     const PointMm want = offsetOf(curve(t0 + h * t), left_mm).point;
-    close_enough = length(bezierAt(a.point, span, t) - want) <= kFitToleranceMm;
+    close_enough = length(bezierAt(a.point, span, t) - want) <= tolerance_mm;
   }
   if (close_enough || depth >= 24) {
     out.push_back(span);

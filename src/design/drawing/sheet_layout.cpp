@@ -91,6 +91,12 @@ Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm) {
   return Done{};
 }
 
+double leastSheetsSpanned(double across_mm, double along_mm, const SheetSettings& settings) {
+  const Paper& paper = settings.paper;
+  const double longest_mm = std::max(paper.width_mm, paper.height_mm) - 2.0 * settings.margin_mm;
+  return std::max(across_mm, along_mm) / longest_mm;
+}
+
 SheetGrid chooseSheetGrid(double drawing_width_mm, double drawing_height_mm, const SheetSettings& settings) {
   const SheetGrid portrait = gridFor(SheetOrientation::Portrait, drawing_width_mm, drawing_height_mm, settings);
   const SheetGrid landscape = gridFor(SheetOrientation::Landscape, drawing_width_mm, drawing_height_mm, settings);

@@ -56,6 +56,12 @@ Status checkSheetSettings(const SheetSettings& settings, double bar_length_mm);
 // drawing is refused for its sheets long before.
 SheetGrid chooseSheetGrid(double drawing_width_mm, double drawing_height_mm, const SheetSettings& settings);
 
+// The fewest sheets a connected line can cross when it spans `across_mm` one
+// way and `along_mm` the other, in either orientation: each sheet shows at
+// most the longer side of its printable area of the line's extent either way.
+// Settings must have passed the check.
+double leastSheetsSpanned(double across_mm, double along_mm, const SheetSettings& settings);
+
 struct SheetTiling {
   SheetSettings settings{};
   SheetGrid grid{};

@@ -74,6 +74,10 @@ std::string calibrationCaption(MeasureSystem system);
 // focus and its label, and a border.
 RectMm drawingExtent(const TemplateContent& content);
 
+// How far planTemplate counts the sheets before it gives up: a little past
+// what the limit could let through.
+long long sheetsCountedAtMost(int max_sheets);
+
 // Tiles the drawing (and the petal, if any) and keeps the sheets it needs; a
 // plan that needs more than `max_sheets` pages, the cover included, is refused
 // with a line that says how many it needs.

@@ -90,7 +90,8 @@ std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube
     return stripCatchAllTubeMm(parabola, stripLayout(parabola, w_mm), sun_half_angle_rad) <= tube_mm;
   };
   // Wider strips throw wider images: bisect over whole millimetres.
-  double low = 1.0;
+  const double arc_mm = 2.0 * arcLengthFromVertexMm(parabola, parabola.half_width_mm);
+  double low = std::max(1.0, std::ceil(arc_mm / kMostStrips));
   double high = std::floor(2.0 * parabola.half_width_mm);
   if (high < low || !keeps(low)) return std::nullopt;
   if (keeps(high)) return high;

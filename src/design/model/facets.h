@@ -32,7 +32,11 @@ struct StripLayout {
   std::vector<StripEdge> edges;    // x ≥ 0, from the centre strip's edge to the rim
 };
 
-// The layout of strips of width W (more than zero, at most the aperture).
+// The most strips a trough is laid with: far more than any builder glues.
+inline constexpr int kMostStrips = 100000;
+
+// The layout of strips of width W (more than zero, at most the aperture, and
+// no more than kMostStrips of them along the curve).
 StripLayout stripLayout(const Parabola& parabola, double width_mm);
 
 // The smallest tube on the focal line that catches every ray each strip
@@ -43,7 +47,8 @@ StripLayout stripLayout(const Parabola& parabola, double width_mm);
 double stripCatchAllTubeMm(const Parabola& parabola, const StripLayout& layout, double sun_half_angle_rad);
 
 // The widest strip, in whole millimetres, whose catch-all tube is within a
-// tube of `tube_mm`; none when even 1 mm strips miss it.
+// tube of `tube_mm`, at least 1 mm and no narrower than kMostStrips allow;
+// none when even those miss it.
 std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube_mm, double sun_half_angle_rad);
 
 // How long a strip edge's tick is, across the curve, centred on it.

@@ -3,7 +3,6 @@
 #include "design/outputs/flux_outputs.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>

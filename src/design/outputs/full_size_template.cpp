@@ -1,6 +1,7 @@
 #include "design/outputs/full_size_template.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <sstream>
@@ -73,24 +74,62 @@ PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan) {
   return pages;
 }
 
+namespace {
+
+int maxSheets(const DesignOptions& options) {
+  return static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers) {
+  const Result<Paper> paper = templatePaper(options);
+  if (!paper) return paper.failure();
+  const SheetSettings settings = sheetSettings(options, *paper);
+  const MeasureSystem system = isImperial(options.unit) ? MeasureSystem::Imperial : MeasureSystem::Metric;
+  if (Status checked = checkSheetSettings(settings, calibrationBarMm(system)); !checked) return checked;
+  // The parabola is always drawn, from rim to rim or vertex to rim, and the
+  // petal on sheets of its own; each sheet count is a whole number.
+  const Parabola& parabola = numbers.parabola;
+  const double across_mm = (options.extent == Extent::Half ? 1.0 : 2.0) * parabola.half_width_mm;
+  double least = 1.0 + std::ceil(leastSheetsSpanned(across_mm, depthMm(parabola), settings));
+  if (numbers.petals && options.shape == Shape::Dish) {
+    least += std::ceil(leastSheetsSpanned(numbers.petals->max_width_mm, numbers.petals->length_mm, settings));
+  }
+  // Past what planTemplate would count, its refusal is given now, in its words.
+  const int max_sheets = maxSheets(options);
+  const long long most = sheetsCountedAtMost(max_sheets);
+  if (least <= static_cast<double>(most)) return Done{};
+  const std::string needed = "over " + std::to_string(least > kMostSheetsAlong ? kMostSheetsAlong : most);
+  return Failure{"--pdf: the template needs " + needed + " sheets of " + paper->name + ", more than the limit of " +
+                 std::to_string(max_sheets) + " (--max-sheets N raises it)"};
+}
+
+Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper,
+                                  TemplateContent& content) {
+  const int max_sheets = maxSheets(options);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
+  if (!plan) return plan.failure();
+  content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  }
+  return CoveredPlan{*plan, pagesSummary(paper, *plan)};
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
+  if (Status fits = checkTemplateSize(options, numbers); !fits) return fits.failure();
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
-  const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
-  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
-  if (!plan) return plan.failure();
+  Result<CoveredPlan> planned = planWithCover(options, numbers, *paper, content);
+  if (!planned) return planned.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  made.pages = pagesSummary(*paper, *plan);
-  content.title_lines = reportLines(numbers, options, made.pages);
-  // Paper too small for the cover on one page takes more, which the report counts.
-  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
-    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
-    if (!plan) return plan.failure();
-    made.pages = pagesSummary(*paper, *plan);
-    content.title_lines = reportLines(numbers, options, made.pages);
-  }
+  made.pages = planned->pages;
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -98,7 +137,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   char created[32];
   std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
   content.created_utc = created;
-  Result<std::string> pdf = renderTemplatePdf(content, *plan);
+  Result<std::string> pdf = renderTemplatePdf(content, planned->plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
   return made;

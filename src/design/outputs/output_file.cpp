@@ -182,6 +182,7 @@ struct OutputSet::Entry {
   std::string label;
   std::string display;  // the name in messages
   std::string bytes;
+  Source source;  // when set, the bytes are made as they are written
   std::optional<Failure> failure;  // found while resolving, reported by write()
   Route route = Route::Temporary;
   int descriptor = -1;   // Route::Descriptor
@@ -202,6 +203,16 @@ struct OutputSet::Entry {
   std::string temporary;  // a named temporary's path, while it exists
   int slot = -1;
 };
+
+namespace {
+
+// Writes the entry's bytes, as they stand or as its source makes them.
+Status writeEntry(int fd, const OutputSet::Entry& entry) {
+  if (!entry.source) return writeAll(fd, entry.bytes, entry.display);
+  return entry.source([&](std::string_view piece) { return writeAll(fd, piece, entry.display); });
+}
+
+}  // namespace
 
 namespace {
 
@@ -389,7 +400,7 @@ Status writeNamedTemporary(Entry& entry) {
       return systemFailure(entry.display, errno);
     }
   }
-  Status written = writeAll(fd, entry.bytes, entry.display);
+  Status written = writeEntry(fd, entry);
   if (written) written = keepModeAndOwner(entry, fd);
   if (::close(fd) != 0 && errno != EINTR && written) written = systemFailure(entry.display, errno);
   if (!written) removeTemporary(entry);
@@ -404,7 +415,7 @@ Status writeTemporary(Entry& entry) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return systemFailure(entry.display, errno);
     return writeNamedTemporary(entry);
   }
-  Status written = writeAll(unnamed, entry.bytes, entry.display);
+  Status written = writeEntry(unnamed, entry);
   if (written) written = keepModeAndOwner(entry, unnamed);
   if (!written) {
     ::close(unnamed);
@@ -492,10 +503,20 @@ void OutputSet::discard() {
 }
 
 Status OutputSet::add(const std::string& label, const std::string& name, std::string bytes) {
+  Source none;
+  return add(label, name, std::move(bytes), std::move(none));
+}
+
+Status OutputSet::add(const std::string& label, const std::string& name, Source source) {
+  return add(label, name, std::string(), std::move(source));
+}
+
+Status OutputSet::add(const std::string& label, const std::string& name, std::string bytes, Source source) {
   Entry entry;
   entry.label = label;
   entry.display = name == "-" ? "standard output" : name;
   entry.bytes = std::move(bytes);
+  entry.source = std::move(source);
   resolve(entry, name);
   if (!entry.failure) {
     for (const Entry& earlier : entries_) {
@@ -545,7 +566,7 @@ Status OutputSet::write() {
   }
   for (Entry& entry : entries_) {
     if (entry.route == Route::Temporary) continue;
-    Status written = writeAll(entry.fd, entry.bytes, entry.display);
+    Status written = writeEntry(entry.fd, entry);
     if (written && entry.owns_fd && ::close(entry.fd) != 0 && errno != EINTR) {
       written = systemFailure(entry.display, errno);
     }

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ class OutputSet {
   // output). The failure (a usage error) names both outputs that would share
   // one file. A name that cannot be written is refused by write(), not here.
   Status add(const std::string& label, const std::string& name, std::string bytes);
+  // The same for an output made while it is written: `source` hands its
+  // bytes to the sink it is given, a piece at a time, and gives the same bytes
+  // every time it is called (it is called once for each file it is written to).
+  using Sink = std::function<Status(std::string_view)>;
+  using Source = std::function<Status(const Sink&)>;
+  Status add(const std::string& label, const std::string& name, Source source);
   // True when an output added so far goes to standard output.
   bool takesStandardOutput() const;
   // Writes every output, as above. The failure is one line naming the file.
@@ -67,6 +74,7 @@ class OutputSet {
 
  private:
   void discard();
+  Status add(const std::string& label, const std::string& name, std::string bytes, Source source);
 
   StandardDescriptors standard_;
   std::vector<Entry> entries_;

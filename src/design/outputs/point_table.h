@@ -2,8 +2,10 @@
 // in the output unit, as CSV that a spreadsheet opens as it stands.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "design/model/options.h"
 #include "design/model/parabola.h"
@@ -26,5 +28,16 @@ Result<std::string> pointTableCsv(const Parabola& parabola, double step_mm, Unit
 // The table the options ask for (--step, --unit, --thickness): what --csv
 // writes, from the command and from the design window alike.
 Result<std::string> pointTableCsv(const Parabola& parabola, const DesignOptions& options);
+
+// The same table made a piece at a time, each piece (some tens of kilobytes,
+// whole rows) handed to `sink` as it is made, so that however many rows it has
+// it takes no more memory than a piece; the first failure of the sink ends it
+// and is returned. The row count is checked first, failing as above before
+// any piece is made.
+using PointTableSink = std::function<Status(std::string_view)>;
+Status writePointTable(const Parabola& parabola, double step_mm, Unit unit, std::optional<double> thickness_mm,
+                       const PointTableSink& sink);
+// Only the check of the row count, for a caller that writes the table later.
+Status checkPointTable(const Parabola& parabola, double step_mm);
 
 }  // namespace velquarin::design

@@ -1,0 +1,164 @@
+// The design window, under a display of its own (tests/designer/in_session.sh):
+//  - its first frame, from making the window to the end of its first paint,
+//    next to a bare gtkmm window with one drawing area painted by cairo, the
+//    two taking turns in the same run (counter x_floor, target at most 1.2);
+//  - a keystroke in the width field to the redrawn picture and report, for a
+//    3 m trough with the sheet grid shown (counter median_ms, target at most 16).
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "design/design_form.h"
+#include "design/option_parsing.h"
+#include "designer/designer_window.h"
+
+using namespace velquarin;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Glib::RefPtr<Gtk::Application> application() {
+  static Glib::RefPtr<Gtk::Application> app = [] {
+    auto made = Gtk::Application::create("org.velquarin.Velquarin.Bench", Gio::Application::Flags::NON_UNIQUE);
+    made->register_application();
+    return made;
+  }();
+  return app;
+}
+
+std::unique_ptr<design::DesignSession> troughSession() {
+  Result<design::ParsedDesign> parsed =
+      design::parseDesignOptions({"--width", "3m", "--rim-angle", "90", "--length", "6m", "--paper", "a4"});
+  Result<std::unique_ptr<design::DesignSession>> session = design::openDesignSession(*parsed);
+  return std::move(*session);
+}
+
+// Runs the main loop until the window's next paint has ended.
+void untilPainted(Gtk::Window& window) {
+  bool painted = false;
+  GdkFrameClock* clock = window.get_frame_clock()->gobj();
+  // gtkmm has no wrapper for the frame clock's after-paint signal.
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+  while (!painted) Glib::MainContext::get_default()->iteration(true);
+  g_signal_handler_disconnect(clock, handler);
+}
+
+double shownFirstFrame(Gtk::Window& window) {
+  const Clock::time_point start = Clock::now();
+  application()->add_window(window);
+  window.present();
+  while (!window.get_realized()) Glib::MainContext::get_default()->iteration(true);
+  untilPainted(window);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class BareWindow : public Gtk::Window {
+ public:
+  BareWindow() {
+    set_default_size(1280, 820);
+    area_.set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+      cr->set_source_rgb(0.8, 0.8, 0.8);
+      cr->rectangle(0, 0, width, height);
+      cr->fill();
+    });
+    set_child(area_);
+  }
+
+ private:
+  Gtk::DrawingArea area_;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_DesignerFirstFrame(benchmark::State& state) {
+  application();
+  const std::unique_ptr<design::DesignSession> session = troughSession();
+  std::vector<double> floor;
+  std::vector<double> window;
+  for (auto _ : state) {
+    {
+      BareWindow bare;
+      floor.push_back(shownFirstFrame(bare));
+      bare.destroy();
+    }
+    {
+      designer::DesignerWindow shown(*session);
+      const double seconds = shownFirstFrame(shown);
+      window.push_back(seconds);
+      state.SetIterationTime(seconds);
+      shown.destroy();
+    }
+    while (Glib::MainContext::get_default()->iteration(false)) {
+    }
+  }
+  state.counters["floor_ms"] = median(floor) * 1e3;
+  state.counters["window_ms"] = median(window) * 1e3;
+  state.counters["x_floor"] = median(window) / median(floor);
+}
+BENCHMARK(BM_DesignerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The width field: the entry its "_Width" label names.
+Gtk::Entry* widthEntry(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label != nullptr && label->get_label() == "_Width") {
+    return dynamic_cast<Gtk::Entry*>(label->get_mnemonic_widget());
+  }
+  for (Gtk::Widget* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+    if (Gtk::Entry* found = widthEntry(*child)) return found;
+  }
+  return nullptr;
+}
+
+Gtk::CheckButton* sheetGrid(Gtk::Widget& widget) {
+  if (auto* check = dynamic_cast<Gtk::CheckButton*>(&widget); check != nullptr) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(check->get_child()); label != nullptr &&
+                                                                      label->get_label() == "Sheet _grid") {
+      return check;
+    }
+  }
+  for (Gtk::Widget* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+    if (Gtk::CheckButton* found = sheetGrid(*child)) return found;
+  }
+  return nullptr;
+}
+
+void BM_DesignerKeystroke(benchmark::State& state) {
+  application();
+  const std::unique_ptr<design::DesignSession> session = troughSession();
+  designer::DesignerWindow window(*session);
+  shownFirstFrame(window);
+  Gtk::Entry* width = widthEntry(window);
+  Gtk::CheckButton* grid = sheetGrid(window);
+  if (width == nullptr || grid == nullptr) {
+    state.SkipWithError("the width field or the sheet grid switch was not found");
+    return;
+  }
+  grid->set_active(true);
+  untilPainted(window);
+  width->grab_focus();
+  std::vector<double> times;
+  bool longer = false;
+  for (auto _ : state) {
+    // One more digit, then one fewer: each a keystroke that changes the design.
+    const Clock::time_point start = Clock::now();
+    width->set_text(longer ? "3000" : "3001");
+    untilPainted(window);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+    longer = !longer;
+  }
+  state.counters["median_ms"] = median(times) * 1e3;
+  window.destroy();
+}
+BENCHMARK(BM_DesignerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
