@@ -96,7 +96,7 @@ TEST(DesignCommand, RefusesBadInputWithOneLineAndStatusTwo) {
       {"--width= --focal 2", {"--width: needs a value"}},
       {"--width 1m --focal 30cm -- 2", {"--: no such option"}},
       {"--width 1e200m --focal 1e-200mm", {"--width and --focal give a design too extreme"}},
-      {"--width 1e200m --rim-angle 179.9999", {"--width and --rim-angle give a design too extreme"}},
+      {"--width 1e300m --rim-angle 179.9999", {"--width and --rim-angle give a design too extreme"}},
       {"--width 1m --focal 30cm --ribs 4", {"--ribs 4", "needs --length"}},
       {"--width 1m --focal 30cm --rib-spacing 50cm", {"--rib-spacing 50cm", "needs --length"}},
       {"--dish --width 1m --focal 30cm --ribs 4", {"--ribs 4", "for a trough"}},

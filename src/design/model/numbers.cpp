@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velquarin::design {
@@ -10,23 +11,42 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The surface of a paraboloid of focal length F cut at radius a:
-// (8πF²/3)[(1 + a²/(4F²))^{3/2} − 1], with the bracket worked out so that it
-// keeps its digits when the dish is shallow.
-double dishSurfaceMm2(double focal_mm, double half_width_mm) {
-  const double ratio = half_width_mm / (2.0 * focal_mm);
-  const double bracket = std::expm1(1.5 * std::log1p(ratio * ratio));
-  return 8.0 * kPi * focal_mm * focal_mm / 3.0 * bracket;
+// ((1 + q)^{3/2} − 1)/q at q = r², from 3/2 at the vertex to about r when r
+// is large; worked out from r so that neither r² nor the bracket itself
+// leaves the range of doubles where the surface does not.
+double bracketOverSquare(double r) {
+  if (r > 1e8) return r;  // within one part in 10¹⁶
+  if (r < 1e-8) return 1.5;
+  const double q = r * r;
+  return std::expm1(1.5 * std::log1p(q)) / q;
 }
 
-bool allFinite(const DesignNumbers& n) {
-  auto finite = [](const std::optional<double>& value) { return !value || std::isfinite(*value); };
-  return std::isfinite(n.width_mm) && std::isfinite(n.focal_mm) && std::isfinite(n.depth_mm) &&
-         std::isfinite(n.f_ratio) && std::isfinite(n.focus_to_rim_mm) && std::isfinite(n.arc_length_mm) &&
-         finite(n.aperture_area_mm2) && finite(n.surface_area_mm2) && std::isfinite(n.receiver.round_diameter_mm) &&
-         finite(n.receiver.flat_width_mm) && std::isfinite(n.receiver.concentration_round) &&
-         finite(n.receiver.concentration_flat) && std::isfinite(n.receiver.concentration_limit) &&
-         (!n.petals || (std::isfinite(n.petals->length_mm) && std::isfinite(n.petals->max_width_mm)));
+// The surface of a paraboloid of focal length F cut at radius a, with
+// r = a/(2F): (8πF²/3)[(1 + r²)^{3/2} − 1] = (2π/3)·a²·bracketOverSquare(r),
+// multiplied so that no partial product leaves the range the result is in.
+double dishSurfaceMm2(double half_width_mm, double r) {
+  return 2.0 * kPi / 3.0 * (half_width_mm * (half_width_mm * bracketOverSquare(r)));
+}
+
+// The arc length from the vertex to the rim, (a/2)√(1 + r²) + F·asinh(r).
+double rimArcLengthMm(double half_width_mm, double focal_mm, double r) {
+  return 0.5 * half_width_mm * std::hypot(1.0, r) + focal_mm * std::asinh(r);
+}
+
+// Every number reported is positive: one that overflowed, or came out below
+// the normal range of doubles (where digits are lost), is refused.
+bool representable(double value) { return std::isfinite(value) && value >= std::numeric_limits<double>::min(); }
+
+bool allRepresentable(const DesignNumbers& n) {
+  auto fine = [](const std::optional<double>& value) { return !value || representable(*value); };
+  return representable(n.width_mm) && representable(n.focal_mm) && representable(n.depth_mm) &&
+         representable(n.f_ratio) && representable(n.rim_angle_deg) && representable(n.focus_to_rim_mm) &&
+         representable(n.arc_length_mm) && fine(n.aperture_area_mm2) && fine(n.surface_area_mm2) &&
+         representable(n.receiver.round_diameter_mm) && fine(n.receiver.flat_width_mm) &&
+         representable(n.receiver.concentration_round) && fine(n.receiver.concentration_flat) &&
+         representable(n.receiver.concentration_limit) &&
+         // A petal's length is 0 where the hole takes the whole dish, which --hole refuses.
+         (!n.petals || (std::isfinite(n.petals->length_mm) && representable(n.petals->max_width_mm)));
 }
 
 }  // namespace
@@ -43,12 +63,16 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
   n.width_mm = 2.0 * a;
   n.focal_mm = f;
   const Dimensions& given = options.dimensions;
-  n.depth_mm = given.depth_mm.value_or(depthMm(n.parabola));
+  // tan(ψ/2) = a/(2F): the depth a²/(4F) is (a/2)·r, with no a² to leave the
+  // range of doubles on the way.
+  const double tan_half = a / (2.0 * f);
+  if (!representable(tan_half)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
+  n.depth_mm = given.depth_mm.value_or(0.5 * a * tan_half);
   n.f_ratio = given.f_ratio.value_or(f / n.width_mm);
-  n.rim_angle_deg = given.rim_angle_deg.value_or(rimAngleRad(n.parabola) * 180.0 / kPi);
+  n.rim_angle_deg = given.rim_angle_deg.value_or(2.0 * std::atan(tan_half) * 180.0 / kPi);
   const double rim_angle_rad = n.rim_angle_deg * kPi / 180.0;
   n.focus_to_rim_mm = f + n.depth_mm;
-  n.arc_length_mm = 2.0 * arcLengthFromVertexMm(n.parabola, a);
+  n.arc_length_mm = 2.0 * rimArcLengthMm(a, f, tan_half);
 
   if (options.shape == Shape::Trough) {
     n.length_mm = options.length_mm;
@@ -60,7 +84,7 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     }
   } else {
     n.aperture_area_mm2 = kPi * a * a;
-    n.surface_area_mm2 = dishSurfaceMm2(f, a);
+    n.surface_area_mm2 = dishSurfaceMm2(a, tan_half);
   }
 
   n.acceptance_half_angle_mrad = kSunHalfAngleMrad + options.error_mrad;
@@ -76,7 +100,8 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     if (r.flat_width_mm) r.concentration_flat = n.width_mm / *r.flat_width_mm;
     r.concentration_limit = 1.0 / sin_theta;
   } else {
-    r.concentration_round = n.width_mm * n.width_mm / (4.0 * r.round_diameter_mm * r.round_diameter_mm);
+    const double ratio_round = n.width_mm / (2.0 * r.round_diameter_mm);
+    r.concentration_round = ratio_round * ratio_round;
     if (r.flat_width_mm) {
       const double ratio = n.width_mm / *r.flat_width_mm;
       r.concentration_flat = ratio * ratio;
@@ -87,10 +112,10 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
   if (options.petals) {
     // With a hole, a petal starts at its edge.
     const double inner_mm = arcLengthFromVertexMm(n.parabola, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
-    n.petals = Petals{*options.petals, arcLengthFromVertexMm(n.parabola, a) - inner_mm, 2.0 * kPi * a / *options.petals,
+    n.petals = Petals{*options.petals, rimArcLengthMm(a, f, tan_half) - inner_mm, 2.0 * kPi * a / *options.petals,
                       options.hole_diameter_mm.has_value()};
   }
-  if (!allFinite(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
+  if (!allRepresentable(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
   return n;
 }
 

@@ -56,6 +56,8 @@ Result<Parabola> solveParabola(const Dimensions& given) {
         "them"};
   }
 
+  // Each product and quotient below is taken in an order that leaves the
+  // range of doubles only where the result itself does.
   // tan(ψ/2), where the rim angle is one of the pair.
   // As sin(ψ/2) / sin(90° − ψ/2), the complement taken in degrees: exact
   // where ψ/2 is exact (1 at a rim angle of 90°) and accurate near 180°,
@@ -69,17 +71,17 @@ Result<Parabola> solveParabola(const Dimensions& given) {
     width_mm = *given.width_mm;
     const double a = width_mm / 2.0;
     if (given.focal_mm) focal_mm = *given.focal_mm;
-    if (given.depth_mm) focal_mm = a * a / (4.0 * *given.depth_mm);
+    if (given.depth_mm) focal_mm = a * (a / (4.0 * *given.depth_mm));
     if (given.rim_angle_deg) focal_mm = width_mm / (4.0 * tan_half);
     if (given.f_ratio) focal_mm = *given.f_ratio * width_mm;
   } else if (given.focal_mm) {
     focal_mm = *given.focal_mm;
-    if (given.depth_mm) width_mm = 4.0 * std::sqrt(focal_mm * *given.depth_mm);
+    if (given.depth_mm) width_mm = 4.0 * std::sqrt(focal_mm) * std::sqrt(*given.depth_mm);
     if (given.rim_angle_deg) width_mm = 4.0 * focal_mm * tan_half;
     if (given.f_ratio) width_mm = focal_mm / *given.f_ratio;
   } else if (given.rim_angle_deg) {
     // H = a²/(4F) with a = 2F·tan(ψ/2): H = F·tan²(ψ/2).
-    focal_mm = *given.depth_mm / (tan_half * tan_half);
+    focal_mm = *given.depth_mm / tan_half / tan_half;
     width_mm = 4.0 * focal_mm * tan_half;
   } else {
     // F = R·W and H = W²/(16F) = W/(16R).

@@ -101,25 +101,31 @@ Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numb
                  std::to_string(max_sheets) + " (--max-sheets N raises it)"};
 }
 
+Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper,
+                                  TemplateContent& content) {
+  const int max_sheets = maxSheets(options);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
+  if (!plan) return plan.failure();
+  content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  }
+  return CoveredPlan{*plan, pagesSummary(paper, *plan)};
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   if (Status fits = checkTemplateSize(options, numbers); !fits) return fits.failure();
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
   TemplateContent content = templateContent(options, numbers);
-  const int max_sheets = maxSheets(options);
-  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
-  if (!plan) return plan.failure();
+  Result<CoveredPlan> planned = planWithCover(options, numbers, *paper, content);
+  if (!planned) return planned.failure();
   FullSizeTemplate made;
   made.paper = *paper;
-  made.pages = pagesSummary(*paper, *plan);
-  content.title_lines = reportLines(numbers, options, made.pages);
-  // Paper too small for the cover on one page takes more, which the report counts.
-  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
-    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
-    if (!plan) return plan.failure();
-    made.pages = pagesSummary(*paper, *plan);
-    content.title_lines = reportLines(numbers, options, made.pages);
-  }
+  made.pages = planned->pages;
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -127,7 +133,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   char created[32];
   std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
   content.created_utc = created;
-  Result<std::string> pdf = renderTemplatePdf(content, *plan);
+  Result<std::string> pdf = renderTemplatePdf(content, planned->plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
   return made;
