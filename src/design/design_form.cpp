@@ -175,7 +175,9 @@ std::string DesignForm::commandLine() const {
     line += " " + option.name;
     const FieldInfo* field = fieldNamed(option.name);
     if (field == nullptr ? option.text.empty() : field->kind == FieldKind::Flag) continue;
-    line += option.text.starts_with("-") ? "=" + shellWord(option.text) : " " + shellWord(option.text);
+    // Appended: "=" + std::string inlines an insert GCC 12 at -O3 warns about (-Wrestrict).
+    line += option.text.starts_with("-") ? '=' : ' ';
+    line += shellWord(option.text);
   }
   return line;
 }
