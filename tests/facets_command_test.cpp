@@ -2,6 +2,7 @@
 // strips part, the JSON's `facets` object and the strips traced.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -103,6 +104,26 @@ TEST(FacetsCommand, TheTraceUsesTheStripsAndAPointSunIsAccepted) {
   EXPECT_EQ(json::parse(point.out)["optics"]["intercept_factor"], 1.0);
   EXPECT_EQ(json::parse(point.out)["optics"]["sun"], "pillbox:0");
   EXPECT_NEAR(json::parse(point.out)["facets"]["catch_all_size"].get<double>(), 50.0, 0.01);
+}
+
+TEST(FacetsCommand, TheBestReceiverShiftCatchesAtLeastAsMuchAsTheOtherPlanes) {
+  const std::string run = "--width 1.2m --focal 300mm --json --trace --rays 100000 --receiver tube:30mm --facets strip:50mm ";
+  const session::Outcome best = design(run + "--receiver-shift best");
+  ASSERT_EQ(best.status, 0) << session::describe(best);
+  const json optics = json::parse(best.out)["optics"];
+  const double shift = optics["receiver"]["shift"].get<double>();
+  EXPECT_LT(std::abs(shift), 75.0);
+  for (const char* other : {"0", "-20mm", "20mm"}) {
+    SCOPED_TRACE(other);
+    const json at = json::parse(design(run + "--receiver-shift " + other).out)["optics"];
+    EXPECT_GE(optics["intercept_factor"].get<double>(),
+              at["intercept_factor"].get<double>() - at["intercept_ci95"].get<double>());
+  }
+  const json far = json::parse(design(run + "--receiver-shift 20mm").out)["optics"];
+  EXPECT_GT(optics["intercept_factor"].get<double>(), far["intercept_factor"].get<double>() + 0.01);
+  EXPECT_NE(design(run.substr(0, run.find("--json")) + "--trace --rays 1000 --receiver-shift best").out.find(
+                "the best plane found"),
+            std::string::npos);
 }
 
 // The ticks' polylines of a DXF: the x and y (codes 10, 20) of each VERTEX

@@ -12,6 +12,7 @@
 
 #include "design/design_form.h"
 #include "design/model/numbers.h"
+#include "design/optics/best_shift.h"
 #include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
@@ -188,7 +189,13 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
 
   std::optional<optics::TraceResults> traced;
   if (options.trace) {
-    Result<optics::Scene> scene = optics::makeScene(*numbers, *options.trace);
+    TraceOptions trace_options = *options.trace;
+    if (trace_options.best_receiver_shift) {
+      Result<double> best = optics::bestReceiverShiftMm(*numbers, trace_options, trace_options.threads);
+      if (!best) return usageError(best.error());
+      trace_options.receiver_shift_mm = *best;
+    }
+    Result<optics::Scene> scene = optics::makeScene(*numbers, trace_options);
     if (!scene) return usageError(scene.error());
     TraceProgress progress;
     Result<optics::TraceResults> results =

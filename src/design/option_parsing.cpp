@@ -154,7 +154,7 @@ struct Parser {
     addText("--reflectance", "R", "The mirror's reflectance, 0 to 1 (default 1)");
     addText("--receiver", "KIND:SIZE",
             "tube:D or flat:W (trough), disc:D or sphere:D (dish) (default the report's tube, disc or sphere)");
-    addText("--receiver-shift", "L", "Moves the receiver along the axis, positive away from the vertex (length, default 0)");
+    addText("--receiver-shift", "L", "Moves the receiver along the axis, positive away from the vertex (length, or best: the plane catching most; default 0)");
     addText("--rays", "N", "Rays to trace, 1000 to 10000000000 (default 1000000)");
     addText("--seed", "S", "Seed of the random numbers; the same seed gives the same results (default 1)");
     addText("--threads", "N", "Threads to trace on (default every core)");
@@ -353,7 +353,9 @@ TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape sh
     }
   }
   trace.receiver = readReceiver(parser, read, shape);
-  if (parser.given("--receiver-shift")) {
+  if (parser.given("--receiver-shift") && parser.value("--receiver-shift") == "best") {
+    trace.best_receiver_shift = true;
+  } else if (parser.given("--receiver-shift")) {
     Result<double> shift_mm = parseLengthMm(parser.value("--receiver-shift"), read.unit());
     if (shift_mm) {
       trace.receiver_shift_mm = *shift_mm;

@@ -58,6 +58,7 @@ struct TraceOptions {
   double reflectance = 1.0;
   std::optional<ReceiverChoice> receiver;  // none: the report's own receiver
   double receiver_shift_mm = 0.0;          // along the axis, positive away from the vertex
+  bool best_receiver_shift = false;        // `--receiver-shift best`: searched for before the run
   long long rays = 1'000'000;
   unsigned long long seed = 1;
   int threads = 0;  // 0: every core

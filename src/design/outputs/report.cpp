@@ -141,7 +141,9 @@ void opticsSection(Lines& out, const optics::TraceResults& t, Unit unit) {
   out.row("Sun", o.sun.text);
   out.row("Receiver", length(receiver.size_mm),
           unit_name + " " + receiverKindName(receiver.kind) +
-              (o.receiver_shift_mm == 0.0 ? ", at the focus"
+              (o.best_receiver_shift ? ", shifted " + length(o.receiver_shift_mm) + " " + unit_name +
+                                           " along the axis, the best plane found"
+               : o.receiver_shift_mm == 0.0 ? ", at the focus"
                                           : ", shifted " + length(o.receiver_shift_mm) + " " + unit_name +
                                                 " along the axis"));
   out.row("Slope error", fixed(o.slope_error_mrad, 2), "mrad");

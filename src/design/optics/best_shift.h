@@ -1,0 +1,19 @@
+// `--receiver-shift best`: the receiver's place along the axis with the
+// highest intercept, found by a golden-section search over traced planes.
+#pragma once
+
+#include "design/model/numbers.h"
+#include "design/optics/tracer.h"
+#include "result.h"
+
+namespace velquarin::design::optics {
+
+// The search's trials: a tenth of the run's rays each, at least 20,000, with
+// the run's seed, so that every plane sees the same rays.
+long long bestShiftTrialRays(long long rays);
+
+// The shift, within ±a quarter of the focal length, whose plane catches the
+// most, to about a thousandth of the focal length. Fails as makeScene does.
+Result<double> bestReceiverShiftMm(const DesignNumbers& numbers, const TraceOptions& options, int threads);
+
+}  // namespace velquarin::design::optics
