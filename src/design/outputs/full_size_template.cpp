@@ -78,10 +78,8 @@ int maxSheets(const DesignOptions& options) {
 
 }  // namespace
 
-Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers) {
-  const Result<Paper> paper = templatePaper(options);
-  if (!paper) return paper.failure();
-  const SheetSettings settings = sheetSettings(options, *paper);
+Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper) {
+  const SheetSettings settings = sheetSettings(options, paper);
   const MeasureSystem system = isImperial(options.unit) ? MeasureSystem::Imperial : MeasureSystem::Metric;
   if (Status checked = checkSheetSettings(settings, calibrationBarMm(system)); !checked) return checked;
   // The parabola is always drawn, from rim to rim or vertex to rim, and the
@@ -97,27 +95,32 @@ Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numb
   const long long most = sheetsCountedAtMost(max_sheets);
   if (least <= static_cast<double>(most)) return Done{};
   const std::string needed = "over " + std::to_string(least > kMostSheetsAlong ? kMostSheetsAlong : most);
-  return Failure{"--pdf: the template needs " + needed + " sheets of " + paper->name + ", more than the limit of " +
+  return Failure{"--pdf: the template needs " + needed + " sheets of " + paper.name + ", more than the limit of " +
                  std::to_string(max_sheets) + " (--max-sheets N raises it)"};
 }
 
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
-  if (Status fits = checkTemplateSize(options, numbers); !fits) return fits.failure();
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
+  return buildFullSizeTemplate(options, numbers, *paper);
+}
+
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers,
+                                               const Paper& paper) {
+  if (Status fits = checkTemplateSize(options, numbers, paper); !fits) return fits.failure();
   TemplateContent content = templateContent(options, numbers);
   const int max_sheets = maxSheets(options);
-  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, *paper), max_sheets);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
   if (!plan) return plan.failure();
   FullSizeTemplate made;
-  made.paper = *paper;
-  made.pages = pagesSummary(*paper, *plan);
+  made.paper = paper;
+  made.pages = pagesSummary(paper, *plan);
   content.title_lines = reportLines(numbers, options, made.pages);
   // Paper too small for the cover on one page takes more, which the report counts.
   if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
-    plan = planTemplate(content, sheetSettings(options, *paper), max_sheets, cover_pages);
+    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
     if (!plan) return plan.failure();
-    made.pages = pagesSummary(*paper, *plan);
+    made.pages = pagesSummary(paper, *plan);
     content.title_lines = reportLines(numbers, options, made.pages);
   }
   // Always in UTC, so that the time zone changes no byte of the file.
