@@ -91,6 +91,11 @@ TABLE = [
             ("  in the process: options to point table", "BM_DesignCsvInProcess"),
         ],
     }),
+    ("pointtable", "Point table (--csv FILE) in the process, by rows: time and the command's peak", {
+        "sizes": [1000, 10000, 100000, 1000000],
+        "row": "BM_PointTableFile/%d",
+        "floor": "BM_PointTableFloorWrite/%d",
+    }),
     ("outputs", "Full-size outputs: 3 m trough, 90 degree rim, A4", {
         "floor": ("floor: a program that writes as many bytes to 3 files", "BM_TemplateFloorWriteFiles"),
         "row": ("--pdf --svg --dxf together (60 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
@@ -328,6 +333,19 @@ def design(r, section):
             row(label, fmt(value), "-")
 
 
+def pointtable(r, section):
+    for size in section["sizes"]:
+        key, floor_key = section["row"] % size, section["floor"] % size
+        floor, value = r.time(floor_key), r.time(key)
+        row("floor: its bytes to a temporary and a rename, %d rows" % size, fmt(floor), "1.00 x")
+        if value is None:
+            row("the table, %d rows" % size, "-", "", r.missing(key))
+            continue
+        peak = r.counter(key, "peak_MiB")
+        row("the table, %d rows (%.0f kB), peak %.1f MiB" % (size, r.counter(key, "bytes") / 1000, peak), fmt(value),
+            ratio(value, floor), judge(floor is not None and value <= 3 * floor, "<= 3 x floor"))
+
+
 def outputs(r, section):
     label, key = section["floor"]
     floor = r.time(key)
@@ -376,10 +394,10 @@ def optics(r, section):
 
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
             "echo": echo,
-            "design": design, "outputs": outputs, "optics": optics}
+            "design": design, "pointtable": pointtable, "outputs": outputs, "optics": optics}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
-           "design": ("time", "x floor", True), "outputs": ("time", "x floor", True),
+           "design": ("time", "x floor", True), "pointtable": ("time", "x floor", True), "outputs": ("time", "x floor", True),
            "optics": ("rays/s", "x floor", True)}
 
 

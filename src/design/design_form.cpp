@@ -32,6 +32,7 @@ const std::vector<FieldInfo> kFields = {
     {"--length", "_Length", FieldKind::Length, FieldRole::Option, {}, "Design", ""},
     {"--error", "Optical _error", FieldKind::Number, FieldRole::Option, {}, "Design", "mrad"},
     {"--petals", "_Petals", FieldKind::Count, FieldRole::Option, {}, "Design", ""},
+    {"--facets", "Mirror as b_uilt", FieldKind::Text, FieldRole::Option, {}, "Design", ""},
     {"--step", "Point table _step", FieldKind::Length, FieldRole::Option, {}, "Point table", ""},
     {"--paper", "_Paper", FieldKind::Text, FieldRole::Option, {}, "Template", ""},
     {"--margin", "_Margin", FieldKind::Length, FieldRole::Option, {}, "Template", ""},
@@ -174,7 +175,9 @@ std::string DesignForm::commandLine() const {
     line += " " + option.name;
     const FieldInfo* field = fieldNamed(option.name);
     if (field == nullptr ? option.text.empty() : field->kind == FieldKind::Flag) continue;
-    line += option.text.starts_with("-") ? "=" + shellWord(option.text) : " " + shellWord(option.text);
+    // Appended: "=" + std::string inlines an insert GCC 12 at -O3 warns about (-Wrestrict).
+    line += option.text.starts_with("-") ? '=' : ' ';
+    line += shellWord(option.text);
   }
   return line;
 }
@@ -221,6 +224,11 @@ FormCheck DesignForm::check() const {
   const Result<Paper> paper = templatePaper(design);
   if (!paper) {
     fail(paper.error());
+    return result;
+  }
+  // A design far too large for its sheets is refused before any outline is fitted.
+  if (Status fits = checkTemplateSize(design, *numbers, *paper); !fits) {
+    fail(fits.error());
     return result;
   }
   TemplateContent content = templateContent(design, *numbers);
@@ -420,6 +428,7 @@ class FormSession : public DesignSession {
     const DesignOptions& options = *check_.options;
     const Paper paper{fixed(paper_width_mm, 0) + "x" + fixed(paper_height_mm, 0) + "mm", paper_width_mm,
                       paper_height_mm};
+    if (Status fits = checkTemplateSize(options, *check_.numbers, paper); !fits) return fits.failure();
     TemplateContent content = templateContent(options, *check_.numbers);
     const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
     Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);

@@ -101,7 +101,8 @@ struct Parser {
     addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
     addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
     addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
-    for (const char* name : {"--length", "--error", "--petals"}) options[name]->group(design);
+    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs (default none: the exact curve)");
+    for (const char* name : {"--length", "--error", "--petals", "--facets"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
     addFlag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
@@ -273,6 +274,40 @@ std::optional<double> numberAfterColon(const std::string& text, std::size_t colo
   return *value;
 }
 
+// `--receiver KIND:SIZE`, for the shape.
+std::optional<ReceiverChoice> readReceiver(const Parser& parser, OptionReader& read, Shape shape) {
+  std::optional<ReceiverChoice> receiver;
+  if (parser.given("--receiver")) {
+    const std::string& text = parser.value("--receiver");
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::map<std::string, ReceiverKind> kinds = {{"tube", ReceiverKind::Tube},
+                                                       {"flat", ReceiverKind::Flat},
+                                                       {"disc", ReceiverKind::Disc},
+                                                       {"sphere", ReceiverKind::Sphere}};
+    const auto found = kinds.find(kind);
+    if (found == kinds.end()) {
+      read.refuse("--receiver", "use tube:D or flat:W for a trough, disc:D or sphere:D for a dish");
+    } else if (const bool for_trough = found->second == ReceiverKind::Tube || found->second == ReceiverKind::Flat;
+               for_trough != (shape == Shape::Trough)) {
+      read.refuse("--receiver", for_trough ? "a " + kind + " is for a trough (a dish takes disc:D or sphere:D)"
+                                           : "a " + kind + " is for a dish (a trough takes tube:D or flat:W)");
+    } else if (colon == std::string::npos) {
+      read.refuse("--receiver", "give the size after the kind, e.g. " + kind + ":30mm");
+    } else {
+      Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
+      if (!size_mm) {
+        read.refuse("--receiver", size_mm.error());
+      } else if (!(*size_mm > 0.0)) {
+        read.refuse("--receiver", "the size must be more than zero");
+      } else {
+        receiver = ReceiverChoice{found->second, *size_mm};
+      }
+    }
+  }
+  return receiver;
+}
+
 TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape shape) {
   TraceOptions trace;
   if (parser.given("--sun")) {
@@ -284,8 +319,11 @@ TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape sh
     if (kind == "pillbox" && colon == std::string::npos) {
       trace.sun.shape = SunShape::Pillbox;
     } else if (kind == "pillbox" || kind == "gaussian") {
-      if (!value || !(*value > 0.0) || !(*value < 1000.0)) {
-        read.refuse("--sun", "the " + kind + "'s milliradians must be over 0 and under 1000");
+      // A pillbox of 0 is a point sun, its rays parallel.
+      const bool allowed = value && (kind == "pillbox" ? *value >= 0.0 : *value > 0.0) && *value < 1000.0;
+      if (!allowed) {
+        read.refuse("--sun", "the " + kind + "'s milliradians must be " + (kind == "pillbox" ? "from" : "over") +
+                                 " 0 and under 1000");
       } else if (kind == "pillbox") {
         trace.sun.shape = SunShape::Pillbox;
         trace.sun.half_angle_mrad = *value;
@@ -314,34 +352,7 @@ TraceOptions readTraceOptions(const Parser& parser, OptionReader& read, Shape sh
       read.refuse("--reflectance", "must be from 0 to 1");
     }
   }
-  if (parser.given("--receiver")) {
-    const std::string& text = parser.value("--receiver");
-    const std::size_t colon = text.find(':');
-    const std::string kind = text.substr(0, colon);
-    const std::map<std::string, ReceiverKind> kinds = {{"tube", ReceiverKind::Tube},
-                                                       {"flat", ReceiverKind::Flat},
-                                                       {"disc", ReceiverKind::Disc},
-                                                       {"sphere", ReceiverKind::Sphere}};
-    const auto found = kinds.find(kind);
-    if (found == kinds.end()) {
-      read.refuse("--receiver", "use tube:D or flat:W for a trough, disc:D or sphere:D for a dish");
-    } else if (const bool for_trough = found->second == ReceiverKind::Tube || found->second == ReceiverKind::Flat;
-               for_trough != (shape == Shape::Trough)) {
-      read.refuse("--receiver", for_trough ? "a " + kind + " is for a trough (a dish takes disc:D or sphere:D)"
-                                           : "a " + kind + " is for a dish (a trough takes tube:D or flat:W)");
-    } else if (colon == std::string::npos) {
-      read.refuse("--receiver", "give the size after the kind, e.g. " + kind + ":30mm");
-    } else {
-      Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
-      if (!size_mm) {
-        read.refuse("--receiver", size_mm.error());
-      } else if (!(*size_mm > 0.0)) {
-        read.refuse("--receiver", "the size must be more than zero");
-      } else {
-        trace.receiver = ReceiverChoice{found->second, *size_mm};
-      }
-    }
-  }
+  trace.receiver = readReceiver(parser, read, shape);
   if (parser.given("--receiver-shift")) {
     Result<double> shift_mm = parseLengthMm(parser.value("--receiver-shift"), read.unit());
     if (shift_mm) {
@@ -397,6 +408,35 @@ void readBuildList(const Parser& parser, OptionReader& read, DesignOptions& opti
       read.refuse("--stock", "both sides must be more than zero");
     } else {
       options.stock_mm = *stock;
+    }
+  }
+}
+
+void readFacets(const Parser& parser, OptionReader& read, DesignOptions& options) {
+  if (!parser.given("--facets")) return;
+  const std::string& text = parser.value("--facets");
+  const std::size_t colon = text.find(':');
+  const std::string kind = text.substr(0, colon);
+  if (kind == "tile" || kind == "petals") {
+    if (options.shape == Shape::Trough) {
+      read.refuse("--facets", std::string(kind == "tile" ? "tiles are" : "petals are") + " for a dish (a trough takes strip:W)");
+    } else {
+      read.refuse("--facets", "only strips (strip:W, for a trough) are built so far");
+    }
+  } else if (kind != "strip") {
+    read.refuse("--facets", "use strip:W (trough)");
+  } else if (options.shape == Shape::Dish) {
+    read.refuse("--facets", "a strip is for a trough (add --trough)");
+  } else if (colon == std::string::npos) {
+    read.refuse("--facets", "give the strip's width after the kind, e.g. strip:50mm");
+  } else {
+    Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
+    if (!size_mm) {
+      read.refuse("--facets", size_mm.error());
+    } else if (!(*size_mm > 0.0)) {
+      read.refuse("--facets", "the width must be more than zero");
+    } else {
+      options.facets = FacetChoice{FacetKind::Strip, *size_mm};
     }
   }
 }
@@ -501,12 +541,16 @@ Result<DesignOptions> readOptions(const Parser& parser) {
   options.hole_diameter_mm = read.length("--hole", Allowed::Positive);
 
   readBuildList(parser, read, options);
+  readFacets(parser, read, options);
 
   if (raw.trace) {
     options.trace = readTraceOptions(parser, read, options.shape);
+    if (options.facets) options.facets_receiver = options.trace->receiver;
   } else {
     for (const char* name : Parser::kTraceOptions) {
-      if (parser.given(name)) {
+      if (options.facets && std::string_view(name) == "--receiver") {
+        options.facets_receiver = readReceiver(parser, read, options.shape);
+      } else if (parser.given(name)) {
         read.refuse(name, "is for the optics: add --trace");
         break;
       }

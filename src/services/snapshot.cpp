@@ -67,14 +67,21 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
   return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
 }
 
+// A fresh state swapped in rather than assigned: GCC 12 at -O3 takes the
+// assigned temporary's vectors for uninitialised (-Wmaybe-uninitialized).
+void resetSnapshots() {
+  SnapshotState fresh;
+  std::swap(snapshots(), fresh);
+}
+
 }  // namespace
 
 void startSnapshots(SnapshotWriter writer) {
-  snapshots() = SnapshotState{};
+  resetSnapshots();
   snapshots().writer = std::move(writer);
 }
 
-void stopSnapshots() { snapshots() = SnapshotState{}; }
+void stopSnapshots() { resetSnapshots(); }
 
 bool snapshotsFailed() { return snapshots().failed; }
 

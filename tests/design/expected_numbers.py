@@ -250,6 +250,7 @@ def main(args):
         parts.append(part("petal", n, 2 * PI * a / n + K, petal_length + K, None))
     result["cut_parts"] = parts
     result["pages"] = None
+    result["facets"] = None
     result["optics"] = None
     print(json.dumps(result))
 

@@ -4,6 +4,7 @@ every pair; a bad value marks its field with the command's line and disables
 the exports and printing until it is fixed."""
 
 import itertools
+import signal
 import subprocess
 import sys
 
@@ -110,4 +111,18 @@ try:
         fail("Ctrl+Q ended the program with status %d" % status)
 finally:
     window.kill()
+
+# SIGINT and SIGTERM close the window and end the program with status 0.
+for signal_number in (signal.SIGTERM, signal.SIGINT):
+    ended = Window(program, ["--width", "1200", "--focal", "300"])
+    try:
+        ended.process.send_signal(signal_number)
+        try:
+            status = ended.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("signal %d did not end the program" % signal_number)
+        if status != 0:
+            fail("signal %d ended the program with status %d" % (signal_number, status))
+    finally:
+        ended.kill()
 print("PASS")

@@ -167,6 +167,13 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
     cairo_stroke(cr);
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_source_rgb(cr, 0.85, 0.0, 0.0);
+  width(0.25);
+  for (const Path& path : content.mark_lines) {
+    tracePath(cr, view, path);
+    cairo_stroke(cr);
+  }
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
   markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));
@@ -345,12 +352,15 @@ std::vector<Path> drawingPaths(const TemplateContent& content) {
   return paths;
 }
 
-// The width of a line of text as cairo sets it, measured apart from any page.
-double measuredTextMm(double size_mm, const std::string& text) {
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-  return textWidthMm(cr.get(), size_mm, text);
+// The width a line of DejaVu Sans takes, from its letters: at most 0.7 of
+// the size each (an "m" is 0.97, most are near 0.6, a space 0.32), so a
+// long line is never wider than this. Worked out without fonts, so that
+// planning the sheets loads none.
+double estimatedTextMm(double size_mm, const std::string& text) {
+  const auto letters = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  return 0.7 * size_mm * static_cast<double>(letters);
 }
 
 // Everything a sheet set draws besides the grid, in the drawing's frame:
@@ -380,14 +390,14 @@ DrawnShapes templateShapes(const TemplateContent& content, const RectMm& extent)
   shapes.lines.push_back({{0.0, extent.bottom_mm + kBorderMm / 2.0}, {0.0, axis_top_mm}});
   shapes.lines.push_back({{left_rim_mm, depth_mm}, {a_mm, depth_mm}});
   shapes.boxes.push_back(boxAround({0.0, parabola.focal_mm}, kMarkMm / 2.0));
-  shapes.boxes.push_back(wordsBox(3.0, parabola.focal_mm + 1.5, measuredTextMm(kTextSizeMm, focusCaption(content)),
+  shapes.boxes.push_back(wordsBox(3.0, parabola.focal_mm + 1.5, estimatedTextMm(kTextSizeMm, focusCaption(content)),
                                   kTextSizeMm));
-  const double name_end_mm = 2.0 + measuredTextMm(kTextSizeMm, "vertex");
+  const double name_end_mm = 2.0 + estimatedTextMm(kTextSizeMm, "vertex");
   shapes.boxes.push_back(wordsBox(1.5, std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5), name_end_mm - 2.0,
                                   kTextSizeMm));
   const std::string rim_caption = "rim: " + lengthText(content.unit, a_mm) + " from the axis, " +
                                   lengthText(content.unit, depth_mm) + " above the vertex";
-  const double rim_width_mm = measuredTextMm(kTextSizeMm, rim_caption);
+  const double rim_width_mm = estimatedTextMm(kTextSizeMm, rim_caption);
   shapes.boxes.push_back(boxAround({a_mm, depth_mm}, kMarkMm / 2.0));
   shapes.boxes.push_back(wordsBox(a_mm - 2.0 - rim_width_mm, depth_mm + 3.5, rim_width_mm, kTextSizeMm));
   if (content.span == CurveSpan::Whole) {
@@ -435,7 +445,7 @@ DrawnShapes sheetShapes(const DrawnShapes& set_shapes, const TemplateContent& co
     const RectMm window = sheetWindow(tiling, row, column);
     shapes.lines.push_back({{0.0, 0.0}, {0.0, window.top_mm}});
     shapes.boxes.push_back({-6.0, 0.5, 0.0, -0.5});
-    const double words_mm = measuredTextMm(kTextSizeMm, focusDimensionCaption(content));
+    const double words_mm = estimatedTextMm(kTextSizeMm, focusDimensionCaption(content));
     shapes.boxes.push_back({-1.5 - kTextSizeMm, kDimensionTextFromMm + words_mm, -1.5 + 0.3 * kTextSizeMm,
                             kDimensionTextFromMm});
   }
@@ -692,7 +702,7 @@ int drawCover(cairo_t* target, int shown, const TemplateContent& content, const 
   if (cr) cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   const std::string heading = "Full-size template: read this sheet first";
   const double heading_mm =
-      std::min(kCoverHeadingMm * std::max(scale, 0.6), kCoverHeadingMm * width_mm / measuredTextMm(kCoverHeadingMm, heading));
+      std::min(kCoverHeadingMm * std::max(scale, 0.6), kCoverHeadingMm * width_mm / (estimatedTextMm(kCoverHeadingMm, heading) * 1.1));  // bold runs wider
   y_mm += heading_mm;
   if (cr) showText(cr, left_mm, y_mm, heading_mm, heading, CAIRO_FONT_WEIGHT_BOLD);
   // The bar, as on every sheet.

@@ -42,6 +42,7 @@ struct TemplateContent {
   CurveSpan span = CurveSpan::Whole;
   std::vector<Path> cut_lines;    // solid: the parabola itself, or the cut line offset from it
   std::vector<Path> guide_lines;  // dashed: the true parabola when the cut line is not it
+  std::vector<Path> mark_lines;   // thin, in red: where each mirror strip's edge goes
   LabelUnit unit{};
   std::vector<std::string> title_lines;  // the design's numbers, on the cover
   std::optional<PetalSheets> petals;

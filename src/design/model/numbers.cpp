@@ -115,6 +115,27 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     n.petals = Petals{*options.petals, rimArcLengthMm(a, f, tan_half) - inner_mm, 2.0 * kPi * a / *options.petals,
                       options.hole_diameter_mm.has_value()};
   }
+  if (options.facets && options.facets->kind == FacetKind::Strip) {
+    if (options.facets->size_mm > n.width_mm) return Failure{"--facets: a strip wider than the aperture"};
+    if (!(n.arc_length_mm / options.facets->size_mm < kMostStrips)) {
+      return Failure{"--facets: more than " + std::to_string(kMostStrips) + " strips"};
+    }
+    Strips strips;
+    strips.layout = stripLayout(n.parabola, options.facets->size_mm);
+    const TraceOptions* trace = options.trace ? &*options.trace : nullptr;
+    strips.sun_half_angle_mrad =
+        trace && trace->sun.shape == SunShape::Pillbox ? trace->sun.half_angle_mrad : kSunHalfAngleMrad;
+    const double delta_rad = strips.sun_half_angle_mrad / 1000.0;
+    strips.catch_all_mm = stripCatchAllTubeMm(n.parabola, strips.layout, delta_rad);
+    if (options.facets_receiver) {
+      if (options.facets_receiver->kind == ReceiverKind::Tube) strips.tube_mm = options.facets_receiver->size_mm;
+    } else if (trace) {
+      // Without a receiver named, a trace is for the report's own tube.
+      strips.tube_mm = r.round_diameter_mm;
+    }
+    if (strips.tube_mm) strips.widest_for_tube_mm = widestStripForTubeMm(n.parabola, *strips.tube_mm, delta_rad);
+    n.strips = std::move(strips);
+  }
   if (!allRepresentable(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
   return n;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "design/model/build_list.h"
+#include "design/model/facets.h"
 #include "design/model/options.h"
 #include "design/model/parabola.h"
 #include "result.h"
@@ -22,6 +23,16 @@ struct Receiver {
   double concentration_round = 0.0;           // trough W/(π d), dish W²/(4d²)
   std::optional<double> concentration_flat;   // trough W/w, dish (W/w)²
   double concentration_limit = 0.0;           // trough 1/sin θ, dish 1/sin² θ
+};
+
+// A trough's flat strips, and the tube that catches everything they reflect.
+struct Strips {
+  StripLayout layout;
+  double sun_half_angle_mrad = 0.0;  // of the pillbox the catch-all tube is for
+  double catch_all_mm = 0.0;
+  // With a tube receiver: its diameter, and the widest strip whose catch-all tube is within it.
+  std::optional<double> tube_mm;
+  std::optional<double> widest_for_tube_mm;
 };
 
 struct Petals {
@@ -49,6 +60,7 @@ struct DesignNumbers {
   double acceptance_half_angle_mrad = 0.0;  // θ: the sun's half-angle and the optical error
   Receiver receiver;
   std::optional<Petals> petals;
+  std::optional<Strips> strips;  // with --facets strip:W
   std::optional<RibLayout> ribs;  // a trough's, with --ribs or --rib-spacing
 };
 

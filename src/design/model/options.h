@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "design/model/facets.h"
 #include "design/model/solve.h"
 #include "design/model/units.h"
 
@@ -108,6 +109,10 @@ struct DesignOptions {
   std::optional<SizeMm> stock_mm;
 
   std::optional<TraceOptions> trace;
+  // `--facets`: the mirror as built; `--receiver` with it, for the advice,
+  // with or without --trace.
+  std::optional<FacetChoice> facets;
+  std::optional<ReceiverChoice> facets_receiver;
 };
 
 }  // namespace velquarin::design

@@ -5,10 +5,12 @@
 // calls inline.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "design/optics/ray_random.h"
 #include "design/optics/vector3.h"
@@ -87,6 +89,48 @@ struct Paraboloid {
   }
 };
 
-using Surface = std::variant<ParabolicCylinder, Paraboloid>;
+// A trough of flat strips: in the cross-section a convex polyline whose
+// vertices (the strips' edges) lie on the parabola, from rim to rim. A ray
+// that starts above it leaves the region above it once, so the first strip
+// whose plane it meets within the strip's own span is the one it hits;
+// the search starts at the strip under the ray's start and walks towards
+// where the ray meets each plane.
+struct StripTrough {
+  double focal_mm = 0.0;
+  double half_width_mm = 0.0;
+  std::vector<double> x_mm;  // the edges, ascending, rim to rim
+  std::vector<double> z_mm;
+  std::vector<double> slope;     // of each strip, dz/dx
+  std::vector<Vector3> normal;   // of each strip, unit, upwards
+
+  double rimHeightMm() const { return half_width_mm * half_width_mm / (4.0 * focal_mm); }
+  double apertureArea() const { return 2.0 * half_width_mm; }
+  [[gnu::always_inline]] Vector3 aperturePoint(RayRandom& random) const {
+    return {half_width_mm * (2.0 * random.uniform() - 1.0), 0.0, rimHeightMm()};
+  }
+  std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
+    const std::size_t strips = slope.size();
+    std::size_t i = static_cast<std::size_t>(std::upper_bound(x_mm.begin() + 1, x_mm.end() - 1, origin.x) -
+                                             (x_mm.begin() + 1));
+    for (std::size_t walked = 0; walked <= strips; ++walked) {
+      const double denominator = d.z - slope[i] * d.x;
+      if (denominator >= 0.0) return std::nullopt;
+      const double t = (z_mm[i] + slope[i] * (origin.x - x_mm[i]) - origin.z) / denominator;
+      const double x = origin.x + t * d.x;
+      if (x < x_mm[i]) {
+        if (i == 0) return std::nullopt;
+        --i;
+      } else if (x > x_mm[i + 1]) {
+        if (i + 1 == strips) return std::nullopt;
+        ++i;
+      } else {
+        return MirrorHit{origin + t * d, normal[i], t};
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+using Surface = std::variant<ParabolicCylinder, Paraboloid, StripTrough>;
 
 }  // namespace velquarin::design::optics

@@ -141,7 +141,21 @@ Result<Scene> makeScene(const DesignNumbers& numbers, const TraceOptions& option
   const bool trough = numbers.shape == Shape::Trough;
   const double f = numbers.parabola.focal_mm;
   const double a = numbers.parabola.half_width_mm;
-  if (trough) {
+  if (numbers.strips) {
+    StripTrough strips{f, a, {}, {}, {}, {}};
+    const std::vector<StripEdge>& edges = numbers.strips->layout.edges;
+    for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge) strips.x_mm.push_back(-edge->x_mm);
+    for (const StripEdge& edge : edges) strips.x_mm.push_back(edge.x_mm);
+    for (const double x : strips.x_mm) strips.z_mm.push_back(x * x / (4.0 * f));
+    // The centre strip lies level between its two edges.
+    for (std::size_t i = 0; i + 1 < strips.x_mm.size(); ++i) {
+      const double s = (strips.z_mm[i + 1] - strips.z_mm[i]) / (strips.x_mm[i + 1] - strips.x_mm[i]);
+      strips.slope.push_back(s);
+      const double norm = 1.0 / std::sqrt(1.0 + s * s);
+      strips.normal.push_back({-s * norm, 0.0, norm});
+    }
+    scene.surface = std::move(strips);
+  } else if (trough) {
     scene.surface = ParabolicCylinder{f, a};
   } else {
     scene.surface = Paraboloid{f, a};

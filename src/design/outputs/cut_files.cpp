@@ -204,11 +204,11 @@ Result<std::string> svgCutFile(const CutDrawing& drawing) {
   cairo_set_line_width(c, kSvgLineWidthMm);
   cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
   for (const CutLayer& layer : drawing) {
-    // Black to cut, blue for a sheet's edge.
-    if (layer.role == LineRole::Cut) {
-      cairo_set_source_rgb(c, 0.0, 0.0, 0.0);
-    } else {
-      cairo_set_source_rgb(c, 0.0, 0.0, 1.0);
+    // Black to cut, blue for a sheet's edge, red for a mark.
+    switch (layer.role) {
+      case LineRole::Cut: cairo_set_source_rgb(c, 0.0, 0.0, 0.0); break;
+      case LineRole::SheetEdge: cairo_set_source_rgb(c, 0.0, 0.0, 1.0); break;
+      case LineRole::Mark: cairo_set_source_rgb(c, 1.0, 0.0, 0.0); break;
     }
     for (const Path& path : layer.paths) {
       tracePath(c, path, place);
@@ -237,7 +237,7 @@ std::string dxfCutFile(const CutDrawing& drawing, Unit unit) {
   DxfExtent extent{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
   std::vector<DxfLayer> layers;
   for (const CutLayer& layer : drawing) {
-    layers.push_back({layer.name, layer.role == LineRole::Cut ? 7 : 5});
+    layers.push_back({layer.name, layer.role == LineRole::Cut ? 7 : layer.role == LineRole::SheetEdge ? 5 : 1});
     std::vector<std::vector<PointMm>>& own = vertices.emplace_back();
     for (const Path& path : layer.paths) {
       own.push_back(flattenPath(path, kDxfChordToleranceMm));
@@ -335,7 +335,13 @@ CutDrawing cutDrawing(const DesignOptions& options, const Parabola& parabola) {
   CutLayer cut{"CUT", LineRole::Cut, {}};
   if (plan.piece != CutPiece::Petal || !options.stock_mm) {
     cut.paths.push_back(outline);
-    return {cut};
+    CutDrawing drawing{cut};
+    if (options.facets && options.facets->kind == FacetKind::Strip && options.shape == Shape::Trough) {
+      const TickSides sides = options.extent == Extent::Half ? TickSides::RightHalf : TickSides::Both;
+      drawing.push_back({"STRIP-TICKS", LineRole::Mark,
+                         stripTickPaths(parabola, stripLayout(parabola, options.facets->size_mm), sides)});
+    }
+    return drawing;
   }
   // checkCutOptions found that the petals fit.
   const std::optional<PetalNesting> nesting = nestingOf(options, outline, *options.stock_mm);

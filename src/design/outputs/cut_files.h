@@ -2,7 +2,9 @@
 // CNC router or a vinyl/plasma cutter to take as it is. They hold a drawing
 // of named layers: the one outline (rib, cut line or petal) on layer CUT; or,
 // for petals on --stock, all the petals on CUT and each stock sheet's edge,
-// a line not to be cut, on a layer of its own (SHEET-1, SHEET-2...).
+// a line not to be cut, on a layer of its own (SHEET-1, SHEET-2...); with
+// flat strips on a trough's rib, a tick at each strip edge on STRIP-TICKS,
+// drawn, never cut.
 //  - SVG, drawn by cairo: width and height in mm and the viewBox in mm, each
 //    layer a group whose id is the layer's name in lower case, each outline
 //    one hairline path of exact curves, placed a small margin inside the page
@@ -37,9 +39,10 @@ inline constexpr double kDxfChordToleranceMm = 0.005;
 // `tolerance_mm` from its cubic. Closed paths do not repeat the start.
 std::vector<PointMm> flattenPath(const Path& path, double tolerance_mm);
 
-// What a line is for: cut along it, or show the edge of a stock sheet,
-// drawn in a colour of its own so that a cutter's driver can leave it out.
-enum class LineRole { Cut, SheetEdge };
+// What a line is for: cut along it, or show the edge of a stock sheet or mark
+// where a mirror strip's edge goes, each drawn in a colour of its own so that
+// a cutter's driver can leave it out.
+enum class LineRole { Cut, SheetEdge, Mark };
 
 struct CutLayer {
   std::string name;  // a DXF layer's: capitals, digits and '-'

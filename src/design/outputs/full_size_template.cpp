@@ -32,6 +32,10 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
                                       options.rib_depth_mm.value_or(0.0));
   content.cut_lines = std::move(lines.cut_lines);
   content.guide_lines = std::move(lines.guide_lines);
+  if (numbers.strips) {
+    content.mark_lines = stripTickPaths(numbers.parabola, numbers.strips->layout,
+                                        content.span == CurveSpan::Half ? TickSides::RightHalf : TickSides::Both);
+  }
   if (numbers.petals && options.shape == Shape::Dish) {
     PetalSheets petals;
     petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_diameter_mm.value_or(0.0) / 2.0);
@@ -99,6 +103,21 @@ Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numb
                  std::to_string(max_sheets) + " (--max-sheets N raises it)"};
 }
 
+Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper,
+                                  TemplateContent& content) {
+  const int max_sheets = maxSheets(options);
+  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
+  if (!plan) return plan.failure();
+  content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  // Paper too small for the cover on one page takes more, which the report counts.
+  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
+    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
+    if (!plan) return plan.failure();
+    content.title_lines = reportLines(numbers, options, pagesSummary(paper, *plan));
+  }
+  return CoveredPlan{*plan, pagesSummary(paper, *plan)};
+}
+
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
@@ -109,20 +128,11 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
                                                const Paper& paper) {
   if (Status fits = checkTemplateSize(options, numbers, paper); !fits) return fits.failure();
   TemplateContent content = templateContent(options, numbers);
-  const int max_sheets = maxSheets(options);
-  Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);
-  if (!plan) return plan.failure();
+  Result<CoveredPlan> planned = planWithCover(options, numbers, paper, content);
+  if (!planned) return planned.failure();
   FullSizeTemplate made;
   made.paper = paper;
-  made.pages = pagesSummary(paper, *plan);
-  content.title_lines = reportLines(numbers, options, made.pages);
-  // Paper too small for the cover on one page takes more, which the report counts.
-  if (const int cover_pages = coverPages(content, *plan); cover_pages > 1) {
-    plan = planTemplate(content, sheetSettings(options, paper), max_sheets, cover_pages);
-    if (!plan) return plan.failure();
-    made.pages = pagesSummary(paper, *plan);
-    content.title_lines = reportLines(numbers, options, made.pages);
-  }
+  made.pages = planned->pages;
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -130,7 +140,7 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   char created[32];
   std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
   content.created_utc = created;
-  Result<std::string> pdf = renderTemplatePdf(content, *plan);
+  Result<std::string> pdf = renderTemplatePdf(content, planned->plan);
   if (!pdf) return pdf.failure();
   made.pdf = std::move(*pdf);
   return made;

@@ -37,6 +37,15 @@ PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan);
 // refused at once. A failure is one line naming the option (a usage error).
 Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper);
 
+// The sheets of `content` on `paper` with the cover's lines filled in (the
+// report, with these pages in it), on as many cover pages as they take.
+struct CoveredPlan {
+  TemplatePlan plan;
+  PagesSummary pages;
+};
+Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper,
+                                  TemplateContent& content);
+
 // Everything above, the cover carrying the text report with the pages in
 // it. A failure is one line naming the option (a usage error).
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers);

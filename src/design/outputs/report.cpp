@@ -228,6 +228,37 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     out.row(n.petals->from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(n.petals->length_mm), unit_name);
     out.row("Width at the rim", length(n.petals->max_width_mm), unit_name);
   }
+  if (n.strips) {
+    const Strips& strips = *n.strips;
+    out.heading("Flat strips, " + length(strips.layout.width_mm) + " " + unit_name + " wide");
+    out.row("Strips", std::to_string(strips.layout.count), "(the centre one and both sides)");
+    if (n.length_mm) {
+      out.row("Strip length", length(*n.length_mm), unit_name);
+    } else {
+      out.row("Strip length", "-", "(the trough's; give --length)");
+    }
+    out.row("Outermost strip width", length(strips.layout.outermost_width_mm), unit_name);
+    out.row("Catch-all tube", length(strips.catch_all_mm), unit_name + " (every ray, pillbox " +
+                                                              fixed(strips.sun_half_angle_mrad, 2) + " mrad)");
+    if (strips.tube_mm) {
+      const std::string tube = length(*strips.tube_mm) + " " + unit_name + " tube";
+      out.said("Advice", strips.widest_for_tube_mm
+                             ? "strips up to " + length(*strips.widest_for_tube_mm) + " " + unit_name +
+                                   " keep every ray on a " + tube
+                             : "no strips keep every ray on a " + tube);
+    }
+    // The edges as a table of two columns: x, and the distance along the curve.
+    auto cells = [](const std::string& x, const std::string& arc) {
+      std::string line = "  " + x;
+      while (line.size() < 16) line.insert(2, " ");
+      std::string right = arc;
+      while (right.size() < 20) right.insert(right.begin(), ' ');
+      return line + right;
+    };
+    out.line("  Strip edges, from the vertex (" + unit_name + "):");
+    out.line(cells("x", "along the curve"));
+    for (const StripEdge& edge : strips.layout.edges) out.line(cells(length(edge.x_mm), length(edge.arc_mm)));
+  }
   const std::string unit_after = " " + unit_name;
   auto size = [&](SizeMm mm) { return length(mm.width_mm) + " x " + length(mm.height_mm); };
 
@@ -398,6 +429,23 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
                                {"template", sheetSet(pages->template_sheets)},
                                {"petals", pages->petal_sheets ? sheetSet(*pages->petal_sheets) : Json(nullptr)}}
                         : Json(nullptr);
+  json["facets"] = nullptr;
+  if (n.strips) {
+    Json table = Json::array();
+    for (const StripEdge& edge : n.strips->layout.edges) {
+      table.push_back(Json{{"x", length(edge.x_mm)}, {"arc_length", length(edge.arc_mm)}});
+    }
+    json["facets"] = Json{
+        {"kind", "strip"},
+        {"size", length(n.strips->layout.width_mm)},
+        {"gap", nullptr},
+        {"count", n.strips->layout.count},
+        {"fill_factor", 1.0},
+        {"catch_all_size", length(n.strips->catch_all_mm)},
+        {"focal_line_height", nullptr},
+        {"table", table},
+    };
+  }
   json["optics"] = nullptr;
   if (traced) {
     const optics::TraceResults& t = *traced;

@@ -1,0 +1,175 @@
+// `velquarin design --facets` as a user runs it: the refusals, the report's
+// strips part, the JSON's `facets` object and the strips traced.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "session_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+session::Outcome design(const std::string& args) {
+  session::ProcessRun run;
+  run.args = {"design"};
+  std::istringstream in(args);
+  for (std::string word; in >> word;) run.args.push_back(word);
+  return session::runProcess(run);
+}
+
+TEST(FacetsCommand, RefusesBadInputWithOneLineNamingTheOption) {
+  struct Refusal {
+    const char* args;
+    const char* message;
+  };
+  const Refusal cases[] = {
+      {"--facets strip:1.3m", "--facets: a strip wider than the aperture"},
+      {"--dish --facets strip:50", "--facets strip:50: a strip is for a trough"},
+      {"--facets tile:20", "--facets tile:20: tiles are for a dish"},
+      {"--facets petals", "--facets petals: petals are for a dish"},
+      {"--facets hexagon:20", "--facets hexagon:20: use strip:W"},
+      {"--facets strip", "--facets strip: give the strip's width"},
+      {"--facets strip:0", "--facets strip:0: the width must be more than zero"},
+      {"--facets strip:2yd", "--facets strip:2yd: unknown unit"},
+      {"--receiver tube:30", "--receiver tube:30: is for the optics: add --trace"},
+      {"--facets strip:50 --rays 5000", "--rays 5000: is for the optics: add --trace"},
+      {"--facets strip:50 --receiver disc:30", "--receiver disc:30: a disc is for a dish"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.args);
+    const session::Outcome outcome = design(std::string("--width 1.2m --focal 300 ") + c.args);
+    EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.find("velquarin design: " + std::string(c.message)), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  }
+}
+
+TEST(FacetsCommand, TheReportGivesTheStripsTheirCatchAllTubeAndTheAdvice) {
+  const session::Outcome outcome = design("--width 1.2m --focal 300mm --length 2m --facets strip:50mm --receiver tube:30mm");
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  for (const char* line : {"Flat strips, 50.00 mm wide\n",
+                           "  Strips                                  29 (the centre one and both sides)\n",
+                           "  Strip length                       2000.00 mm\n",
+                           "  Outermost strip width                13.57 mm\n",
+                           "  Catch-all tube                       52.82 mm (every ray, pillbox 4.65 mrad)\n",
+                           "  Advice                      strips up to 27.00 mm keep every ray on a 30.00\n",
+                           "           25.00               25.01\n", "          600.00              688.68\n"}) {
+    EXPECT_NE(outcome.out.find(line), std::string::npos) << line << outcome.out;
+  }
+  // The exact curve has no strips.
+  EXPECT_EQ(design("--width 1.2m --focal 300mm").out.find("Flat strips"), std::string::npos);
+}
+
+TEST(FacetsCommand, TheJsonHoldsTheFacetsAndNullWithoutThem) {
+  EXPECT_TRUE(json::parse(design("--width 1.2m --focal 300 --json").out).at("facets").is_null());
+  const session::Outcome outcome = design("--width 1.2m --focal 300mm --unit cm --json --facets strip:25mm");
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  const json facets = json::parse(outcome.out).at("facets");
+  std::set<std::string> keys;
+  for (const auto& [key, value] : facets.items()) keys.insert(key);
+  EXPECT_EQ(keys, (std::set<std::string>{"kind", "size", "gap", "count", "fill_factor", "catch_all_size",
+                                         "focal_line_height", "table"}));
+  EXPECT_EQ(facets["kind"], "strip");
+  EXPECT_DOUBLE_EQ(facets["size"].get<double>(), 2.5);
+  EXPECT_TRUE(facets["gap"].is_null());
+  EXPECT_EQ(facets["count"], 57);
+  EXPECT_EQ(facets["fill_factor"], 1.0);
+  EXPECT_NEAR(facets["catch_all_size"].get<double>(), 2.780, 0.0005);
+  EXPECT_TRUE(facets["focal_line_height"].is_null());
+  ASSERT_EQ(facets["table"].size(), 29u);
+  EXPECT_DOUBLE_EQ(facets["table"][0]["x"].get<double>(), 1.25);
+  EXPECT_DOUBLE_EQ(facets["table"][28]["x"].get<double>(), 60.0);
+  EXPECT_NEAR(facets["table"][28]["arc_length"].get<double>(), 68.868, 0.001);
+}
+
+TEST(FacetsCommand, TheTraceUsesTheStripsAndAPointSunIsAccepted) {
+  const session::Outcome exact = design("--width 1.2m --focal 300mm --json --trace --rays 20000 --receiver tube:30mm");
+  const session::Outcome strips =
+      design("--width 1.2m --focal 300mm --json --trace --rays 20000 --receiver tube:30mm --facets strip:50mm");
+  ASSERT_EQ(strips.status, 0) << session::describe(strips);
+  EXPECT_EQ(json::parse(exact.out)["optics"]["intercept_factor"], 1.0);
+  EXPECT_NEAR(json::parse(strips.out)["optics"]["intercept_factor"].get<double>(), 0.684, 0.02);
+  // Under a point sun the strips' images are their own widths: 50 mm strips all land on a 50.1 mm tube.
+  const session::Outcome point = design(
+      "--width 1.2m --focal 300mm --json --trace --rays 20000 --sun pillbox:0 --receiver tube:50.1mm --facets strip:50mm");
+  ASSERT_EQ(point.status, 0) << session::describe(point);
+  EXPECT_EQ(json::parse(point.out)["optics"]["intercept_factor"], 1.0);
+  EXPECT_EQ(json::parse(point.out)["optics"]["sun"], "pillbox:0");
+  EXPECT_NEAR(json::parse(point.out)["facets"]["catch_all_size"].get<double>(), 50.0, 0.01);
+}
+
+// The ticks' polylines of a DXF: the x and y (codes 10, 20) of each VERTEX
+// after a POLYLINE on layer STRIP-TICKS.
+std::vector<std::vector<double>> tickVertices(const std::string& dxf) {
+  std::istringstream in(dxf);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+    auto trim = [](std::string text) {
+      while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+      return text;
+    };
+    pairs.emplace_back(trim(code), trim(value));
+  }
+  std::vector<std::vector<double>> ticks;
+  bool in_tick = false;
+  bool in_vertex = false;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first == "0") {
+      in_vertex = pairs[i].second == "VERTEX";
+      if (pairs[i].second == "POLYLINE") {
+        in_tick = false;
+        for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != "0"; ++j) {
+          if (pairs[j].first == "8" && pairs[j].second == "STRIP-TICKS") in_tick = true;
+        }
+        if (in_tick) ticks.emplace_back();
+      } else if (pairs[i].second == "SEQEND") {
+        in_tick = false;
+      }
+    } else if (in_tick && in_vertex && (pairs[i].first == "10" || pairs[i].first == "20")) {
+      ticks.back().push_back(std::stod(pairs[i].second));
+    }
+  }
+  return ticks;
+}
+
+TEST(FacetsCommand, TheRibsCutFilesAndTemplateTickEveryStripEdgeApartFromTheCut) {
+  const std::string rib = "--width 1.2m --focal 300mm --facets strip:50mm --thickness 3mm --rib-depth 60mm ";
+  const session::Outcome dxf = design(rib + "--dxf -");
+  ASSERT_EQ(dxf.status, 0) << session::describe(dxf);
+  const std::vector<std::vector<double>> ticks = tickVertices(dxf.out);
+  // 15 edges a side, the centre strip's two among them.
+  ASSERT_EQ(ticks.size(), 30u);
+  for (const std::vector<double>& tick : ticks) {
+    ASSERT_EQ(tick.size(), 4u);
+    const double mid_x = (tick[0] + tick[2]) / 2.0;
+    const double mid_y = (tick[1] + tick[3]) / 2.0;
+    // Centred on the curve, 10 mm long, along its normal there.
+    EXPECT_NEAR(mid_y, mid_x * mid_x / 1200.0, 0.001);
+    EXPECT_NEAR(std::hypot(tick[2] - tick[0], tick[3] - tick[1]), 10.0, 0.001);
+    EXPECT_NEAR((tick[2] - tick[0]) + (tick[3] - tick[1]) * mid_x / 600.0, 0.0, 0.001);
+  }
+  EXPECT_NEAR((ticks[14][0] + ticks[14][2]) / 2.0, -25.0, 0.001);
+  EXPECT_NEAR((ticks[15][0] + ticks[15][2]) / 2.0, 25.0, 0.001);
+  EXPECT_NEAR((ticks[29][0] + ticks[29][2]) / 2.0, 600.0, 0.001);
+  // Their layer is drawn in red (colour 1), the cut in white/black (7).
+  EXPECT_NE(dxf.out.find("STRIP-TICKS\n 70\n0\n 62\n1\n"), std::string::npos) << dxf.out.substr(0, 2000);
+  EXPECT_EQ(tickVertices(design(rib + "--half --dxf -").out).size(), 15u);
+  EXPECT_EQ(tickVertices(design("--width 1.2m --focal 300mm --thickness 3mm --dxf -").out).size(), 0u);
+
+  const session::Outcome svg = design(rib + "--svg -");
+  ASSERT_EQ(svg.status, 0) << session::describe(svg);
+  const std::size_t group = svg.out.find("<g id=\"strip-ticks\">");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_LT(svg.out.find("<g id=\"cut\">"), group);
+  EXPECT_NE(svg.out.find("rgb(100%,0%,0%)", group), std::string::npos);
+  EXPECT_EQ(svg.out.find("rgb(100%,0%,0%)"), svg.out.find("rgb(100%,0%,0%)", group));
+}
+}  // namespace
