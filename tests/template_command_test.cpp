@@ -2,6 +2,8 @@
 // then nothing written), the default paper from the system, the petal
 // sheets of a dish, and --print as one CUPS job at actual size.
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -196,6 +198,29 @@ TEST(TemplateCommand, TheDefaultPaperIsTheSystems) {
     EXPECT_NEAR(std::min(size.width_mm, size.height_mm), c.width_mm, 0.01) << c.paper;
     EXPECT_NEAR(std::max(size.width_mm, size.height_mm), c.height_mm, 0.01) << c.paper;
   }
+}
+
+// The system's paper is looked up once a run: a configuration that can be
+// read only once (a named pipe written once) gives its paper, and the run
+// does not wait for a second reading that never comes.
+TEST(TemplateCommand, TheSystemsPaperIsReadOnce) {
+  session::Scratch scratch;
+  const std::string fifo = (scratch / "papersize").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] { std::ofstream(fifo) << "a5\n"; });
+  session::ProcessRun run;
+  run.args = {"design", "--width", "300", "--focal", "100", "--pdf", (scratch / "t.pdf").string(), "--json"};
+  run.environment = {"PAPERCONF=" + fifo};
+  run.unsetEnvironment = {"PAPERSIZE"};
+  run.timeoutSeconds = 10;
+  const session::Outcome o = session::runProcess(run);
+  // A run that never read the pipe leaves the writer waiting to open it: a
+  // reader of the test's own lets it write and end.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  close(reader);
+  ASSERT_TRUE(o.exited && o.status == 0) << session::describe(o);
+  EXPECT_EQ(nlohmann::json::parse(o.out)["pages"]["paper"], "a5");
 }
 
 TEST(Paper, TheConfigurationNamesItsFirstWord) {

@@ -155,8 +155,12 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   }
   // The template's paper and least sheet count are checked before any
   // outline is fitted: a design too large for them is refused at once.
+  std::optional<Paper> paper;
   if (draws_template) {
-    if (Status fits = checkTemplateSize(options, *numbers); !fits) return usageError(fits.error());
+    Result<Paper> chosen = templatePaper(options);
+    if (!chosen) return usageError(chosen.error());
+    paper = *chosen;
+    if (Status fits = checkTemplateSize(options, *numbers, *paper); !fits) return usageError(fits.error());
   }
   Result<std::vector<CutFile>> cut_files = cutFiles(options, numbers->parabola);
   if (!cut_files) {
@@ -176,7 +180,7 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   std::optional<PagesSummary> pages;
   std::optional<FullSizeTemplate> full_size;
   if (draws_template) {
-    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers);
+    Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers, *paper);
     if (!made) return usageError(made.error());
     pages = made->pages;
     if (options.pdf_file) {

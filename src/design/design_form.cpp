@@ -226,6 +226,11 @@ FormCheck DesignForm::check() const {
     fail(paper.error());
     return result;
   }
+  // A design far too large for its sheets is refused before any outline is fitted.
+  if (Status fits = checkTemplateSize(design, *numbers, *paper); !fits) {
+    fail(fits.error());
+    return result;
+  }
   TemplateContent content = templateContent(design, *numbers);
   const int max_sheets = static_cast<int>(std::min<long long>(design.max_sheets, std::numeric_limits<int>::max()));
   Result<TemplatePlan> plan = planTemplate(content, sheetSettings(design, *paper), max_sheets);
@@ -423,6 +428,7 @@ class FormSession : public DesignSession {
     const DesignOptions& options = *check_.options;
     const Paper paper{fixed(paper_width_mm, 0) + "x" + fixed(paper_height_mm, 0) + "mm", paper_width_mm,
                       paper_height_mm};
+    if (Status fits = checkTemplateSize(options, *check_.numbers, paper); !fits) return fits.failure();
     TemplateContent content = templateContent(options, *check_.numbers);
     const int max_sheets = static_cast<int>(std::min<long long>(options.max_sheets, std::numeric_limits<int>::max()));
     Result<TemplatePlan> plan = planTemplate(content, sheetSettings(options, paper), max_sheets);

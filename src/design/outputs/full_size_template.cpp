@@ -82,10 +82,8 @@ int maxSheets(const DesignOptions& options) {
 
 }  // namespace
 
-Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers) {
-  const Result<Paper> paper = templatePaper(options);
-  if (!paper) return paper.failure();
-  const SheetSettings settings = sheetSettings(options, *paper);
+Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper) {
+  const SheetSettings settings = sheetSettings(options, paper);
   const MeasureSystem system = isImperial(options.unit) ? MeasureSystem::Imperial : MeasureSystem::Metric;
   if (Status checked = checkSheetSettings(settings, calibrationBarMm(system)); !checked) return checked;
   // The parabola is always drawn, from rim to rim or vertex to rim, and the
@@ -101,7 +99,7 @@ Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numb
   const long long most = sheetsCountedAtMost(max_sheets);
   if (least <= static_cast<double>(most)) return Done{};
   const std::string needed = "over " + std::to_string(least > kMostSheetsAlong ? kMostSheetsAlong : most);
-  return Failure{"--pdf: the template needs " + needed + " sheets of " + paper->name + ", more than the limit of " +
+  return Failure{"--pdf: the template needs " + needed + " sheets of " + paper.name + ", more than the limit of " +
                  std::to_string(max_sheets) + " (--max-sheets N raises it)"};
 }
 
@@ -121,14 +119,19 @@ Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumb
 }
 
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers) {
-  if (Status fits = checkTemplateSize(options, numbers); !fits) return fits.failure();
   const Result<Paper> paper = templatePaper(options);
   if (!paper) return paper.failure();
+  return buildFullSizeTemplate(options, numbers, *paper);
+}
+
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers,
+                                               const Paper& paper) {
+  if (Status fits = checkTemplateSize(options, numbers, paper); !fits) return fits.failure();
   TemplateContent content = templateContent(options, numbers);
-  Result<CoveredPlan> planned = planWithCover(options, numbers, *paper, content);
+  Result<CoveredPlan> planned = planWithCover(options, numbers, paper, content);
   if (!planned) return planned.failure();
   FullSizeTemplate made;
-  made.paper = *paper;
+  made.paper = paper;
   made.pages = planned->pages;
   // Always in UTC, so that the time zone changes no byte of the file.
   const std::time_t now = std::time(nullptr);

@@ -31,11 +31,11 @@ Result<Paper> templatePaper(const DesignOptions& options);
 // The report's summary of a plan's sheets.
 PagesSummary pagesSummary(const Paper& paper, const TemplatePlan& plan);
 
-// The paper, the sheet settings, and whether the sheets the template needs
+// The sheet settings on the paper, and whether the sheets the template needs
 // at the least already pass --max-sheets: worked out from the design's
 // numbers alone, before any outline is fitted, so that a huge design is
 // refused at once. A failure is one line naming the option (a usage error).
-Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers);
+Status checkTemplateSize(const DesignOptions& options, const DesignNumbers& numbers, const Paper& paper);
 
 // The sheets of `content` on `paper` with the cover's lines filled in (the
 // report, with these pages in it), on as many cover pages as they take.
@@ -49,5 +49,8 @@ Result<CoveredPlan> planWithCover(const DesignOptions& options, const DesignNumb
 // Everything above, the cover carrying the text report with the pages in
 // it. A failure is one line naming the option (a usage error).
 Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers);
+// The same on the paper already worked out (the system's is read only once).
+Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, const DesignNumbers& numbers,
+                                               const Paper& paper);
 
 }  // namespace velquarin::design
