@@ -252,7 +252,7 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     // The edges as a table of two columns: x, and the distance along the curve.
     auto cells = [](const std::string& x, const std::string& arc) {
       std::string line = "  " + x;
-      while (line.size() < 16) line.insert(2, " ");
+      while (line.size() < 16) line.insert(2, 1, ' ');
       std::string right = arc;
       while (right.size() < 20) right.insert(right.begin(), ' ');
       return line + right;
