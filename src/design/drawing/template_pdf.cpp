@@ -127,6 +127,40 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
   }
 }
 
+// The template's lines, one look each: the sheets draw them so and the
+// cover's legend shows them so. `thinnest_mm` widens a line for a view on
+// screen (0 on paper).
+enum class LineStyle { Cut, Mirror, Axis, Rim };
+
+void setLineStyle(cairo_t* cr, LineStyle style, double thinnest_mm = 0.0) {
+  static constexpr double kDashDot[] = {6.0, 1.5, 0.6, 1.5};
+  static constexpr double kMirrorDashes[] = {3.0, 2.0};
+  static constexpr double kRimDashes[] = {2.0, 2.0};
+  const auto width = [&](double line_mm) { cairo_set_line_width(cr, std::max(line_mm, thinnest_mm)); };
+  switch (style) {
+    case LineStyle::Cut:
+      cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+      cairo_set_dash(cr, nullptr, 0, 0.0);
+      cairo_set_line_width(cr, std::max(kCurveWidthMm, 2.0 * thinnest_mm));
+      break;
+    case LineStyle::Mirror:
+      cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+      cairo_set_dash(cr, kMirrorDashes, 2, 0.0);
+      width(0.2);
+      break;
+    case LineStyle::Axis:
+      cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+      cairo_set_dash(cr, kDashDot, 4, 0.0);
+      width(0.2);
+      break;
+    case LineStyle::Rim:
+      cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+      cairo_set_dash(cr, kRimDashes, 2, 0.0);
+      width(0.15);
+      break;
+  }
+}
+
 // What the sheet shows of the template itself.
 // `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
 void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent,
@@ -139,27 +173,18 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
 
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  width(0.2);
-  const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
-  cairo_set_dash(cr, dash_dot, 4, 0.0);
+  setLineStyle(cr, LineStyle::Axis, thinnest_mm);
   strokeLine(cr, view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
   // The rim plane, dashed, between the rims.
-  const double dashes[] = {2.0, 2.0};
-  cairo_set_dash(cr, dashes, 2, 0.0);
-  width(0.15);
+  setLineStyle(cr, LineStyle::Rim, thinnest_mm);
   strokeLine(cr, view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
 
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  const double guide_dashes[] = {3.0, 2.0};
-  cairo_set_dash(cr, guide_dashes, 2, 0.0);
-  width(0.2);
+  setLineStyle(cr, LineStyle::Mirror, thinnest_mm);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
     cairo_stroke(cr);
   }
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, std::max(kCurveWidthMm, 2.0 * thinnest_mm));
+  setLineStyle(cr, LineStyle::Cut, thinnest_mm);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
@@ -205,14 +230,9 @@ void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
     low_mm = std::min(low_mm, segment.end.y_mm);
     high_mm = std::max(high_mm, segment.end.y_mm);
   }
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 0.2);
-  const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
-  cairo_set_dash(cr, dash_dot, 4, 0.0);
+  setLineStyle(cr, LineStyle::Axis);
   strokeLine(cr, view.toSheet({0.0, low_mm - kBorderMm / 2.0}), view.toSheet({0.0, high_mm + kBorderMm / 2.0}));
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_set_line_width(cr, kCurveWidthMm);
+  setLineStyle(cr, LineStyle::Cut);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   tracePath(cr, view, petals.outline);
   cairo_stroke(cr);
@@ -796,29 +816,21 @@ int drawCover(cairo_t* target, int shown, const TemplateContent& content, const 
       const PointMm centre{left_mm + sample_mm / 2.0, middle_mm};
       cairo_save(cr);
       cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-      const double dash_dot[] = {6.0, 1.5, 0.6, 1.5};
-      const double guide_dashes[] = {3.0, 2.0};
-      const double rim_dashes[] = {2.0, 2.0};
       switch (entry.sample) {
         case LegendEntry::Sample::CutLine:
-          cairo_set_line_width(cr, kCurveWidthMm);
+          setLineStyle(cr, LineStyle::Cut);
           strokeLine(cr, from, to);
           break;
         case LegendEntry::Sample::MirrorLine:
-          cairo_set_line_width(cr, 0.2);
-          cairo_set_dash(cr, guide_dashes, 2, 0.0);
+          setLineStyle(cr, LineStyle::Mirror);
           strokeLine(cr, from, to);
           break;
         case LegendEntry::Sample::Axis:
-          cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-          cairo_set_line_width(cr, 0.2);
-          cairo_set_dash(cr, dash_dot, 4, 0.0);
+          setLineStyle(cr, LineStyle::Axis);
           strokeLine(cr, from, to);
           break;
         case LegendEntry::Sample::RimLine:
-          cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-          cairo_set_line_width(cr, 0.15);
-          cairo_set_dash(cr, rim_dashes, 2, 0.0);
+          setLineStyle(cr, LineStyle::Rim);
           strokeLine(cr, from, to);
           break;
         case LegendEntry::Sample::Mark:
