@@ -10,19 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design_run_support.h"
 #include "session_support.h"
 
 namespace {
 
 using nlohmann::json;
 
-session::Outcome design(const std::string& args) {
-  session::ProcessRun run;
-  run.args = {"design"};
-  std::istringstream in(args);
-  for (std::string word; in >> word;) run.args.push_back(word);
-  return session::runProcess(run);
-}
+using design_run::design;
+using design_run::expectRefusal;
 
 TEST(FacetsCommand, RefusesBadInputWithOneLineNamingTheOption) {
   struct Refusal {
@@ -44,11 +40,7 @@ TEST(FacetsCommand, RefusesBadInputWithOneLineNamingTheOption) {
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args);
-    const session::Outcome outcome = design(std::string("--width 1.2m --focal 300 ") + c.args);
-    EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err.find("velquarin design: " + std::string(c.message)), 0u) << outcome.err;
-    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    expectRefusal(design(std::string("--width 1.2m --focal 300 ") + c.args), c.message);
   }
 }
 

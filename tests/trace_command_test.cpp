@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design_run_support.h"
 #include "session_support.h"
 
 namespace {
@@ -19,19 +20,8 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) out.push_back(word);
-  return out;
-}
-
-session::Outcome design(const std::string& args) {
-  session::ProcessRun run;
-  run.args = {"design"};
-  for (std::string& word : words(args)) run.args.push_back(word);
-  return session::runProcess(run);
-}
+using design_run::design;
+using design_run::expectRefusal;
 
 struct Refusal {
   const char* args;
@@ -74,11 +64,7 @@ TEST(TraceCommand, RefusesBadInputWithOneLineNamingTheOption) {
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args);
-    const session::Outcome outcome = design(std::string("--width 1.2m --focal 300 ") + c.args);
-    EXPECT_EQ(outcome.status, 2) << session::describe(outcome);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err.find("velquarin design: " + std::string(c.message)), 0u) << outcome.err;
-    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    expectRefusal(design(std::string("--width 1.2m --focal 300 ") + c.args), c.message);
   }
 }
 
