@@ -6,8 +6,10 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "session_support.h"
+#include "process_support.h"
 
 namespace design_run {
 
@@ -18,6 +20,16 @@ inline session::Outcome design(const std::string& args) {
   std::istringstream in(args);
   for (std::string word; in >> word;) run.args.push_back(word);
   return session::runProcess(run);
+}
+
+// Runs `velquarin design` with these words, in this environment added to
+// the test's own.
+inline session::Outcome runDesign(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
+  session::ProcessRun process;
+  process.args = {"design"};
+  process.args.insert(process.args.end(), args.begin(), args.end());
+  process.environment = std::move(environment);
+  return session::runProcess(process);
 }
 
 // A usage error: status 2, nothing on standard output, and one line on

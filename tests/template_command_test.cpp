@@ -23,6 +23,7 @@
 #include "design/model/parabola.h"
 #include "design/option_parsing.h"
 #include "design/outputs/full_size_template.h"
+#include "design_run_support.h"
 #include "pdf_support.h"
 #include "platform/cups_template_printer.h"
 #include "process_support.h"
@@ -35,13 +36,7 @@ using namespace velquarin::design;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-session::Outcome runDesign(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
-  session::ProcessRun process;
-  process.args = {"design"};
-  process.args.insert(process.args.end(), args.begin(), args.end());
-  process.environment = std::move(environment);
-  return session::runProcess(process);
-}
+using design_run::runDesign;
 
 TEST(TemplateCommand, RefusalsNameTheOptionAndWriteNothing) {
   struct Case {

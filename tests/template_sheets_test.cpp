@@ -24,6 +24,7 @@
 #include "design/model/numbers.h"
 #include "design/option_parsing.h"
 #include "design/outputs/full_size_template.h"
+#include "design_run_support.h"
 #include "pdf_support.h"
 #include "process_support.h"
 
@@ -238,13 +239,7 @@ std::set<std::string> wordsOf(const std::string& text) {
   return found;
 }
 
-session::Outcome runDesign(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
-  session::ProcessRun process;
-  process.args = {"design"};
-  process.args.insert(process.args.end(), args.begin(), args.end());
-  process.environment = std::move(environment);
-  return session::runProcess(process);
-}
+using design_run::runDesign;
 
 // The cover: a heading, the bar, the report, the names of the sheets
 // printed on the map and none of those left out, a legend that tells the
