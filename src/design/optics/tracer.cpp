@@ -30,12 +30,21 @@ struct Beam {
   Vector3 centre;
   Vector3 across;
   Vector3 along;
+  bool straight = false;  // no tracking error: the sun's frame is the axes', upside down
+
+  // A direction in the sun's frame, along the rays. Straight, the sum of the
+  // products comes to the components themselves (adding 0 makes a -0 +0, as
+  // the sum does), without the nine products.
+  Vector3 of(Vector3 s) const {
+    if (straight) return {s.x + 0.0, s.y + 0.0, -s.z};
+    return s.z * centre + s.x * across + s.y * along;
+  }
 };
 
 Beam beamFor(double tracking_rad) {
   const double s = std::sin(tracking_rad);
   const double c = std::cos(tracking_rad);
-  return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}};
+  return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}, std::bit_cast<std::uint64_t>(tracking_rad) == 0};
 }
 
 // What one thread adds up, and room for one batch's caught rays.
@@ -53,9 +62,14 @@ enum class Record { Everything, CountsOnly };
 // A batch in two loops: the rays, then the bins of those caught and of the
 // sizes needed, so that neither loop waits on the other's long chains.
 template <Record kRecord, class TheSurface, class TheReceiver, class TheSun>
-void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const TheSun& sun, const Beam& beam,
-                std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad, double specular_rad,
-                RayCounts& counts, Tally& tally) {
+void traceBatch(const TheSurface& shared_surface, const TheReceiver& shared_receiver, const TheSun& sun,
+                const Beam& shared_beam, std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad,
+                double specular_rad, RayCounts& counts, Tally& tally) {
+  // Copies of the batch's own, which the sun's library calls cannot touch, so
+  // that their numbers stay in registers from ray to ray.
+  const TheSurface surface = shared_surface;
+  const TheReceiver receiver = shared_receiver;
+  const Beam beam = shared_beam;
   RayCounts local;
   Vector3* landed = tally.landed.data();
   double* squares = tally.squares.data();
@@ -63,7 +77,7 @@ void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const Th
     RayRandom random(key, index);
     const Vector3 origin = surface.aperturePoint(random);
     const Vector3 s = sun.sample(random);
-    const Vector3 d = s.z * beam.centre + s.x * beam.across + s.y * beam.along;
+    const Vector3 d = beam.of(s);
     ++local.launched;
     const std::optional<MirrorHit> hit = surface.hit(origin, d);
     if (!hit) continue;
