@@ -11,6 +11,9 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <thread>
 
 namespace velquarin::design::optics {
@@ -52,6 +55,9 @@ struct Tally {
   RayCounts main;
   std::vector<std::uint64_t> flux;
   std::vector<std::uint64_t> needed;
+  // The bins of `needed` the thread has counted in, so that only those are added up.
+  std::size_t needed_low = std::numeric_limits<std::size_t>::max();
+  std::size_t needed_high = 0;
   std::array<RayCounts, kSlopeErrorTableMrad.size()> rows;
   std::vector<Vector3> landed;   // where the batch's caught rays land
   std::vector<double> squares;   // the size each of the batch's reflected rays needs, squared
@@ -105,7 +111,16 @@ void traceBatch(const TheSurface& shared_surface, const TheReceiver& shared_rece
     if (caught.caught) ++local.caught;
   }
   if constexpr (kRecord == Record::Everything) {
-    for (std::uint64_t i = 0; i < local.reflected; ++i) ++tally.needed[static_cast<std::size_t>(neededSquareBin(squares[i]))];
+    std::size_t low = tally.needed_low;
+    std::size_t high = tally.needed_high;
+    for (std::uint64_t i = 0; i < local.reflected; ++i) {
+      const std::size_t bin = static_cast<std::size_t>(neededSquareBin(squares[i]));
+      ++tally.needed[bin];
+      low = std::min(low, bin);
+      high = std::max(high, bin);
+    }
+    tally.needed_low = low;
+    tally.needed_high = high;
     for (std::uint64_t i = 0; i < local.caught; ++i) ++tally.flux[static_cast<std::size_t>(receiver.binAt(landed[i]))];
   }
   counts.launched += local.launched;
@@ -275,16 +290,32 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   std::vector<Tally> tallies(threads);
   {
     // Without a progress hook to call, this thread traces its share too.
+    // With one, it tells the hook every 50 ms and is woken by the last worker
+    // to finish, so that the run ends when the rays do.
     const unsigned first_worker = control.progress ? 0 : 1;
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned running = threads - first_worker;
     std::vector<std::jthread> workers;
     workers.reserve(threads);
-    for (unsigned t = first_worker; t < threads; ++t) workers.emplace_back([&, t] { work(tallies[t]); });
+    for (unsigned t = first_worker; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        work(tallies[t]);
+        const std::lock_guard lock(mutex);
+        if (--running == 0) finished.notify_one();
+      });
+    }
     if (first_worker == 1) work(tallies[0]);
     if (control.progress) {
-      while (rays_done.load(std::memory_order_relaxed) < total_rays && !cancelled.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::unique_lock lock(mutex);
+      while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+        lock.unlock();
         const double share = static_cast<double>(rays_done.load(std::memory_order_relaxed)) / static_cast<double>(total_rays);
-        if (!control.progress(std::min(share, 1.0))) cancelled.store(true);
+        if (!control.progress(std::min(share, 1.0))) {
+          cancelled.store(true);
+          break;
+        }
+        lock.lock();
       }
     }
   }
@@ -298,7 +329,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   for (const Tally& tally : tallies) {
     add(results.counts, tally.main);
     for (std::size_t i = 0; i < flux.size(); ++i) flux[i] += tally.flux[i];
-    for (std::size_t i = 0; i < needed.size(); ++i) needed[i] += tally.needed[i];
+    for (std::size_t i = tally.needed_low; i <= tally.needed_high && i < needed.size(); ++i) needed[i] += tally.needed[i];
     for (std::size_t r = 0; r < rows.size(); ++r) add(rows[r], tally.rows[r]);
   }
 
