@@ -80,7 +80,7 @@ void BM_TemplatePdfInProcess(benchmark::State& state) {
   for (auto _ : state) {
     const auto made = buildFullSizeTemplate(parsed->options, *numbers);
     if (!made) state.SkipWithError("the template failed");
-    benchmark::DoNotOptimize(made->pdf.data());
+    benchmark::DoNotOptimize(made->pdf()->data());
     state.counters["sheets"] = made->pages.count;
   }
 }
