@@ -101,7 +101,7 @@ struct Parser {
     addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
     addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
     addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
-    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs (default none: the exact curve)");
+    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs; petals, a dish's --petals N stiff across (default none: the exact curve)");
     for (const char* name : {"--length", "--error", "--petals", "--facets"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
@@ -419,14 +419,24 @@ void readFacets(const Parser& parser, OptionReader& read, DesignOptions& options
   const std::string& text = parser.value("--facets");
   const std::size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
-  if (kind == "tile" || kind == "petals") {
+  if (kind == "petals") {
     if (options.shape == Shape::Trough) {
-      read.refuse("--facets", std::string(kind == "tile" ? "tiles are" : "petals are") + " for a dish (a trough takes strip:W)");
+      read.refuse("--facets", "petals are for a dish (a trough takes strip:W)");
+    } else if (colon != std::string::npos) {
+      read.refuse("--facets", "petals take no size (their number is --petals N)");
+    } else if (!options.petals) {
+      read.refuse("--facets", "stiff petals need their number: add --petals N");
     } else {
-      read.refuse("--facets", "only strips (strip:W, for a trough) are built so far");
+      options.facets = FacetChoice{FacetKind::Petals, 0.0};
+    }
+  } else if (kind == "tile") {
+    if (options.shape == Shape::Trough) {
+      read.refuse("--facets", "tiles are for a dish (a trough takes strip:W)");
+    } else {
+      read.refuse("--facets", "only strips (strip:W, for a trough) and petals (a dish) are built so far");
     }
   } else if (kind != "strip") {
-    read.refuse("--facets", "use strip:W (trough)");
+    read.refuse("--facets", "use strip:W (trough) or petals (dish, with --petals N)");
   } else if (options.shape == Shape::Dish) {
     read.refuse("--facets", "a strip is for a trough (add --trough)");
   } else if (colon == std::string::npos) {
