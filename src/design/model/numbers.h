@@ -35,6 +35,17 @@ struct Strips {
   std::optional<double> widest_for_tube_mm;
 };
 
+// A dish's square tiles, and the disc in the focal plane that catches
+// everything they reflect.
+struct Tiles {
+  TileLayout layout;
+  double sun_half_angle_mrad = 0.0;      // of the pillbox the catch-all disc is for
+  std::optional<double> catch_all_mm;    // none when some reflected ray never reaches the focal plane
+  // With a disc receiver: its diameter, and the widest tile whose catch-all disc is within it.
+  std::optional<double> disc_mm;
+  std::optional<double> widest_for_disc_mm;
+};
+
 struct Petals {
   int count = 0;
   double length_mm = 0.0;     // along the (centre) curve, vertex (or the hole's edge) to rim
@@ -66,6 +77,7 @@ struct DesignNumbers {
   Receiver receiver;
   std::optional<Petals> petals;
   std::optional<Strips> strips;  // with --facets strip:W
+  std::optional<Tiles> tiles;    // with --facets tile:S
   std::optional<RibLayout> ribs;  // a trough's, with --ribs or --rib-spacing
 };
 
