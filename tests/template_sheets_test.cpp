@@ -338,7 +338,10 @@ TEST(TemplateCover, TheSameOptionsGiveTheSameBytes) {
 // The PDF goes to its sink in pieces as it is drawn, the same bytes as in
 // memory; the sink's first failure ends the drawing and is what comes back.
 TEST(TemplateSheets, ThePdfIsHandedOutInPiecesUntilTheSinkFails) {
-  const Laid laid = layOut({"--width", "3m", "--rim-angle", "90", "--paper", "a4"});
+  Laid laid = layOut({"--width", "3m", "--rim-angle", "90", "--paper", "a4"});
+  // Dated, so that the clock changes no byte between the two.
+  laid.content.created_utc = "2026-12-25T12:00:00Z";
+  const std::string in_memory = *renderTemplatePdf(laid.content, laid.plan);
   std::string streamed;
   int pieces = 0;
   const Status whole = writeTemplatePdf(laid.content, laid.plan, [&](std::string_view piece) -> Status {
@@ -348,7 +351,7 @@ TEST(TemplateSheets, ThePdfIsHandedOutInPiecesUntilTheSinkFails) {
   });
   ASSERT_TRUE(whole.ok());
   EXPECT_GT(pieces, 1);
-  EXPECT_TRUE(streamed == laid.whole);
+  EXPECT_TRUE(streamed == in_memory);
 
   int calls = 0;
   const Status failed = writeTemplatePdf(laid.content, laid.plan, [&](std::string_view) -> Status {
