@@ -452,13 +452,19 @@ RectMm nearSheet(const SheetTiling& tiling, int row, int column) {
 // they come near, as two-point lines in the order drawn: each sheet then looks
 // only at its own, not at every point of the set.
 struct ShapesBySheet {
+  // Stretches [begin, end) of line `line`: a line crosses a sheet in a few runs.
+  struct Run {
+    std::size_t line = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
   DrawnShapes shapes;
-  std::unordered_map<long long, std::vector<std::vector<PointMm>>> near_lines;  // by row-major index
+  std::unordered_map<long long, std::vector<Run>> near_runs;  // by row-major index
 };
 
 ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const std::vector<long long>& kept) {
   ShapesBySheet sorted;
-  for (const long long index : kept) sorted.near_lines[index];
+  for (const long long index : kept) sorted.near_runs[index];
   const SheetGrid& grid = tiling.grid;
   const double overlap_mm = tiling.settings.overlap_mm;
   // The columns (rows) whose near part reaches a span of x (y), one more
@@ -469,19 +475,28 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
     return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
                      static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
   };
-  const auto take = [&](long long index, const PointMm& from, const PointMm& to) {
+  std::size_t line_number = 0;
+  const auto take = [&](long long index, std::size_t i) {
     const int row = static_cast<int>(index / grid.columns);
     const int column = static_cast<int>(index % grid.columns);
-    if (segmentMeetsRect(from, to, nearSheet(tiling, row, column))) sorted.near_lines[index].push_back({from, to});
+    const std::vector<PointMm>& line = shapes.lines[line_number];
+    if (!segmentMeetsRect(line[i], line[i + 1], nearSheet(tiling, row, column))) return;
+    std::vector<ShapesBySheet::Run>& runs = sorted.near_runs[index];
+    if (!runs.empty() && runs.back().line == line_number && runs.back().end == i) {
+      runs.back().end = i + 1;
+    } else {
+      runs.push_back({line_number, i, i + 1});
+    }
   };
-  for (const std::vector<PointMm>& line : shapes.lines) {
+  for (; line_number < shapes.lines.size(); ++line_number) {
+    const std::vector<PointMm>& line = shapes.lines[line_number];
     for (size_t i = 0; i + 1 < line.size(); ++i) {
       const PointMm& from = line[i];
       const PointMm& to = line[i + 1];
       const double low_x = std::min(from.x_mm, to.x_mm), high_x = std::max(from.x_mm, to.x_mm);
       const double low_y = std::min(from.y_mm, to.y_mm), high_y = std::max(from.y_mm, to.y_mm);
       if (!std::isfinite(low_x + high_x + low_y + high_y)) {
-        for (const long long index : kept) take(index, from, to);
+        for (const long long index : kept) take(index, i);
         continue;
       }
       const auto [first_column, last_column] =
@@ -493,13 +508,13 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
       // A stretch over more sheets than are printed looks at the printed ones.
       const double reach = static_cast<double>(last_row - first_row + 1) * static_cast<double>(last_column - first_column + 1);
       if (reach > static_cast<double>(kept.size())) {
-        for (const long long index : kept) take(index, from, to);
+        for (const long long index : kept) take(index, i);
         continue;
       }
       for (long long row = first_row; row <= last_row; ++row) {
         for (long long column = first_column; column <= last_column; ++column) {
           const long long index = row * grid.columns + column;
-          if (sorted.near_lines.count(index) != 0) take(index, from, to);
+          if (sorted.near_runs.count(index) != 0) take(index, i);
         }
       }
     }
@@ -516,8 +531,11 @@ DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& 
   DrawnShapes shapes;
   // Only the stretches near the sheet.
   const long long sheet = static_cast<long long>(row) * tiling.grid.columns + column;
-  if (const auto near = set_shapes.near_lines.find(sheet); near != set_shapes.near_lines.end()) {
-    shapes.lines = near->second;
+  if (const auto near = set_shapes.near_runs.find(sheet); near != set_shapes.near_runs.end()) {
+    for (const ShapesBySheet::Run& run : near->second) {
+      const std::vector<PointMm>& line = set_shapes.shapes.lines[run.line];
+      for (std::size_t i = run.begin; i < run.end; ++i) shapes.lines.push_back({line[i], line[i + 1]});
+    }
   } else {
     const RectMm near_rect = nearSheet(tiling, row, column);
     for (const std::vector<PointMm>& line : set_shapes.shapes.lines) {
