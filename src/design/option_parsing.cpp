@@ -101,7 +101,7 @@ struct Parser {
     addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
     addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
     addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
-    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs; tile:S, square flat tiles of side S on a dish (default none: the exact curve)");
+    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs; tile:S, square flat tiles of side S on a dish; petals, a dish's --petals N stiff across (default none: the exact curve)");
     addText("--tile-gap", "G", "With tile:S, the least gap between tiles seen along the axis (length, 0 or more and under S, default 1 mm)");
     for (const char* name : {"--length", "--error", "--petals", "--facets", "--tile-gap"}) options[name]->group(design);
 
@@ -426,9 +426,15 @@ void readFacets(const Parser& parser, OptionReader& read, DesignOptions& options
   if (dish_kind && options.shape == Shape::Trough) {
     read.refuse("--facets", std::string(kind == "tile" ? "tiles are" : "petals are") + " for a dish (a trough takes strip:W)");
   } else if (kind == "petals") {
-    read.refuse("--facets", "petals are not built yet (a dish takes tile:S)");
+    if (colon != std::string::npos) {
+      read.refuse("--facets", "petals take no size (their number is --petals N)");
+    } else if (!options.petals) {
+      read.refuse("--facets", "stiff petals need their number: add --petals N");
+    } else {
+      options.facets = FacetChoice{FacetKind::Petals, 0.0, 0.0};
+    }
   } else if (kind != "strip" && kind != "tile") {
-    read.refuse("--facets", "use strip:W (trough) or tile:S (dish)");
+    read.refuse("--facets", "use strip:W (trough), tile:S or petals (dish)");
   } else if (kind == "strip" && options.shape == Shape::Dish) {
     read.refuse("--facets", "a strip is for a trough (add --trough)");
   } else if (colon == std::string::npos) {

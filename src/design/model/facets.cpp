@@ -250,6 +250,17 @@ std::optional<double> widestTileForDiscMm(const Parabola& parabola, double gap_m
   return low;
 }
 
+double stiffPetalFocalMm(double focal_mm, int petals) {
+  const double c = std::cos(std::numbers::pi / petals);
+  return focal_mm * c * c;
+}
+
+double stiffPetalHalfWidthMm(double half_width_mm, int petals, double u_mm) {
+  const double k = std::numbers::pi / petals;
+  if (u_mm <= half_width_mm * std::cos(k)) return u_mm * std::tan(k);
+  return std::sqrt(std::max(0.0, half_width_mm * half_width_mm - u_mm * u_mm));
+}
+
 std::vector<Path> stripTickPaths(const Parabola& parabola, const StripLayout& layout, TickSides sides) {
   std::vector<Path> ticks;
   auto tick = [&](double x_mm) {

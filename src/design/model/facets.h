@@ -14,15 +14,16 @@
 
 namespace velquarin::design {
 
-// `--facets strip:W` for a trough, `--facets tile:S` (with `--tile-gap`) for a dish.
-enum class FacetKind { Strip, Tile };
+// `--facets strip:W` for a trough, `--facets tile:S` (with `--tile-gap`) for a
+// dish, and `--facets petals` for a dish with `--petals N`, each petal stiff across.
+enum class FacetKind { Strip, Tile, Petals };
 
 // `--tile-gap`'s default.
 inline constexpr double kDefaultTileGapMm = 1.0;
 
 struct FacetChoice {
   FacetKind kind = FacetKind::Strip;
-  double size_mm = 0.0;  // the strip's width or the tile's side
+  double size_mm = 0.0;  // the strip's width or the tile's side; none for petals
   double gap_mm = kDefaultTileGapMm;  // between tiles, seen along the axis
 };
 
@@ -56,6 +57,21 @@ double stripCatchAllTubeMm(const Parabola& parabola, const StripLayout& layout, 
 // tube of `tube_mm`, at least 1 mm and no narrower than kMostStrips allow;
 // none when even those miss it.
 std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube_mm, double sun_half_angle_rad);
+
+// A dish's petals as cut: gores, which follow the dish both along and across
+// (today's petal), or stiff petals, each a parabolic cylinder straight across
+// whose edges, the seams at ±π/N from its centre line, lie on the paraboloid.
+enum class PetalForm { Gore, Stiff };
+
+// A stiff petal's centre line is the parabola z = u²/(4f·cos²(π/N)), u along
+// it seen along the axis; its focal line lies at that focal length, f·cos²(π/N).
+double stiffPetalFocalMm(double focal_mm, int petals);
+
+// The stiff petal laid flat: its half-width where the centre line is at
+// plan distance u from the axis (0 ≤ u ≤ a). The petal is flat across, so
+// this is its half-width seen along the axis: u·tan(π/N) out to the rim
+// circle at u = a·cos(π/N), then √(a² − u²) to the tip at u = a.
+double stiffPetalHalfWidthMm(double half_width_mm, int petals, double u_mm);
 
 // How long a strip edge's tick is, across the curve, centred on it.
 inline constexpr double kStripTickMm = 10.0;

@@ -113,7 +113,20 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     // With a hole, a petal starts at its edge.
     const double inner_mm = arcLengthFromVertexMm(n.parabola, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
     n.petals = Petals{*options.petals, rimArcLengthMm(a, f, tan_half) - inner_mm, 2.0 * kPi * a / *options.petals,
-                      options.hole_diameter_mm.has_value()};
+                      options.hole_diameter_mm.has_value(), PetalForm::Gore, std::nullopt, std::nullopt};
+    if (options.facets && options.facets->kind == FacetKind::Petals) {
+      // Stiff across: the length is along the centre line, a parabola of the focal lines' focal length.
+      Petals& petals = *n.petals;
+      petals.form = PetalForm::Stiff;
+      const double line_f = stiffPetalFocalMm(f, petals.count);
+      const Parabola centre_line{line_f, a};
+      petals.length_mm = arcLengthFromVertexMm(centre_line, a) -
+                         arcLengthFromVertexMm(centre_line, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
+      petals.max_width_mm = n.width_mm * std::sin(kPi / petals.count);
+      petals.focal_line_height_mm = line_f;
+      const double sin_k = std::sin(kPi / petals.count);
+      petals.focal_line_shift_mm = -f * sin_k * sin_k;
+    }
   }
   if (options.facets && options.facets->kind == FacetKind::Strip) {
     if (options.facets->size_mm > n.width_mm) return Failure{"--facets: a strip wider than the aperture"};

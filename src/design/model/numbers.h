@@ -48,9 +48,14 @@ struct Tiles {
 
 struct Petals {
   int count = 0;
-  double length_mm = 0.0;     // along the curve, vertex (or the hole's edge) to rim
-  double max_width_mm = 0.0;  // 2πa/N, at the rim
+  double length_mm = 0.0;     // along the (centre) curve, vertex (or the hole's edge) to rim
+  double max_width_mm = 0.0;  // a gore's 2πa/N, at the rim; a stiff petal's W·sin(π/N)
   bool from_hole = false;     // whether the length starts at the edge of a hole
+  PetalForm form = PetalForm::Gore;
+  // Stiff petals: the height of their focal lines above the vertex, and the
+  // receiver shift that puts the receiver there.
+  std::optional<double> focal_line_height_mm;
+  std::optional<double> focal_line_shift_mm;
 };
 
 // The dimensions given are reported as given; the others are worked out from

@@ -224,11 +224,21 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
   if (r.concentration_flat) out.row("Concentration, flat", fixed(*r.concentration_flat, 2));
   out.row("Concentration limit", fixed(r.concentration_limit, 2));
 
-  if (n.petals) {
+  if (n.petals && n.petals->form == PetalForm::Gore) {
     out.heading("Petals");
     out.row("Count", std::to_string(n.petals->count));
     out.row(n.petals->from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(n.petals->length_mm), unit_name);
     out.row("Width at the rim", length(n.petals->max_width_mm), unit_name);
+  }
+  if (n.petals && n.petals->form == PetalForm::Stiff) {
+    const Petals& petals = *n.petals;
+    out.heading("Petals, stiff across");
+    out.row("Count", std::to_string(petals.count));
+    out.row(petals.from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(petals.length_mm),
+            unit_name + " (along the centre line)");
+    out.row("Widest", length(petals.max_width_mm), unit_name);
+    out.row("Focal lines' height", length(*petals.focal_line_height_mm), unit_name + " (above the vertex)");
+    out.row("Receiver shift", length(*petals.focal_line_shift_mm), unit_name + " (puts the receiver there)");
   }
   if (n.strips) {
     const Strips& strips = *n.strips;
@@ -499,6 +509,18 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
         {"catch_all_size", optionalLength(n.tiles->catch_all_mm)},
         {"focal_line_height", nullptr},
         {"table", table},
+    };
+  }
+  if (n.petals && n.petals->form == PetalForm::Stiff) {
+    json["facets"] = Json{
+        {"kind", "petals"},
+        {"size", nullptr},
+        {"gap", nullptr},
+        {"count", n.petals->count},
+        {"fill_factor", 1.0},
+        {"catch_all_size", nullptr},
+        {"focal_line_height", length(*n.petals->focal_line_height_mm)},
+        {"table", nullptr},
     };
   }
   json["optics"] = nullptr;
