@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace velquarin::design {
 
@@ -71,6 +73,37 @@ void tracePath(cairo_t* cr, const SheetView& view, const Path& path) {
   if (path.closure == PathClosure::Closed) cairo_close_path(cr);
 }
 
+// Strokes the path with the context's scale taken into the pen. The path is
+// already where it lies on the page, so only the pen's width and dashes
+// change units; a PDF then has the stroke as it is, not wrapped in a matrix
+// of its own (q, cm, Q, a third of the bytes of a short line). Other
+// surfaces, and a context turned or scaled unevenly, stroke as they are.
+void stroke(cairo_t* cr) {
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double scale = matrix.xx;
+  constexpr int kMostDashes = 8;
+  const int dash_count = cairo_get_dash_count(cr);
+  if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF || matrix.xy != 0.0 ||
+      matrix.yx != 0.0 || matrix.yy != scale || !(scale > 0.0) || dash_count > kMostDashes) {
+    cairo_stroke(cr);
+    return;
+  }
+  const double width = cairo_get_line_width(cr);
+  double dashes[kMostDashes];
+  double offset = 0.0;
+  cairo_get_dash(cr, dashes, &offset);
+  double pen_dashes[kMostDashes];
+  for (int i = 0; i < dash_count; ++i) pen_dashes[i] = dashes[i] * scale;
+  cairo_identity_matrix(cr);
+  cairo_set_line_width(cr, width * scale);
+  if (dash_count > 0) cairo_set_dash(cr, pen_dashes, dash_count, offset * scale);
+  cairo_stroke(cr);
+  cairo_set_matrix(cr, &matrix);
+  cairo_set_line_width(cr, width);
+  if (dash_count > 0) cairo_set_dash(cr, dashes, dash_count, offset);
+}
+
 void showText(cairo_t* cr, double x_mm, double y_mm, double size_mm, const std::string& text,
               cairo_font_weight_t weight = CAIRO_FONT_WEIGHT_NORMAL) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, weight);
@@ -90,7 +123,7 @@ double textWidthMm(cairo_t* cr, double size_mm, const std::string& text) {
 void strokeLine(cairo_t* cr, const PointMm& from, const PointMm& to) {
   cairo_move_to(cr, from.x_mm, from.y_mm);
   cairo_line_to(cr, to.x_mm, to.y_mm);
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 // A point marked with a cross in a circle.
@@ -98,7 +131,7 @@ void markPoint(cairo_t* cr, const PointMm& at, double size_mm, double width_mm) 
   cairo_set_line_width(cr, width_mm);
   cairo_new_sub_path(cr);
   cairo_arc(cr, at.x_mm, at.y_mm, size_mm / 3.0, 0.0, 2.0 * M_PI);
-  cairo_stroke(cr);
+  stroke(cr);
   strokeLine(cr, {at.x_mm - size_mm / 2.0, at.y_mm}, {at.x_mm + size_mm / 2.0, at.y_mm});
   strokeLine(cr, {at.x_mm, at.y_mm - size_mm / 2.0}, {at.x_mm, at.y_mm + size_mm / 2.0});
 }
@@ -123,7 +156,7 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
       cairo_move_to(cr, 0.0, y_mm);
       cairo_rel_line_to(cr, view.margin_mm * 2.0 + window.widthMm(), 0.0);
     }
-    cairo_stroke(cr);
+    stroke(cr);
   }
 }
 
@@ -182,21 +215,21 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   setLineStyle(cr, LineStyle::Mirror, thinnest_mm);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   setLineStyle(cr, LineStyle::Cut, thinnest_mm);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_source_rgb(cr, 0.85, 0.0, 0.0);
   width(0.25);
   for (const Path& path : content.mark_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
 
@@ -235,7 +268,7 @@ void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
   setLineStyle(cr, LineStyle::Cut);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   tracePath(cr, view, petals.outline);
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 // The focus given from a sheet that does not show it: a dimension line from
@@ -291,7 +324,7 @@ void outlineCells(cairo_t* cr, const MapCells& map, const SheetGrid& grid, const
     const RectMm cell = map.cell(index, grid.columns);
     cairo_rectangle(cr, cell.left_mm, cell.top_mm, cell.widthMm(), cell.bottom_mm - cell.top_mm);
   }
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<long long>& kept,
@@ -326,11 +359,6 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   const RectMm here = cells.cell(static_cast<long long>(row) * tiling.grid.columns + column, tiling.grid.columns);
   cairo_rectangle(cr, here.left_mm, here.top_mm, here.widthMm(), here.bottom_mm - here.top_mm);
   cairo_fill(cr);
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
 }
 
 // Points every millimetre or so along a path, in the drawing's frame.
@@ -440,24 +468,114 @@ DrawnShapes petalShapes(const PetalSheets& petals) {
   return shapes;
 }
 
-// What one sheet draws: the set's shapes, its registration marks, and the
-// focus dimension when it carries it.
-DrawnShapes sheetShapes(const DrawnShapes& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
-                        SheetSet set, int row, int column) {
-  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+// The part of the drawing's frame near sheet (row, column): its window and a
+// mark's size round it.
+RectMm nearSheet(const SheetTiling& tiling, int row, int column) {
   RectMm near = sheetWindow(tiling, row, column);
   near.left_mm -= kMarkMm;
   near.right_mm += kMarkMm;
   near.top_mm += kMarkMm;
   near.bottom_mm -= kMarkMm;
+  return near;
+}
+
+// A set's shapes with their stretches of line sorted by the printed sheet
+// they come near, as two-point lines in the order drawn: each sheet then looks
+// only at its own, not at every point of the set.
+struct ShapesBySheet {
+  // Stretches [begin, end) of line `line`: a line crosses a sheet in a few runs.
+  struct Run {
+    std::size_t line = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
   DrawnShapes shapes;
-  for (const std::vector<PointMm>& line : set_shapes.lines) {
-    // Only the stretches near the sheet, as two-point lines.
+  std::unordered_map<long long, std::vector<Run>> near_runs;  // by row-major index
+};
+
+ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const std::vector<long long>& kept) {
+  ShapesBySheet sorted;
+  for (const long long index : kept) sorted.near_runs[index];
+  const SheetGrid& grid = tiling.grid;
+  const double overlap_mm = tiling.settings.overlap_mm;
+  // The columns (rows) whose near part reaches a span of x (y), one more
+  // either way for the rounding; the exact test below decides.
+  const auto span = [](double low, double high, int count) {
+    const double first = std::floor(low) - 1.0;
+    const double last = std::ceil(high) + 1.0;
+    return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
+                     static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
+  };
+  std::size_t line_number = 0;
+  const auto take = [&](long long index, std::size_t i) {
+    const int row = static_cast<int>(index / grid.columns);
+    const int column = static_cast<int>(index % grid.columns);
+    const std::vector<PointMm>& line = shapes.lines[line_number];
+    if (!segmentMeetsRect(line[i], line[i + 1], nearSheet(tiling, row, column))) return;
+    std::vector<ShapesBySheet::Run>& runs = sorted.near_runs[index];
+    if (!runs.empty() && runs.back().line == line_number && runs.back().end == i) {
+      runs.back().end = i + 1;
+    } else {
+      runs.push_back({line_number, i, i + 1});
+    }
+  };
+  for (; line_number < shapes.lines.size(); ++line_number) {
+    const std::vector<PointMm>& line = shapes.lines[line_number];
     for (size_t i = 0; i + 1 < line.size(); ++i) {
-      if (segmentMeetsRect(line[i], line[i + 1], near)) shapes.lines.push_back({line[i], line[i + 1]});
+      const PointMm& from = line[i];
+      const PointMm& to = line[i + 1];
+      const double low_x = std::min(from.x_mm, to.x_mm), high_x = std::max(from.x_mm, to.x_mm);
+      const double low_y = std::min(from.y_mm, to.y_mm), high_y = std::max(from.y_mm, to.y_mm);
+      if (!std::isfinite(low_x + high_x + low_y + high_y)) {
+        for (const long long index : kept) take(index, i);
+        continue;
+      }
+      const auto [first_column, last_column] =
+          span((low_x - tiling.covered.left_mm - tiling.step_x_mm - overlap_mm - kMarkMm) / tiling.step_x_mm,
+               (high_x - tiling.covered.left_mm + kMarkMm) / tiling.step_x_mm, grid.columns);
+      const auto [first_row, last_row] =
+          span((tiling.covered.top_mm - high_y - tiling.step_y_mm - overlap_mm - kMarkMm) / tiling.step_y_mm,
+               (tiling.covered.top_mm - low_y + kMarkMm) / tiling.step_y_mm, grid.rows);
+      // A stretch over more sheets than are printed looks at the printed ones.
+      const double reach = static_cast<double>(last_row - first_row + 1) * static_cast<double>(last_column - first_column + 1);
+      if (reach > static_cast<double>(kept.size())) {
+        for (const long long index : kept) take(index, i);
+        continue;
+      }
+      for (long long row = first_row; row <= last_row; ++row) {
+        for (long long column = first_column; column <= last_column; ++column) {
+          const long long index = row * grid.columns + column;
+          if (sorted.near_runs.count(index) != 0) take(index, i);
+        }
+      }
     }
   }
-  shapes.boxes = set_shapes.boxes;
+  sorted.shapes = std::move(shapes);
+  return sorted;
+}
+
+// What one sheet draws: the set's shapes, its registration marks, and the
+// focus dimension when it carries it.
+DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
+                        SheetSet set, int row, int column) {
+  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+  DrawnShapes shapes;
+  // Only the stretches near the sheet.
+  const long long sheet = static_cast<long long>(row) * tiling.grid.columns + column;
+  if (const auto near = set_shapes.near_runs.find(sheet); near != set_shapes.near_runs.end()) {
+    for (const ShapesBySheet::Run& run : near->second) {
+      const std::vector<PointMm>& line = set_shapes.shapes.lines[run.line];
+      for (std::size_t i = run.begin; i < run.end; ++i) shapes.lines.push_back({line[i], line[i + 1]});
+    }
+  } else {
+    const RectMm near_rect = nearSheet(tiling, row, column);
+    for (const std::vector<PointMm>& line : set_shapes.shapes.lines) {
+      for (size_t i = 0; i + 1 < line.size(); ++i) {
+        if (segmentMeetsRect(line[i], line[i + 1], near_rect)) shapes.lines.push_back({line[i], line[i + 1]});
+      }
+    }
+  }
+  shapes.boxes = set_shapes.shapes.boxes;
   const double mark_mm = std::min(kMarkMm, 0.8 * tiling.settings.overlap_mm);
   for (const PointMm& mark : registrationMarks(tiling, row, column)) shapes.boxes.push_back(boxAround(mark, mark_mm / 2.0));
   const long long index = static_cast<long long>(row) * tiling.grid.columns + column;
@@ -540,7 +658,7 @@ void drawSheet(cairo_t* cr, const SheetTiling& tiling, long long index, Draw dra
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
   cairo_set_line_width(cr, 0.1);
   cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-  cairo_stroke(cr);
+  stroke(cr);
   cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
   cairo_clip(cr);
   draw(cr, view, row, column);
@@ -766,7 +884,7 @@ int drawCover(cairo_t* target, int shown, const TemplateContent& content, const 
     cairo_set_line_width(cr, 0.3 / miniature_scale);
     for (const Path& path : paths) {
       tracePath(cr, miniature, path);
-      cairo_stroke(cr);
+      stroke(cr);
     }
     cairo_restore(cr);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
@@ -976,10 +1094,11 @@ int coverPages(const TemplateContent& content, const TemplatePlan& plan) {
 SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column) {
   if (set == SheetSet::Petal && content.petals && plan.petals) {
+    const ShapesBySheet shapes{petalShapes(*content.petals), {}};
     return furnitureAmong(*plan.petals, row, column, content.unit.system,
-                          sheetShapes(petalShapes(*content.petals), content, plan, set, row, column));
+                          sheetShapes(shapes, content, plan, set, row, column));
   }
-  const DrawnShapes shapes = templateShapes(content, drawingExtent(content));
+  const ShapesBySheet shapes{templateShapes(content, drawingExtent(content)), {}};
   return furnitureAmong(plan.drawing, row, column, content.unit.system,
                         sheetShapes(shapes, content, plan, SheetSet::Template, row, column));
 }
@@ -991,8 +1110,8 @@ struct TemplatePages::Prepared {
   CoverWords words;
   double cover_text_mm = 0.0;
   RectMm extent{};
-  DrawnShapes shapes;
-  std::optional<DrawnShapes> petal_shapes;
+  ShapesBySheet shapes;
+  std::optional<ShapesBySheet> petal_shapes;
 };
 
 TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
@@ -1005,8 +1124,10 @@ TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan&
   prepared->cover_text_mm =
       coverTextSize(content, plan, prepared->words, prepared->cover_width_mm, prepared->cover_height_mm);
   prepared->extent = drawingExtent(content);
-  prepared->shapes = templateShapes(content, prepared->extent);
-  if (content.petals && plan.petals) prepared->petal_shapes = petalShapes(*content.petals);
+  prepared->shapes = shapesBySheet(templateShapes(content, prepared->extent), plan.drawing, plan.drawing_sheets);
+  if (content.petals && plan.petals) {
+    prepared->petal_shapes = shapesBySheet(petalShapes(*content.petals), *plan.petals, plan.petal_sheets);
+  }
   prepared_ = std::move(prepared);
 }
 
@@ -1083,7 +1204,7 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
       cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
       cairo_set_line_width(cr, std::max(0.3, line_mm));
       cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
-      cairo_stroke(cr);
+      stroke(cr);
       showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
                CAIRO_FONT_WEIGHT_BOLD);
     }
@@ -1096,16 +1217,46 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
     cairo_set_line_width(cr, std::max(0.2, line_mm));
     cairo_new_sub_path(cr);
     cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
-    cairo_stroke(cr);
+    stroke(cr);
   }
 }
 
-Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
-  std::string bytes;
+namespace {
+
+// Where cairo's bytes go: gathered into pieces of 64 KiB for the sink (cairo
+// writes a few bytes at a time), until the sink first fails.
+class SinkBuffer {
+ public:
+  explicit SinkBuffer(const PdfSink& sink) : sink_(sink) { buffer_.reserve(kPieceBytes); }
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto& to = *static_cast<SinkBuffer*>(closure);
+    if (!to.status_) return CAIRO_STATUS_WRITE_ERROR;
+    to.buffer_.append(reinterpret_cast<const char*>(data), length);
+    if (to.buffer_.size() >= kPieceBytes) to.flush();
+    return to.status_ ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+  void flush() {
+    if (status_ && !buffer_.empty()) status_ = sink_(buffer_);
+    buffer_.clear();
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+  const PdfSink& sink_;
+  std::string buffer_;
+  Status status_ = Done{};
+};
+
+}  // namespace
+
+Status writeTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, const PdfSink& sink,
+                        TemplateParts parts) {
+  SinkBuffer buffer(sink);
   const TemplatePages pages(content, plan, parts);
   const SheetSize cover = pages.size(0);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, cover.width_mm * kPointsPerMm,
+      cairo_pdf_surface_create_for_stream(SinkBuffer::write, &buffer, cover.width_mm * kPointsPerMm,
                                           cover.height_mm * kPointsPerMm),
       cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
@@ -1113,7 +1264,7 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
   if (!content.created_utc.empty()) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, content.created_utc.c_str());
   }
-  for (long long page = 0; page < pages.count(); ++page) {
+  for (long long page = 0; page < pages.count() && buffer.status(); ++page) {
     if (page > 0) {
       const SheetSize size = pages.size(page);
       cairo_pdf_surface_set_size(surface.get(), size.width_mm * kPointsPerMm, size.height_mm * kPointsPerMm);
@@ -1125,9 +1276,24 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
     cairo_destroy(cr);
   }
   cairo_surface_finish(surface.get());
+  buffer.flush();
+  if (!buffer.status()) return buffer.status();
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
     return Failure{std::string("--pdf: cairo could not write the PDF: ") + cairo_status_to_string(status)};
   }
+  return Done{};
+}
+
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
+  std::string bytes;
+  const Status written = writeTemplatePdf(
+      content, plan,
+      [&bytes](std::string_view piece) -> Status {
+        bytes.append(piece);
+        return Done{};
+      },
+      parts);
+  if (!written) return written.failure();
   return bytes;
 }
 
