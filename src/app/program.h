@@ -11,6 +11,7 @@
 #include "platform/presenters.h"
 #include "services/keyboard.h"
 #include "services/printer.h"
+#include "services/run.h"
 
 namespace velquarin {
 
@@ -45,7 +46,8 @@ std::string versionText();
 int runProgram(const ProgramOptions& options, KeyWaitObserver observer = nullptr);
 
 // The program proper, once the platform is set up: start-up, the main menu and
-// the ending; returns the exit status of the ending the program took.
-int runScreens();
+// the ending, on the run given; returns the exit status of the ending the
+// program took.
+int runScreens(RunState& run);
 
 }  // namespace velquarin

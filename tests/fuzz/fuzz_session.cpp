@@ -166,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   close(savedOutput);
 
   if (status != 0) fail("exit status " + std::to_string(status), script);
-  if (!programEnding()) fail("the run ended without its ending steps", script);
-  if (const auto code = lastFatalCode()) {
+  if (!programEnding(run)) fail("the run ended without its ending steps", script);
+  if (const auto code = lastFatalCode(run)) {
     if (*code == FatalCode::IllegalFunctionCall || *code == FatalCode::Overflow || *code == FatalCode::DivisionByZero) {
       fail("the report \"" + std::string(fatalMessage(*code)) + "\"", script);
     }
