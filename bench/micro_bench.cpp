@@ -12,6 +12,7 @@
 #include "services/display.h"
 #include "services/graphics.h"
 #include "services/number_printing.h"
+#include "services/run.h"
 #include "services/text_screen.h"
 
 using namespace velquarin;
@@ -23,14 +24,14 @@ constexpr std::size_t kSurfaceBytes = kWidthPx * kHeightPx;
 constexpr std::size_t kScrollMovedBytes = (kHeightPx - 2 * kCellHeightPx) * kWidthPx;
 constexpr std::size_t kScrollClearedBytes = kCellHeightPx * kWidthPx;
 
-void enterMode12() {
-  resetDisplay();
+void enterMode12(RunState& run) {
   loadProgramFont();
   setScreenMode(run, 12);
 }
 
 void BM_FloorMemsetSurface(benchmark::State& state) {
-  uint8_t* pixels = run.display.pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   uint8_t colour = 0;
   for (auto _ : state) {
     std::memset(pixels, colour++ & 15, kSurfaceBytes);
@@ -40,7 +41,8 @@ void BM_FloorMemsetSurface(benchmark::State& state) {
 BENCHMARK(BM_FloorMemsetSurface);
 
 void BM_FloorMemmoveScroll(benchmark::State& state) {
-  uint8_t* pixels = run.display.pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   for (auto _ : state) {
     std::memmove(pixels, pixels + kScrollClearedBytes, kScrollMovedBytes);
     std::memset(pixels + kScrollMovedBytes, 0, kScrollClearedBytes);
@@ -51,7 +53,8 @@ BENCHMARK(BM_FloorMemmoveScroll);
 
 // The floor the whole screens are judged by: clearing the surface and filling it once.
 void BM_FloorClearAndFill(benchmark::State& state) {
-  uint8_t* pixels = run.display.pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   for (auto _ : state) {
     std::memset(pixels, 0, kSurfaceBytes);
     benchmark::ClobberMemory();
@@ -83,7 +86,8 @@ void BM_PictureText(benchmark::State& state) {
 BENCHMARK(BM_PictureText);
 
 void BM_PlotPoint(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   float x = 0;
   for (auto _ : state) {
     plotPoint(run, x, 240.4f, 15);
@@ -95,7 +99,8 @@ BENCHMARK(BM_PlotPoint);
 
 // Corner to corner: 640 pixels, every one a step in both directions at times.
 void BM_DrawLineDiagonal(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
     drawLine(run, 0, 0, 639, 479);
     benchmark::ClobberMemory();
@@ -105,7 +110,8 @@ BENCHMARK(BM_DrawLineDiagonal);
 
 // A rim line of a small width: starts off the screen and is cut at its edge.
 void BM_DrawLineClipped(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
     drawLine(run, -300, 470, 320, -20);
     benchmark::ClobberMemory();
@@ -114,7 +120,8 @@ void BM_DrawLineClipped(benchmark::State& state) {
 BENCHMARK(BM_DrawLineClipped);
 
 void BM_DrawCircle(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   const float radius = static_cast<float>(state.range(0));
   for (auto _ : state) {
     drawCircle(run, 320, 240, radius, 15);
@@ -125,7 +132,8 @@ BENCHMARK(BM_DrawCircle)->Arg(3)->Arg(200);
 
 // A line ended on the bottom row of the scroll area: rows 1 to 29 move up one text row.
 void BM_ScrollMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
     locate(run, 29, 1);
     printString(run, "", PrintEnd::NewLine);
@@ -135,7 +143,8 @@ void BM_ScrollMode12(benchmark::State& state) {
 BENCHMARK(BM_ScrollMode12);
 
 void BM_ClearScreenMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
     clearScreen(run);
     benchmark::ClobberMemory();
@@ -145,7 +154,8 @@ BENCHMARK(BM_ClearScreenMode12);
 
 // One full text row in mode 12: 80 cells repainted glyph by glyph.
 void BM_PrintRowMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   const std::string row(80, 'W');
   for (auto _ : state) {
     locate(run, 10, 1);
@@ -159,7 +169,7 @@ BENCHMARK(BM_PrintRowMode12);
 // picture changed (a new screen): every row painted in ARGB, text cursor
 // included, into a band of 16 rows that the window hands on to SDL.
 void BM_PaintPicture(benchmark::State& state) {
-  resetDisplay();
+  RunState run;
   loadProgramFont();
   setScreenMode(run, static_cast<int16_t>(state.range(0)));
   for (int16_t row = 1; row < run.display.rows; ++row) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ void stopAtKeyWait(KeyWaitPoint point) {
 }
 
 // Draws the plot of W = 166, p = 1 (mode 12) or the main menu (mode 0) on the display.
-bool drawScreen(int mode) {
+bool drawScreen(RunState& run, int mode) {
   beginRun(run);
   loadProgramFont();
   run.console.inputIsConsole = true;
@@ -72,13 +73,15 @@ std::filesystem::path freshFolder(const std::string& name) {
 
 void BM_Snapshot(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  if (!drawScreen(mode)) {
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) {
     state.SkipWithError("the screen was not drawn");
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
   // The dump folder as the program opens it: each pair written whole, then renamed.
-  auto startIn = [](const std::filesystem::path& folder) {
+  auto startIn = [&run](const std::filesystem::path& folder) {
     auto opened = velquarin::DumpFolder::open(folder);
     if (opened) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
     return opened.ok();
@@ -110,7 +113,9 @@ BENCHMARK(BM_Snapshot)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The bytes of one snapshot of the screen as the program writes them: the PNG, then the text.
 std::vector<std::string> snapshotBytes(int mode) {
-  if (!drawScreen(mode)) return {};
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) return {};
   const auto dir = freshFolder("own" + std::to_string(mode));
   auto opened = velquarin::DumpFolder::open(dir);
   if (!opened) return {};

@@ -330,6 +330,11 @@ int runScreens(RunState& run) {
 }
 
 int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
+  const auto run = std::make_unique<RunState>();
+  return runProgram(options, *run, observer);
+}
+
+int runProgram(const ProgramOptions& options, RunState& run, KeyWaitObserver observer) {
   velquarin::setProcessSignalPolicy();
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
   auto loaded = readPsfFont(fontPath);
@@ -405,18 +410,17 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
 
   // Begun here, before the screens' thread starts: this thread reaches its
   // printer should the screens' thread get stuck (joinScreens).
-  auto run = std::make_unique<RunState>();
-  beginRun(*run);
+  beginRun(run);
   int status = 1;
   auto body = [&] {
     try {
-      status = session(*run, options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
+      status = session(run, options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
     } catch (const std::bad_alloc&) {
       failLine("out of memory");
       status = 1;
     }
   };
-  if (!runOnLargeStack(stackBytes, *run, body)) {
+  if (!runOnLargeStack(stackBytes, run, body)) {
     failLine("cannot reserve " + std::to_string(stackBytes >> 20) +
              " MiB of address space for the screen stack (give less with --nest-stack-mib N)");
     return 1;

@@ -183,7 +183,7 @@ struct ScriptedKey {
 
 class FuzzPresenter : public Presenter {
  public:
-  explicit FuzzPresenter(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+  FuzzPresenter(const RunState& run, std::vector<ScriptedKey> keys) : run_(&run), keys_(std::move(keys)) {}
 
   void present(const Display& shown) override {
     if (shown.cursorRow < 1 || shown.cursorRow > shown.rows || shown.cursorCol < 1 || shown.cursorCol > kTextCols + 1) {
@@ -244,12 +244,13 @@ class FuzzPresenter : public Presenter {
   // the first time the program looks for a key or shows the display.
   void begin() {
     if (before_) return;
-    before_ = std::make_unique<Display>(run.display);
+    before_ = std::make_unique<Display>(run_->display);
     const Cell start{before_->cursorRow, before_->cursorCol};
     if (start.col > kTextCols) fail("the field begins in the full-line state");
     for (int scrolls = 0; scrolls <= 6; ++scrolls) layouts_.push_back(layField(start, before_->rows, scrolls));
   }
 
+  const RunState* run_ = nullptr;
   std::vector<ScriptedKey> keys_;
   std::size_t next_ = 0;
   bool editing_ = true;
@@ -313,11 +314,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   checkKeyModel(keys);
 
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
   beginRun(run);
   setEndingPause(run, EndingPause::None);
   setFont(consoleFont());
   run.console = ConsoleFlags{true, true};
-  FuzzPresenter presenter(std::move(keys));
+  FuzzPresenter presenter(run, std::move(keys));
   startKeyboard(run, KeySource::Window, {}, &presenter);
 
   setScreenMode(run, graphics ? 12 : 0);

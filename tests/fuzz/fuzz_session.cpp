@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -161,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     dup2(consoleOutput, STDOUT_FILENO);
   }
-  const int status = runProgram(options);
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  const int status = runProgram(options, run);
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
 
