@@ -216,6 +216,29 @@ TEST(DesignCommand, APointTableThatCannotBeWrittenLeavesNothingUnderItsName) {
   EXPECT_NE(missing.err.find("no/p.csv: No such file or directory"), std::string::npos) << missing.err;
 }
 
+// The template is drawn into its temporary as it goes: a limit that the first
+// 64 KiB piece of the 80 KB PDF passes and the next does not fails the write
+// partway, and nothing is left, neither the PDF nor the SVG beside it.
+TEST(DesignCommand, ATemplateThatCannotBeWrittenWholeLeavesNothing) {
+  session::Scratch scratch;
+  const std::string pdf = (scratch / "template.pdf").string();
+  const std::string svg = (scratch / "cut.svg").string();
+  const std::vector<std::string> args = {"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--pdf", pdf,
+                                         "--svg", svg};
+  const session::Outcome whole = design(args);
+  ASSERT_EQ(whole.status, 0) << session::describe(whole);
+  const auto pdf_bytes = fs::file_size(pdf);
+  ASSERT_GT(pdf_bytes, 70'000u);
+  fs::remove(pdf);
+  fs::remove(svg);
+  const session::Outcome limited = design(args, session::Output::Pipe, 70'000);
+  EXPECT_EQ(limited.status, 1) << session::describe(limited);
+  EXPECT_TRUE(oneLine(limited.err)) << limited.err;
+  EXPECT_NE(limited.err.find(pdf), std::string::npos) << limited.err;
+  EXPECT_EQ(limited.out, "");
+  EXPECT_TRUE(fs::is_empty(scratch.dir()));
+}
+
 TEST(DesignCommand, PointTableFileBesideTheReport) {
   session::Scratch scratch;
   const std::string name = (scratch / "points.csv").string();
