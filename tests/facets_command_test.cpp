@@ -31,6 +31,8 @@ TEST(FacetsCommand, RefusesBadInputWithOneLineNamingTheOption) {
       {"--facets tile:20", "--facets tile:20: tiles are for a dish"},
       {"--facets petals", "--facets petals: petals are for a dish"},
       {"--facets hexagon:20", "--facets hexagon:20: use strip:W"},
+      {"--dish --facets petals", "--facets petals: stiff petals need their number: add --petals N"},
+      {"--dish --petals 12 --facets petals:20", "--facets petals:20: petals take no size"},
       {"--facets strip", "--facets strip: give the strip's width"},
       {"--facets strip:0", "--facets strip:0: the width must be more than zero"},
       {"--facets strip:2yd", "--facets strip:2yd: unknown unit"},
