@@ -1,6 +1,7 @@
 #include "designer/designer_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "designer/template_print.h"
 
@@ -28,6 +29,34 @@ Gtk::Label& mnemonicLabel(const std::string& text, Gtk::Widget& control) {
   auto* label = Gtk::make_managed<Gtk::Label>(text, true);
   label->set_mnemonic_widget(control);
   return *label;
+}
+
+// Names every control inside a compound one (a choice's button) as the
+// compound is named, so that Tab never lands on a nameless control.
+void nameInside(Gtk::Widget& widget, const Glib::ustring& name) {
+  for (Gtk::Widget* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+    if (child->get_focusable()) nameFor(*child, name);
+    nameInside(*child, name);
+  }
+}
+
+// The wheel over a choice scrolls the fields, as over any other field,
+// rather than changing the choice under the pointer.
+void wheelScrollsPast(Gtk::Widget& choice) {
+  auto scroll = Gtk::EventControllerScroll::create();
+  scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+  scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  scroll->signal_scroll().connect(
+      [&choice](double, double dy) {
+        if (auto* fields = dynamic_cast<Gtk::ScrolledWindow*>(choice.get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+          const Glib::RefPtr<Gtk::Adjustment> along = fields->get_vadjustment();
+          // The step a wheel's notch scrolls a GTK view by.
+          along->set_value(along->get_value() + dy * std::pow(along->get_page_size(), 2.0 / 3.0));
+        }
+        return true;
+      },
+      false);
+  choice.add_controller(scroll);
 }
 
 // "_Focal length" read aloud: "Focal length".
@@ -156,6 +185,8 @@ Gtk::Widget& DesignerWindow::makeFields() {
         for (const std::string& choice : info.choices) row.combo->append(choice, choice);
         row.combo->signal_changed().connect([this, &row] { typed(row); });
         label->set_mnemonic_widget(*row.combo);
+        nameInside(*row.combo, name);
+        wheelScrollsPast(*row.combo);
         control = row.combo;
       } else {
         row.entry = Gtk::make_managed<Gtk::Entry>();
