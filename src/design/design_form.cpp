@@ -291,7 +291,7 @@ Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, c
     case ExportKind::Template: {
       Result<FullSizeTemplate> made = buildFullSizeTemplate(options, numbers);
       if (!made) return made.failure();
-      return std::move(made->pdf);
+      return made->pdf();
     }
     case ExportKind::CutSvg:
     case ExportKind::CutDxf: {
