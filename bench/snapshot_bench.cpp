@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,29 +40,29 @@ void stopAtKeyWait(KeyWaitPoint point) {
 }
 
 // Draws the plot of W = 166, p = 1 (mode 12) or the main menu (mode 0) on the display.
-bool drawScreen(int mode) {
-  beginRun();
+bool drawScreen(RunState& run, int mode) {
+  beginRun(run);
   loadProgramFont();
-  consoleFlags().inputIsConsole = true;
+  run.console.inputIsConsole = true;
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
-  startKeyboard(KeySource::Script, {}, presenter.get());
-  setKeyWaitObserver(stopAtKeyWait);
+  startKeyboard(run, KeySource::Script, {}, presenter.get());
+  setKeyWaitObserver(run, stopAtKeyWait);
   bool drawn = false;
   try {
-    startProgram();
+    startProgram(run);
     if (mode == 12) {
-      parabolaPlot(ConcentratorSpec{166.0f, 1.0f});
+      parabolaPlot(run, ConcentratorSpec{166.0f, 1.0f});
     } else {
-      mainMenu();
+      mainMenu(run);
     }
   } catch (const ScreenDrawn&) {
     drawn = true;
   } catch (const ProgramEnd&) {
   }
   restoreBreakChecking();
-  setKeyWaitObserver(nullptr);
-  startKeyboard(KeySource::None, {}, nullptr);
-  return drawn && display().mode == mode;
+  setKeyWaitObserver(run, nullptr);
+  startKeyboard(run, KeySource::None, {}, nullptr);
+  return drawn && run.display.mode == mode;
 }
 
 std::filesystem::path freshFolder(const std::string& name) {
@@ -73,13 +74,15 @@ std::filesystem::path freshFolder(const std::string& name) {
 
 // The bytes of one snapshot of the screen as the program writes them: the PNG, then the text.
 std::vector<std::string> snapshotBytes(int mode) {
-  if (!drawScreen(mode)) return {};
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) return {};
   const auto dir = freshFolder("own" + std::to_string(mode));
   auto opened = velquarin::DumpFolder::open(dir);
   if (!opened) return {};
-  startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
-  snapshotDisplay();
-  stopSnapshots();
+  startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
+  snapshotDisplay(run);
+  stopSnapshots(run);
   std::vector<std::string> files;
   for (const char* name : {"0001.png", "0001.txt"}) {
     std::ifstream in(dir / name, std::ios::binary);
@@ -151,15 +154,17 @@ void BM_Snapshot(benchmark::State& state) {
     return;
   }
   OwnBytesFloor floor(files);
-  if (!drawScreen(mode)) {
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) {
     state.SkipWithError("the screen was not drawn");
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
   // The dump folder as the program opens it: each pair written whole, then renamed.
-  auto startIn = [](const std::filesystem::path& folder) {
+  auto startIn = [&run](const std::filesystem::path& folder) {
     auto opened = velquarin::DumpFolder::open(folder);
-    if (opened) startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    if (opened) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
     return opened.ok();
   };
   if (!startIn(dir)) {
@@ -171,7 +176,7 @@ void BM_Snapshot(benchmark::State& state) {
   int written = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    snapshotDisplay();
+    snapshotDisplay(run);
     const auto snapped = Clock::now();
     if (!floor.write()) {
       state.SkipWithError("cannot write the snapshot's bytes");
@@ -183,7 +188,7 @@ void BM_Snapshot(benchmark::State& state) {
     state.SetIterationTime(program_s);
     // A folder of thousands of files costs every write more: start again now and then.
     if (++written % 500 == 0) {
-      stopSnapshots();
+      stopSnapshots(run);
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
       startIn(dir);
@@ -191,8 +196,8 @@ void BM_Snapshot(benchmark::State& state) {
     }
   }
   // A run that ended just after starting again has none yet.
-  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay();
-  stopSnapshots();
+  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay(run);
+  stopSnapshots(run);
   state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "0001.png"));
   state.counters["program_us"] = median(program) * 1e6;
   state.counters["floor_us"] = median(floorTimes) * 1e6;
