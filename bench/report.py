@@ -110,6 +110,7 @@ TABLE = [
             ("dish, 2 mrad slope error, its disc", "dish"),
             ("trough, 90 degree rim, its tube", "trough"),
         ],
+        "tiles": "the same dish laid with flat tiles, against it exact, one thread",
     }),
 ]
 
@@ -426,6 +427,14 @@ def optics(r, section):
         row("  the tracer on every core (%s)" % ("-" if cores is None else "%d threads" % cores), mega(every),
             "-" if speed_up is None else "%.1f x" % speed_up,
             judge(speed_up is not None and cores is not None and speed_up >= 0.8 * cores, "speed-up >= 0.8 x cores"))
+
+    exact = rate("BM_OpticsTiles/exact")
+    tiles = rate("BM_OpticsTiles/tiles")
+    count = r.counter("BM_OpticsTiles/tiles", "tiles")
+    print("  %s" % section["tiles"])
+    row("  the exact dish", mega(exact), "1.00 x")
+    row("  %s tiles, found by ring and azimuth" % ("-" if count is None else "%d" % count), mega(tiles),
+        share(tiles, exact), judge(tiles is not None and exact is not None and tiles >= 0.5 * exact, ">= 0.5 x exact"))
 
 
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,

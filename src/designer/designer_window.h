@@ -7,7 +7,10 @@
 
 #include <gtkmm.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "design/design_session.h"
@@ -18,6 +21,8 @@ namespace velquarin::designer {
 class DesignerWindow : public Gtk::ApplicationWindow {
  public:
   explicit DesignerWindow(design::DesignSession& session);
+  // A trace still running is stopped, and waited for.
+  ~DesignerWindow() override;
 
   // Opens a saved design into the window (a file given by the file manager).
   void openDesign(const std::string& path);
@@ -46,8 +51,23 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   void open();
   void print();
   void copyCommand();
-  // Traces the design as --trace does (the window waits for it).
-  void trace();
+
+  // A trace runs on a thread of its own; the window looks at it a few times
+  // a second, to show its progress and, once it ends, its results.
+  struct TraceWorker {
+    std::unique_ptr<design::TraceRun> run;
+    std::atomic<double> share{0.0};
+    std::atomic<bool> finished{false};
+    Status status{Done{}};  // written by the thread before `finished`
+    std::jthread thread;    // declared last: asked to stop and joined first
+  };
+  // The Trace button: starts a trace of the design as it is, or stops the one running.
+  void traceButton();
+  void startTrace();
+  // Stops the running trace (it ends on its own thread and is dropped), saying why.
+  void stopTrace(const std::string& why);
+  bool watchTrace();
+  void showTracing(bool tracing);
 
   design::DesignSession& session_;
   PictureArea picture_;
@@ -55,12 +75,20 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   Gtk::Label problem_;
   Gtk::Label pointer_;
   Gtk::Label status_;
+  Gtk::Picture flux_;
+  Gtk::ProgressBar trace_progress_;
+  Gtk::Label* trace_label_ = nullptr;
+  Gtk::CheckButton* rib_switch_ = nullptr;
+  Gtk::CheckButton* petal_switch_ = nullptr;
   std::vector<FieldRow> rows_;
   std::vector<Glib::RefPtr<Gio::SimpleAction>> design_actions_;  // enabled only for a valid design
   Glib::RefPtr<Gio::SimpleAction> trace_action_;                 // and with the trace switched on too
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
   Glib::RefPtr<Gtk::PageSetup> page_setup_;
   Glib::RefPtr<Gtk::PrintSettings> print_settings_;
+  std::unique_ptr<TraceWorker> tracing_;
+  std::vector<std::unique_ptr<TraceWorker>> stopping_;  // stopped, not yet ended
+  sigc::connection trace_watch_;
   bool updating_ = false;
 };
 

@@ -282,9 +282,9 @@ class Window:
         return None
 
     def status(self):
-        """The last line the window told (written, saved, or why not)."""
+        """The last line the window told (written, saved, traced, or why not)."""
         for node in walk(self.frame):
-            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent )", node.name or ""):
+            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent |Trace stopped|Trace dropped|Traced|Tracing)", node.name or ""):
                 return node.name
         return None
 
