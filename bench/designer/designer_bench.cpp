@@ -49,13 +49,15 @@ void untilPainted(Gtk::Window& window) {
   g_signal_handler_disconnect(clock, handler);
 }
 
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 double shownFirstFrame(Gtk::Window& window) {
   const Clock::time_point start = Clock::now();
   application()->add_window(window);
   window.present();
   while (!window.get_realized()) Glib::MainContext::get_default()->iteration(true);
   untilPainted(window);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return secondsSince(start);
 }
 
 class BareWindow : public Gtk::Window {
@@ -74,6 +76,13 @@ class BareWindow : public Gtk::Window {
   Gtk::DrawingArea area_;
 };
 
+// Runs the main loop until the fields and buttons made after the first frame
+// are shown too.
+void untilComplete(designer::DesignerWindow& window) {
+  while (!window.complete()) Glib::MainContext::get_default()->iteration(true);
+  untilPainted(window);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -84,17 +93,24 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   const std::unique_ptr<design::DesignSession> session = troughSession();
   std::vector<double> floor;
   std::vector<double> window;
+  std::vector<double> made;      // of the window's time, its constructor
+  std::vector<double> complete;  // to every field made and painted, not timed
   for (auto _ : state) {
     {
+      const Clock::time_point start = Clock::now();
       BareWindow bare;
-      floor.push_back(shownFirstFrame(bare));
+      floor.push_back(secondsSince(start) + shownFirstFrame(bare));
       bare.destroy();
     }
     {
+      const Clock::time_point start = Clock::now();
       designer::DesignerWindow shown(*session);
-      const double seconds = shownFirstFrame(shown);
+      made.push_back(secondsSince(start));
+      const double seconds = made.back() + shownFirstFrame(shown);
       window.push_back(seconds);
       state.SetIterationTime(seconds);
+      untilComplete(shown);
+      complete.push_back(secondsSince(start));
       shown.destroy();
     }
     while (Glib::MainContext::get_default()->iteration(false)) {
@@ -103,6 +119,8 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   state.counters["floor_ms"] = median(floor) * 1e3;
   state.counters["window_ms"] = median(window) * 1e3;
   state.counters["x_floor"] = median(window) / median(floor);
+  state.counters["made_ms"] = median(made) * 1e3;
+  state.counters["complete_ms"] = median(complete) * 1e3;
 }
 BENCHMARK(BM_DesignerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -135,6 +153,7 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   const std::unique_ptr<design::DesignSession> session = troughSession();
   designer::DesignerWindow window(*session);
   shownFirstFrame(window);
+  untilComplete(window);
   Gtk::Entry* width = widthEntry(window);
   Gtk::CheckButton* grid = sheetGrid(window);
   if (width == nullptr || grid == nullptr) {

@@ -188,8 +188,9 @@ class Window:
             x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             if y >= 0 and y + height <= frame_height:
                 return
-            # Buttons 4 and 5 are the wheel, up and down, over the fields' pane.
-            pyatspi.Registry.generateMouseEvent(left + 200, top + frame_height // 2, "b5c" if y > 0 else "b4c")
+            # Buttons 4 and 5 are the wheel, up and down, over the fields' labels
+            # (over a choice, the wheel would change it).
+            pyatspi.Registry.generateMouseEvent(left + 40, top + frame_height // 2, "b5c" if y > 0 else "b4c")
             time.sleep(0.05)
 
     def type_into(self, name, text):
