@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -95,24 +96,41 @@ void BM_DesignCsvInProcess(benchmark::State& state) {
 BENCHMARK(BM_DesignCsvInProcess)->Unit(benchmark::kMicrosecond);
 
 // Point tables of about 10^3 to 10^6 rows (x = 0, s, 2s, ... to the rim at
-// 9990 mm, with s = 10, 1, 0.1 and 0.01 mm)
-// written to a file, in the process, as the command writes them (made a piece
-// at a time into the output set's temporary, then renamed), next to the floor
-// of writing the same bytes, made beforehand, to a temporary and renaming it.
-// The command's peak memory at each size, from one run of the real program.
+// 9990 mm, with s = 10, 1, 0.1 and 0.01 mm) written to a file, in the process,
+// as the command writes them (made a piece at a time into the output set's
+// temporary, then renamed), and the floor: writing the same bytes, made
+// beforehand, to a temporary and renaming it. The two take turns in every
+// iteration (the file system's work, a discard of the replaced file's blocks
+// among it, varies with the load), and each keeps its median. The command's
+// peak memory at each size, from one run of the real program.
 std::string stepFor(int64_t rows) { return std::to_string(1e4 / static_cast<double>(rows)) + "mm"; }
 
 std::vector<std::string> tableFileArgs(int64_t rows, const std::string& file) {
   return {"--width", "19980", "--focal", "5000", "--step", stepFor(rows), "--csv", file};
 }
 
+bool writeFloorBytes(const std::string& bytes, const std::string& temporary, const std::string& file) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const bool whole = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return fd >= 0 && ::close(fd) == 0 && whole && ::rename(temporary.c_str(), file.c_str()) == 0;
+}
+
 void BM_PointTableFile(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const auto file = benchFile("table.csv", "");
+  const auto floorFile = benchFile("floor.csv", "");
+  const std::string floorTemporary = floorFile.string() + ".part";
   Result<ParsedDesign> parsed = parseDesignOptions(tableFileArgs(state.range(0), file.string()));
   const DesignOptions& options = parsed->options;
   const Result<DesignNumbers> numbers = designNumbers(options);
   const Parabola parabola = numbers->parabola;
+  // First, while this process is small: a child's peak counts what it was before its exec.
+  const ChildRun run = runChild(programArgs(tableFileArgs(state.range(0), file.string())));
+  const std::string bytes = *pointTableCsv(parabola, options.step_mm, options.unit, options.thickness_mm);
+  std::vector<double> program;
+  std::vector<double> floor;
   for (auto _ : state) {
+    const auto start = Clock::now();
     OutputSet outputs;
     const Status added = outputs.add("--csv", file.string(), [&](const OutputSet::Sink& sink) {
       return writePointTable(parabola, options.step_mm, options.unit, options.thickness_mm, sink);
@@ -121,30 +139,21 @@ void BM_PointTableFile(benchmark::State& state) {
       state.SkipWithError("cannot write the table");
       break;
     }
-  }
-  const ChildRun run = runChild(programArgs(tableFileArgs(state.range(0), file.string())));
-  state.counters["peak_MiB"] = static_cast<double>(run.peakResident_kib) / 1024;
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
-}
-BENCHMARK(BM_PointTableFile)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
-
-void BM_PointTableFloorWrite(benchmark::State& state) {
-  const auto file = benchFile("floor.csv", "");
-  const std::string temporary = file.string() + ".part";
-  Result<ParsedDesign> parsed = parseDesignOptions(tableFileArgs(state.range(0), file.string()));
-  const DesignOptions& options = parsed->options;
-  const Result<DesignNumbers> numbers = designNumbers(options);
-  const std::string bytes = *pointTableCsv(numbers->parabola, options.step_mm, options.unit, options.thickness_mm);
-  for (auto _ : state) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool whole = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (fd < 0 || ::close(fd) != 0 || !whole || ::rename(temporary.c_str(), file.c_str()) != 0) {
-      state.SkipWithError("cannot write the bytes");
+    const auto written = Clock::now();
+    if (!writeFloorBytes(bytes, floorTemporary, floorFile.string())) {
+      state.SkipWithError("cannot write the floor's bytes");
       break;
     }
+    const double program_s = std::chrono::duration<double>(written - start).count();
+    program.push_back(program_s);
+    floor.push_back(std::chrono::duration<double>(Clock::now() - written).count());
+    state.SetIterationTime(program_s);
   }
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["peak_MiB"] = static_cast<double>(run.peakResident_kib) / 1024;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  state.counters["program_ms"] = median(program) * 1e3;
+  state.counters["floor_ms"] = median(floor) * 1e3;
 }
-BENCHMARK(BM_PointTableFloorWrite)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointTableFile)->RangeMultiplier(10)->Range(1000, 1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,8 +93,7 @@ TABLE = [
     }),
     ("pointtable", "Point table (--csv FILE) in the process, by rows: time and the command's peak", {
         "sizes": [1000, 10000, 100000, 1000000],
-        "row": "BM_PointTableFile/%d",
-        "floor": "BM_PointTableFloorWrite/%d",
+        "row": "BM_PointTableFile/%d/",
     }),
     ("outputs", "Full-size outputs: 3 m trough, 90 degree rim, A4", {
         "floor": ("floor: a program that writes as many bytes to 3 files", "BM_TemplateFloorWriteFiles"),
@@ -335,12 +334,15 @@ def design(r, section):
 
 def pointtable(r, section):
     for size in section["sizes"]:
-        key, floor_key = section["row"] % size, section["floor"] % size
-        floor, value = r.time(floor_key), r.time(key)
+        key = section["row"] % size
+        # Medians of the table and of its floor, written in turns in one run.
+        floor_ms, value_ms = r.counter(key, "floor_ms"), r.counter(key, "program_ms")
+        floor = None if floor_ms is None else floor_ms * 1e6
         row("floor: its bytes to a temporary and a rename, %d rows" % size, fmt(floor), "1.00 x")
-        if value is None:
+        if value_ms is None:
             row("the table, %d rows" % size, "-", "", r.missing(key))
             continue
+        value = value_ms * 1e6
         peak = r.counter(key, "peak_MiB")
         row("the table, %d rows (%.0f kB), peak %.1f MiB" % (size, r.counter(key, "bytes") / 1000, peak), fmt(value),
             ratio(value, floor), judge(floor is not None and value <= 3 * floor, "<= 3 x floor"))

@@ -1,10 +1,18 @@
-// The full-size outputs of a 3 m trough with a 90° rim angle on A4 (60
-// sheets): the PDF template, the SVG and the DXF in one run of the real
-// program, against the floor of a program that writes as many bytes to three
-// files (target: well under 200 ms); and the template's PDF alone, made in
-// the process, for itself.
+// The full-size outputs of a 3 m trough with a 90° rim angle on A4: the PDF
+// template, the SVG and the DXF in one run of the real program, against the
+// floor of a program that writes as many bytes to three files (target: well
+// under 200 ms); and the template's PDF alone, made in the process, for
+// itself.
+//
+// The template's own growth: `velquarin design --pdf` for a 3 m and a 30 m
+// trough (22 and 200 sheets, ten times the width), each next to
+// bare_template_pdf drawing the same pages with the same path operations from
+// the program's layout, written out beforehand; time and peak memory of both
+// in the same run (targets: at most 1.0 × the floor, memory flat in the
+// sheets).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +20,8 @@
 #include "bench_support.h"
 #include "design/model/numbers.h"
 #include "design/option_parsing.h"
+#include "design/drawing/sheet_layout.h"
+#include "design/drawing/template_pdf.h"
 #include "design/outputs/full_size_template.h"
 
 using namespace velquarin;
@@ -80,10 +90,123 @@ void BM_TemplatePdfInProcess(benchmark::State& state) {
   for (auto _ : state) {
     const auto made = buildFullSizeTemplate(parsed->options, *numbers);
     if (!made) state.SkipWithError("the template failed");
-    benchmark::DoNotOptimize(made->pdf.data());
+    benchmark::DoNotOptimize(made->pdf()->data());
     state.counters["sheets"] = made->pages.count;
   }
 }
 BENCHMARK(BM_TemplatePdfInProcess)->Unit(benchmark::kMillisecond);
+
+// The two sizes, ten times apart in width.
+std::vector<std::string> growthDesign(int width_m) {
+  return {"--width", std::to_string(width_m) + "m", "--rim-angle", "90", "--paper", "a4", "--max-sheets", "100000"};
+}
+
+// The pages of the design's template as bare_template_pdf reads them (see there).
+std::string floorLayout(const std::vector<std::string>& design) {
+  const auto parsed = parseDesignOptions(design);
+  const auto numbers = designNumbers(parsed->options);
+  const auto paper = templatePaper(parsed->options);
+  TemplateContent content = templateContent(parsed->options, *numbers);
+  const auto covered = planWithCover(parsed->options, *numbers, *paper, content);
+  const TemplatePlan& plan = covered->plan;
+  std::string out;
+  char line[512];
+  const auto put = [&](const char* format, auto... values) {
+    std::snprintf(line, sizeof line, format, values...);
+    out += line;
+  };
+  put("cover %.4f %.4f %zu\n", paper->width_mm, paper->height_mm, content.title_lines.size());
+  for (const std::string& text : content.title_lines) out += text + "\n";
+  const SheetTiling& tiling = plan.drawing;
+  put("sheet %.4f %.4f %.4f\n", tiling.grid.sheet_width_mm, tiling.grid.sheet_height_mm, tiling.settings.margin_mm);
+  put("grid %.4f %d\n", gridPitchMm(content.unit.system), content.unit.system == MeasureSystem::Metric ? 10 : 2);
+  const Parabola& parabola = content.parabola;
+  const double depth_mm = depthMm(parabola), a_mm = parabola.half_width_mm;
+  const RectMm extent = drawingExtent(content);
+  put("line 0 %.4f 0 %.4f 1\n", extent.bottom_mm + 6.0, std::max(depth_mm, parabola.focal_mm) + 6.0);
+  put("line %.4f %.4f %.4f %.4f 1\n", -a_mm, depth_mm, a_mm, depth_mm);
+  for (const Path& path : content.cut_lines) {
+    put("path %zu %.6f %.6f\n", path.segments.size(), path.start.x_mm, path.start.y_mm);
+    for (const Segment& segment : path.segments) {
+      if (segment.kind == SegmentKind::Cubic) {
+        put("C %.6f %.6f %.6f %.6f %.6f %.6f\n", segment.control1.x_mm, segment.control1.y_mm, segment.control2.x_mm,
+            segment.control2.y_mm, segment.end.x_mm, segment.end.y_mm);
+      } else {
+        put("L %.6f %.6f\n", segment.end.x_mm, segment.end.y_mm);
+      }
+    }
+  }
+  put("mark 0 %.4f\nmark %.4f %.4f\nmark %.4f %.4f\n", parabola.focal_mm, a_mm, depth_mm, -a_mm, depth_mm);
+  put("text 3 %.4f focus: %.2f mm from the vertex\n", parabola.focal_mm + 1.5, parabola.focal_mm);
+  put("text 1.5 1.5 vertex\n");
+  put("text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", a_mm - 62.0, depth_mm + 3.5, a_mm,
+      depth_mm);
+  put("text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", -a_mm + 2.0, depth_mm + 3.5, a_mm,
+      depth_mm);
+  put("map %d %d %zu\n", tiling.grid.rows, tiling.grid.columns, plan.drawing_sheets.size());
+  for (const long long index : plan.drawing_sheets) put("%lld\n", index);
+  for (const long long index : plan.drawing_sheets) {
+    const int row = static_cast<int>(index / tiling.grid.columns);
+    const int column = static_cast<int>(index % tiling.grid.columns);
+    const RectMm window = sheetWindow(tiling, row, column);
+    put("page %.6f %.6f %d %d %s\n", window.left_mm, window.top_mm, row, column, sheetLabel(row, column).c_str());
+    const std::vector<PointMm> marks = registrationMarks(tiling, row, column);
+    put("reg %zu\n", marks.size());
+    for (const PointMm& mark : marks) put("%.6f %.6f\n", mark.x_mm, mark.y_mm);
+    const SheetFurniture furniture = templateFurniture(content, plan, SheetSet::Template, row, column);
+    put("bar %.4f %.4f %.4f %.4f %.4f %.4f\n", furniture.bar.left_mm, furniture.bar.top_mm, furniture.bar.right_mm,
+        furniture.bar.bottom_mm, furniture.bar_caption.x_mm, furniture.bar_caption.y_mm);
+    put("label %.4f %.4f %.4f %.4f %.6f %.6f\n", furniture.label_baseline.x_mm, furniture.label_baseline.y_mm,
+        furniture.map.left_mm, furniture.map.top_mm, furniture.map.widthMm() / tiling.grid.columns,
+        (furniture.map.bottom_mm - furniture.map.top_mm) / tiling.grid.rows);
+  }
+  return out;
+}
+
+void reportRun(benchmark::State& state, const ChildRun& run, const fs::path& pdf, long long sheets) {
+  state.counters["peak_kib"] = static_cast<double>(run.peakResident_kib);
+  state.counters["pdf_bytes"] = static_cast<double>(fs::file_size(pdf));
+  state.counters["sheets"] = static_cast<double>(sheets);
+}
+
+long long pagesOf(const std::vector<std::string>& design) {
+  const auto parsed = parseDesignOptions(design);
+  const auto numbers = designNumbers(parsed->options);
+  const auto made = buildFullSizeTemplate(parsed->options, *numbers);
+  return made ? made->pages.count : 0;
+}
+
+// bare_template_pdf drawing the design's pages.
+void BM_TemplateFloorPdf(benchmark::State& state) {
+  const std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
+  const fs::path layout = benchFile("floor-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
+  const fs::path pdf = benchFile("floor-" + std::to_string(state.range(0)) + ".pdf", "");
+  const std::vector<std::string> argv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), pdf.string()};
+  ChildRun run;
+  for (auto _ : state) {
+    run = runChild(argv);
+    if (run.status != 0) state.SkipWithError("the floor program failed");
+    state.SetIterationTime(run.wall_s);
+  }
+  reportRun(state, run, pdf, pagesOf(design));
+}
+BENCHMARK(BM_TemplateFloorPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program writing the same design's template, and nothing else.
+void BM_TemplateCommandPdf(benchmark::State& state) {
+  std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
+  const fs::path pdf = benchFile("template-" + std::to_string(state.range(0)) + ".pdf", "");
+  std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
+  argv.insert(argv.end(), design.begin(), design.end());
+  argv.insert(argv.end(), {"--pdf", pdf.string()});
+  ChildRun run;
+  for (auto _ : state) {
+    run = runChild(argv);
+    if (run.status != 0) state.SkipWithError("the program failed");
+    state.SetIterationTime(run.wall_s);
+  }
+  reportRun(state, run, pdf, pagesOf(design));
+}
+BENCHMARK(BM_TemplateCommandPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -216,6 +216,29 @@ TEST(DesignCommand, APointTableThatCannotBeWrittenLeavesNothingUnderItsName) {
   EXPECT_NE(missing.err.find("no/p.csv: No such file or directory"), std::string::npos) << missing.err;
 }
 
+// The template is drawn into its temporary as it goes: a limit that the first
+// 64 KiB piece of the 80 KB PDF passes and the next does not fails the write
+// partway, and nothing is left, neither the PDF nor the SVG beside it.
+TEST(DesignCommand, ATemplateThatCannotBeWrittenWholeLeavesNothing) {
+  session::Scratch scratch;
+  const std::string pdf = (scratch / "template.pdf").string();
+  const std::string svg = (scratch / "cut.svg").string();
+  const std::vector<std::string> args = {"--width", "3m", "--rim-angle", "90", "--paper", "a4", "--pdf", pdf,
+                                         "--svg", svg};
+  const session::Outcome whole = design(args);
+  ASSERT_EQ(whole.status, 0) << session::describe(whole);
+  const auto pdf_bytes = fs::file_size(pdf);
+  ASSERT_GT(pdf_bytes, 70'000u);
+  fs::remove(pdf);
+  fs::remove(svg);
+  const session::Outcome limited = design(args, session::Output::Pipe, 70'000);
+  EXPECT_EQ(limited.status, 1) << session::describe(limited);
+  EXPECT_TRUE(oneLine(limited.err)) << limited.err;
+  EXPECT_NE(limited.err.find(pdf), std::string::npos) << limited.err;
+  EXPECT_EQ(limited.out, "");
+  EXPECT_TRUE(fs::is_empty(scratch.dir()));
+}
+
 TEST(DesignCommand, PointTableFileBesideTheReport) {
   session::Scratch scratch;
   const std::string name = (scratch / "points.csv").string();
@@ -278,6 +301,54 @@ TEST(DesignPointTable, RowsFromTheVertexToTheRimInEachUnit) {
     for (const auto& [x_mm, y_mm] : rows) {
       EXPECT_NEAR(y_mm, x_mm * x_mm / (4.0 * c.focal_mm), 0.0005 + x_mm / (2.0 * c.focal_mm) * 0.0005);
     }
+  }
+}
+
+// Every number is x, or y = x²/(4F), in the unit, rounded half away from 0
+// to its places (4 for mm, 5 for cm, 6 for in, 7 for m and ft) and written
+// with its trailing zeros and a bare point dropped: here made again from the
+// rounded whole number of the last place, digit by digit, for every row.
+// The steps give every count of places, and the wide trough whole parts of
+// five digits and more.
+TEST(DesignPointTable, EveryNumberIsTheValueRoundedToItsPlaces) {
+  struct Case {
+    double focal_mm;
+    double half_width_mm;
+    double step_mm;
+    Unit unit;
+    int places;
+  };
+  const Case cases[] = {
+      {300.0, 600.0, 0.0537, Unit::Millimetre, 4}, {5000.0, 9990.0, 0.731, Unit::Millimetre, 4},
+      {1500.0, 30000.0, 2.9, Unit::Millimetre, 4}, {250.0, 500.0, 0.0413, Unit::Centimetre, 5},
+      {508.0, 603.25, 0.0409, Unit::Inch, 6},      {1000.0, 1500.0, 0.0571, Unit::Metre, 7},
+      {1219.2, 1219.2, 0.0427, Unit::Foot, 7},     {2000.0, 90000.0, 7.0, Unit::Foot, 7},
+  };
+  auto written = [](double value, int places) {
+    const long long units = std::llround(value * std::pow(10.0, places));
+    std::string fraction = std::to_string(units % static_cast<long long>(std::llround(std::pow(10.0, places))));
+    fraction.insert(0, static_cast<std::size_t>(places) - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    const std::string whole = std::to_string(units / std::llround(std::pow(10.0, places)));
+    return fraction.empty() ? whole : whole + "." + fraction;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(unitName(c.unit));
+    const Parabola parabola{c.focal_mm, c.half_width_mm};
+    Result<std::string> table = pointTableCsv(parabola, c.step_mm, c.unit);
+    ASSERT_TRUE(table) << table.error();
+    std::istringstream in(*table);
+    std::string line;
+    std::getline(in, line);
+    std::size_t rows = 0;
+    while (std::getline(in, line)) {
+      const double x_mm = in.peek() == EOF ? c.half_width_mm : static_cast<double>(rows) * c.step_mm;
+      const std::string want = written(toUnit(x_mm, c.unit), c.places) + "," +
+                               written(toUnit(heightAtMm(parabola, x_mm), c.unit), c.places);
+      ASSERT_EQ(line, want) << "row " << rows;
+      ++rows;
+    }
+    EXPECT_GT(rows, 2000u);
   }
 }
 

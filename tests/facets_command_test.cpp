@@ -1,5 +1,5 @@
 // `velquarin design --facets` as a user runs it: the refusals, the report's
-// strips part, the JSON's `facets` object and the strips traced.
+// strips and tiles parts, the JSON's `facets` object and the facets traced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +31,8 @@ TEST(FacetsCommand, RefusesBadInputWithOneLineNamingTheOption) {
       {"--facets tile:20", "--facets tile:20: tiles are for a dish"},
       {"--facets petals", "--facets petals: petals are for a dish"},
       {"--facets hexagon:20", "--facets hexagon:20: use strip:W"},
+      {"--dish --facets petals", "--facets petals: stiff petals need their number: add --petals N"},
+      {"--dish --petals 12 --facets petals:20", "--facets petals:20: petals take no size"},
       {"--facets strip", "--facets strip: give the strip's width"},
       {"--facets strip:0", "--facets strip:0: the width must be more than zero"},
       {"--facets strip:2yd", "--facets strip:2yd: unknown unit"},
@@ -185,4 +187,92 @@ TEST(FacetsCommand, TheRibsCutFilesAndTemplateTickEveryStripEdgeApartFromTheCut)
   EXPECT_NE(svg.out.find("rgb(100%,0%,0%)", group), std::string::npos);
   EXPECT_EQ(svg.out.find("rgb(100%,0%,0%)"), svg.out.find("rgb(100%,0%,0%)", group));
 }
+
+// The 1 m satellite dish with a 400 mm focus.
+const std::string kDish = "--dish --width 1m --focal 400mm ";
+
+TEST(FacetsCommand, RefusesBadTilesWithOneLineNamingTheOption) {
+  struct Refusal {
+    const char* args;
+    const char* message;
+  };
+  const Refusal cases[] = {
+      {"--facets tile:708mm", "--facets: a tile wider than the aperture"},
+      {"--facets tile", "--facets tile: give the tile's side"},
+      {"--facets tile:0", "--facets tile:0: the side must be more than zero"},
+      {"--facets tile:0.4mm", "--facets: more than 1000000 tiles"},
+      {"--facets tile:20 --tile-gap -1", "--tile-gap -1: must not be negative"},
+      {"--facets tile:20 --tile-gap 20", "--tile-gap 20: must be smaller than the tile"},
+      {"--tile-gap 1", "--tile-gap 1: is for tiles"},
+      {"--facets tile:20 --receiver tube:30", "--receiver tube:30: a tube is for a trough"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.args);
+    expectRefusal(design(kDish + c.args), c.message);
+  }
+  expectRefusal(design("--width 1.2m --focal 300 --facets strip:50 --tile-gap 1"), "--tile-gap 1: is for tiles");
+  // The largest tile whose corners stay within the rim is taken.
+  EXPECT_EQ(design(kDish + "--facets tile:707mm").status, 0);
+}
+
+TEST(FacetsCommand, TheReportGivesTheTilesRingsCatchAllDiscAndTheAdvice) {
+  const session::Outcome outcome = design(kDish + "--facets tile:25mm --receiver disc:40mm");
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  for (const char* line : {"Square tiles, 25.00 mm a side, 1.00 mm apart\n",
+                           "  Tiles                                 1145 (in 20 rings)\n",
+                           "  Fill factor                         0.8350 (of the aperture, seen along the axis)\n",
+                           "  Catch-all disc                       62.36 mm (every ray, pillbox 4.65 mrad)\n",
+                           "  Advice                      tiles up to 13.00 mm keep every ray on a 40.00\n",
+                           "       0              0.00       1\n", "       1             31.17       4\n",
+                           "      19            481.15     113\n"}) {
+    EXPECT_NE(outcome.out.find(line), std::string::npos) << line << outcome.out;
+  }
+  // Gaps of 0 pack another ring in; a point sun leaves the tiles' own images.
+  const session::Outcome packed = design(kDish + "--facets tile:25mm --tile-gap 0 --trace --rays 1000 --sun pillbox:0");
+  EXPECT_NE(packed.out.find("25.00 mm a side, 0.00 mm apart"), std::string::npos) << packed.out;
+  EXPECT_NE(packed.out.find("(in 21 rings)"), std::string::npos) << packed.out;
+  EXPECT_NE(packed.out.find("(every ray, pillbox 0.00 mrad)"), std::string::npos) << packed.out;
+}
+
+TEST(FacetsCommand, TheJsonHoldsTheTilesInTheOutputUnit) {
+  const session::Outcome outcome = design(kDish + "--unit cm --json --facets tile:25mm --tile-gap 0.5mm");
+  ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+  const json facets = json::parse(outcome.out).at("facets");
+  EXPECT_EQ(facets["kind"], "tile");
+  EXPECT_DOUBLE_EQ(facets["size"].get<double>(), 2.5);
+  EXPECT_DOUBLE_EQ(facets["gap"].get<double>(), 0.05);
+  EXPECT_TRUE(facets["focal_line_height"].is_null());
+  const json& table = facets["table"];
+  int count = 0;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    EXPECT_EQ(table[k]["ring"], k);
+    count += table[k]["tiles"].get<int>();
+  }
+  EXPECT_EQ(facets["count"], count);
+  EXPECT_EQ(table[0]["radius"], 0.0);
+  EXPECT_EQ(table[0]["tiles"], 1);
+  EXPECT_GT(facets["fill_factor"].get<double>(), 0.835);
+  EXPECT_LT(facets["fill_factor"].get<double>(), 1.0);
+  EXPECT_GT(facets["catch_all_size"].get<double>(), 6.0);
+  EXPECT_LT(facets["catch_all_size"].get<double>(), 6.5);
+}
+
+TEST(FacetsCommand, TheTraceUsesTheTilesAndTheirFillFactor) {
+  const std::string run = kDish + "--json --trace --rays 50000 --receiver disc:70mm ";
+  const json exact = json::parse(design(run).out);
+  const json tiles = json::parse(design(run + "--facets tile:25mm").out);
+  ASSERT_FALSE(tiles["optics"].is_null());
+  // The 70 mm disc is wider than the tiles' catch-all disc: the gaps alone cost.
+  EXPECT_EQ(tiles["optics"]["intercept_factor"], 1.0);
+  const double fill = tiles["facets"]["fill_factor"].get<double>();
+  const double shading = tiles["optics"]["shading"].get<double>();
+  EXPECT_NEAR(tiles["optics"]["optical_efficiency"].get<double>(), fill * (1.0 - shading), 1e-12);
+  EXPECT_NEAR(tiles["optics"]["power_w"].get<double>() / exact["optics"]["power_w"].get<double>(), fill, 0.01);
+  // The best plane is found for tiles too, near the focal plane.
+  const json best = json::parse(design(kDish + "--json --trace --rays 20000 --receiver disc:40mm --facets tile:25mm "
+                                               "--receiver-shift best").out);
+  ASSERT_FALSE(best["optics"].is_null());
+  EXPECT_LT(std::abs(best["optics"]["receiver"]["shift"].get<double>()), 20.0);
+}
+
 }  // namespace

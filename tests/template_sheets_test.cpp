@@ -335,6 +335,34 @@ TEST(TemplateCover, TheSameOptionsGiveTheSameBytes) {
   EXPECT_TRUE(first == second);
 }
 
+// The PDF goes to its sink in pieces as it is drawn, the same bytes as in
+// memory; the sink's first failure ends the drawing and is what comes back.
+TEST(TemplateSheets, ThePdfIsHandedOutInPiecesUntilTheSinkFails) {
+  Laid laid = layOut({"--width", "3m", "--rim-angle", "90", "--paper", "a4"});
+  // Dated, so that the clock changes no byte between the two.
+  laid.content.created_utc = "2026-12-25T12:00:00Z";
+  const std::string in_memory = *renderTemplatePdf(laid.content, laid.plan);
+  std::string streamed;
+  int pieces = 0;
+  const Status whole = writeTemplatePdf(laid.content, laid.plan, [&](std::string_view piece) -> Status {
+    ++pieces;
+    streamed.append(piece);
+    return Done{};
+  });
+  ASSERT_TRUE(whole.ok());
+  EXPECT_GT(pieces, 1);
+  EXPECT_TRUE(streamed == in_memory);
+
+  int calls = 0;
+  const Status failed = writeTemplatePdf(laid.content, laid.plan, [&](std::string_view) -> Status {
+    if (++calls == 1) return Done{};
+    return Failure{"cannot write t.pdf: File too large"};
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "cannot write t.pdf: File too large");
+  EXPECT_EQ(calls, 2);
+}
+
 // A deep trough's focus lies between its branches, on a sheet with nothing
 // to cut: the highest printed sheet with the vertex gives it as a line up
 // the axis from the vertex, with its distance. Where the focus is on a

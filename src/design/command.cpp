@@ -183,12 +183,24 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     Result<FullSizeTemplate> made = buildFullSizeTemplate(options, *numbers, *paper);
     if (!made) return usageError(made.error());
     pages = made->pages;
-    if (options.pdf_file) {
-      if (Status added = outputs.add("--pdf " + *options.pdf_file, *options.pdf_file, made->pdf); !added) {
-        return usageError(added.error());
-      }
-    }
     full_size = std::move(*made);
+  }
+  // A template that is printed is drawn once, in memory, for the printer and
+  // the file; one that is only written is drawn into its file as it goes.
+  std::optional<std::string> printed_pdf;
+  if (options.print_destination) {
+    Result<std::string> pdf = full_size->pdf();
+    if (!pdf) return usageError(pdf.error());
+    printed_pdf = std::move(*pdf);
+  }
+  if (options.pdf_file) {
+    const std::string label = "--pdf " + *options.pdf_file;
+    Status added = printed_pdf ? outputs.add(label, *options.pdf_file, *printed_pdf)
+                               : outputs.add(label, *options.pdf_file,
+                                             OutputSet::Source([drawn = *full_size](const OutputSet::Sink& sink) {
+                                               return drawn.writePdf(sink);
+                                             }));
+    if (!added) return usageError(added.error());
   }
 
   std::optional<optics::TraceResults> traced;
@@ -241,7 +253,7 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // printing system is waited on, its own handling of the ending signals holds.
   if (options.print_destination) {
     on_signals.reset();
-    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, full_size->pdf, full_size->paper,
+    const Result<PrintedJob> printed = printer.printPdf(*options.print_destination, *printed_pdf, full_size->paper,
                                                         "velquarin design: full-size template");
     if (!printed) {
       complain(printed.error());

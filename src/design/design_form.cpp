@@ -33,6 +33,7 @@ const std::vector<FieldInfo> kFields = {
     {"--error", "Optical _error", FieldKind::Number, FieldRole::Option, {}, "Design", "mrad"},
     {"--petals", "_Petals", FieldKind::Count, FieldRole::Option, {}, "Design", ""},
     {"--facets", "Mirror as b_uilt", FieldKind::Text, FieldRole::Option, {}, "Design", ""},
+    {"--tile-gap", "Tile _gap", FieldKind::Length, FieldRole::Option, {}, "Design", ""},
     {"--step", "Point table _step", FieldKind::Length, FieldRole::Option, {}, "Point table", ""},
     {"--paper", "_Paper", FieldKind::Text, FieldRole::Option, {}, "Template", ""},
     {"--margin", "_Margin", FieldKind::Length, FieldRole::Option, {}, "Template", ""},
@@ -282,7 +283,7 @@ Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, c
     case ExportKind::Template: {
       Result<FullSizeTemplate> made = buildFullSizeTemplate(options, numbers);
       if (!made) return made.failure();
-      return std::move(made->pdf);
+      return made->pdf();
     }
     case ExportKind::CutSvg:
     case ExportKind::CutDxf: {

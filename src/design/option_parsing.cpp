@@ -101,8 +101,9 @@ struct Parser {
     addText("--length", "L", "The trough's length, for its areas (length; default none: no areas)");
     addText("--error", "MRAD", "Optical error, a half-angle added to the sun's 4.65 mrad (milliradians, default 0)");
     addText("--petals", "N", "Dish only: made of N flat petals (gores), N at least 3 (default none)");
-    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs (default none: the exact curve)");
-    for (const char* name : {"--length", "--error", "--petals", "--facets"}) options[name]->group(design);
+    addText("--facets", "KIND:SIZE", "The mirror as built: strip:W, flat strips of width W on a trough's ribs; tile:S, square flat tiles of side S on a dish; petals, a dish's --petals N stiff across (default none: the exact curve)");
+    addText("--tile-gap", "G", "With tile:S, the least gap between tiles seen along the axis (length, 0 or more and under S, default 1 mm)");
+    for (const char* name : {"--length", "--error", "--petals", "--facets", "--tile-gap"}) options[name]->group(design);
 
     const std::string report = "The report and the point table";
     addFlag("--json", raw.json, "The report as one JSON object (default: the text report)")->group(report);
@@ -415,30 +416,42 @@ void readBuildList(const Parser& parser, OptionReader& read, DesignOptions& opti
 }
 
 void readFacets(const Parser& parser, OptionReader& read, DesignOptions& options) {
-  if (!parser.given("--facets")) return;
-  const std::string& text = parser.value("--facets");
+  const std::string text = parser.given("--facets") ? parser.value("--facets") : "";
   const std::size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
-  if (kind == "tile" || kind == "petals") {
-    if (options.shape == Shape::Trough) {
-      read.refuse("--facets", std::string(kind == "tile" ? "tiles are" : "petals are") + " for a dish (a trough takes strip:W)");
+  const std::optional<double> gap_mm = read.length("--tile-gap", Allowed::ZeroOrMore);
+  if (parser.given("--tile-gap") && kind != "tile") read.refuse("--tile-gap", "is for tiles (add --facets tile:S)");
+  if (!parser.given("--facets")) return;
+  const bool dish_kind = kind == "tile" || kind == "petals";
+  if (dish_kind && options.shape == Shape::Trough) {
+    read.refuse("--facets", std::string(kind == "tile" ? "tiles are" : "petals are") + " for a dish (a trough takes strip:W)");
+  } else if (kind == "petals") {
+    if (colon != std::string::npos) {
+      read.refuse("--facets", "petals take no size (their number is --petals N)");
+    } else if (!options.petals) {
+      read.refuse("--facets", "stiff petals need their number: add --petals N");
     } else {
-      read.refuse("--facets", "only strips (strip:W, for a trough) are built so far");
+      options.facets = FacetChoice{FacetKind::Petals, 0.0, 0.0};
     }
-  } else if (kind != "strip") {
-    read.refuse("--facets", "use strip:W (trough)");
-  } else if (options.shape == Shape::Dish) {
+  } else if (kind != "strip" && kind != "tile") {
+    read.refuse("--facets", "use strip:W (trough), tile:S or petals (dish)");
+  } else if (kind == "strip" && options.shape == Shape::Dish) {
     read.refuse("--facets", "a strip is for a trough (add --trough)");
   } else if (colon == std::string::npos) {
-    read.refuse("--facets", "give the strip's width after the kind, e.g. strip:50mm");
+    read.refuse("--facets", kind == "strip" ? "give the strip's width after the kind, e.g. strip:50mm"
+                                            : "give the tile's side after the kind, e.g. tile:20mm");
   } else {
     Result<double> size_mm = parseLengthMm(std::string_view(text).substr(colon + 1), read.unit());
     if (!size_mm) {
       read.refuse("--facets", size_mm.error());
     } else if (!(*size_mm > 0.0)) {
-      read.refuse("--facets", "the width must be more than zero");
-    } else {
+      read.refuse("--facets", kind == "strip" ? "the width must be more than zero" : "the side must be more than zero");
+    } else if (kind == "strip") {
       options.facets = FacetChoice{FacetKind::Strip, *size_mm};
+    } else if (gap_mm && !(*gap_mm < *size_mm)) {
+      read.refuse("--tile-gap", "must be smaller than the tile");
+    } else {
+      options.facets = FacetChoice{FacetKind::Tile, *size_mm, gap_mm.value_or(kDefaultTileGapMm)};
     }
   }
 }

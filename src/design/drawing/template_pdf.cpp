@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace velquarin::design {
 
@@ -328,11 +330,6 @@ void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<lon
   cairo_fill(cr);
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Points every millimetre or so along a path, in the drawing's frame.
 std::vector<PointMm> pathPoints(const Path& path) {
   std::vector<PointMm> points;
@@ -440,24 +437,96 @@ DrawnShapes petalShapes(const PetalSheets& petals) {
   return shapes;
 }
 
-// What one sheet draws: the set's shapes, its registration marks, and the
-// focus dimension when it carries it.
-DrawnShapes sheetShapes(const DrawnShapes& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
-                        SheetSet set, int row, int column) {
-  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+// The part of the drawing's frame near sheet (row, column): its window and a
+// mark's size round it.
+RectMm nearSheet(const SheetTiling& tiling, int row, int column) {
   RectMm near = sheetWindow(tiling, row, column);
   near.left_mm -= kMarkMm;
   near.right_mm += kMarkMm;
   near.top_mm += kMarkMm;
   near.bottom_mm -= kMarkMm;
+  return near;
+}
+
+// A set's shapes with their stretches of line sorted by the printed sheet
+// they come near, as two-point lines in the order drawn: each sheet then looks
+// only at its own, not at every point of the set.
+struct ShapesBySheet {
   DrawnShapes shapes;
-  for (const std::vector<PointMm>& line : set_shapes.lines) {
-    // Only the stretches near the sheet, as two-point lines.
+  std::unordered_map<long long, std::vector<std::vector<PointMm>>> near_lines;  // by row-major index
+};
+
+ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const std::vector<long long>& kept) {
+  ShapesBySheet sorted;
+  for (const long long index : kept) sorted.near_lines[index];
+  const SheetGrid& grid = tiling.grid;
+  const double overlap_mm = tiling.settings.overlap_mm;
+  // The columns (rows) whose near part reaches a span of x (y), one more
+  // either way for the rounding; the exact test below decides.
+  const auto span = [](double low, double high, int count) {
+    const double first = std::floor(low) - 1.0;
+    const double last = std::ceil(high) + 1.0;
+    return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
+                     static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
+  };
+  const auto take = [&](long long index, const PointMm& from, const PointMm& to) {
+    const int row = static_cast<int>(index / grid.columns);
+    const int column = static_cast<int>(index % grid.columns);
+    if (segmentMeetsRect(from, to, nearSheet(tiling, row, column))) sorted.near_lines[index].push_back({from, to});
+  };
+  for (const std::vector<PointMm>& line : shapes.lines) {
     for (size_t i = 0; i + 1 < line.size(); ++i) {
-      if (segmentMeetsRect(line[i], line[i + 1], near)) shapes.lines.push_back({line[i], line[i + 1]});
+      const PointMm& from = line[i];
+      const PointMm& to = line[i + 1];
+      const double low_x = std::min(from.x_mm, to.x_mm), high_x = std::max(from.x_mm, to.x_mm);
+      const double low_y = std::min(from.y_mm, to.y_mm), high_y = std::max(from.y_mm, to.y_mm);
+      if (!std::isfinite(low_x + high_x + low_y + high_y)) {
+        for (const long long index : kept) take(index, from, to);
+        continue;
+      }
+      const auto [first_column, last_column] =
+          span((low_x - tiling.covered.left_mm - tiling.step_x_mm - overlap_mm - kMarkMm) / tiling.step_x_mm,
+               (high_x - tiling.covered.left_mm + kMarkMm) / tiling.step_x_mm, grid.columns);
+      const auto [first_row, last_row] =
+          span((tiling.covered.top_mm - high_y - tiling.step_y_mm - overlap_mm - kMarkMm) / tiling.step_y_mm,
+               (tiling.covered.top_mm - low_y + kMarkMm) / tiling.step_y_mm, grid.rows);
+      // A stretch over more sheets than are printed looks at the printed ones.
+      const double reach = static_cast<double>(last_row - first_row + 1) * static_cast<double>(last_column - first_column + 1);
+      if (reach > static_cast<double>(kept.size())) {
+        for (const long long index : kept) take(index, from, to);
+        continue;
+      }
+      for (long long row = first_row; row <= last_row; ++row) {
+        for (long long column = first_column; column <= last_column; ++column) {
+          const long long index = row * grid.columns + column;
+          if (sorted.near_lines.count(index) != 0) take(index, from, to);
+        }
+      }
     }
   }
-  shapes.boxes = set_shapes.boxes;
+  sorted.shapes = std::move(shapes);
+  return sorted;
+}
+
+// What one sheet draws: the set's shapes, its registration marks, and the
+// focus dimension when it carries it.
+DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
+                        SheetSet set, int row, int column) {
+  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+  DrawnShapes shapes;
+  // Only the stretches near the sheet.
+  const long long sheet = static_cast<long long>(row) * tiling.grid.columns + column;
+  if (const auto near = set_shapes.near_lines.find(sheet); near != set_shapes.near_lines.end()) {
+    shapes.lines = near->second;
+  } else {
+    const RectMm near_rect = nearSheet(tiling, row, column);
+    for (const std::vector<PointMm>& line : set_shapes.shapes.lines) {
+      for (size_t i = 0; i + 1 < line.size(); ++i) {
+        if (segmentMeetsRect(line[i], line[i + 1], near_rect)) shapes.lines.push_back({line[i], line[i + 1]});
+      }
+    }
+  }
+  shapes.boxes = set_shapes.shapes.boxes;
   const double mark_mm = std::min(kMarkMm, 0.8 * tiling.settings.overlap_mm);
   for (const PointMm& mark : registrationMarks(tiling, row, column)) shapes.boxes.push_back(boxAround(mark, mark_mm / 2.0));
   const long long index = static_cast<long long>(row) * tiling.grid.columns + column;
@@ -976,10 +1045,11 @@ int coverPages(const TemplateContent& content, const TemplatePlan& plan) {
 SheetFurniture templateFurniture(const TemplateContent& content, const TemplatePlan& plan, SheetSet set, int row,
                                  int column) {
   if (set == SheetSet::Petal && content.petals && plan.petals) {
+    const ShapesBySheet shapes{petalShapes(*content.petals), {}};
     return furnitureAmong(*plan.petals, row, column, content.unit.system,
-                          sheetShapes(petalShapes(*content.petals), content, plan, set, row, column));
+                          sheetShapes(shapes, content, plan, set, row, column));
   }
-  const DrawnShapes shapes = templateShapes(content, drawingExtent(content));
+  const ShapesBySheet shapes{templateShapes(content, drawingExtent(content)), {}};
   return furnitureAmong(plan.drawing, row, column, content.unit.system,
                         sheetShapes(shapes, content, plan, SheetSet::Template, row, column));
 }
@@ -991,8 +1061,8 @@ struct TemplatePages::Prepared {
   CoverWords words;
   double cover_text_mm = 0.0;
   RectMm extent{};
-  DrawnShapes shapes;
-  std::optional<DrawnShapes> petal_shapes;
+  ShapesBySheet shapes;
+  std::optional<ShapesBySheet> petal_shapes;
 };
 
 TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
@@ -1005,8 +1075,10 @@ TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan&
   prepared->cover_text_mm =
       coverTextSize(content, plan, prepared->words, prepared->cover_width_mm, prepared->cover_height_mm);
   prepared->extent = drawingExtent(content);
-  prepared->shapes = templateShapes(content, prepared->extent);
-  if (content.petals && plan.petals) prepared->petal_shapes = petalShapes(*content.petals);
+  prepared->shapes = shapesBySheet(templateShapes(content, prepared->extent), plan.drawing, plan.drawing_sheets);
+  if (content.petals && plan.petals) {
+    prepared->petal_shapes = shapesBySheet(petalShapes(*content.petals), *plan.petals, plan.petal_sheets);
+  }
   prepared_ = std::move(prepared);
 }
 
@@ -1100,12 +1172,42 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
   }
 }
 
-Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
-  std::string bytes;
+namespace {
+
+// Where cairo's bytes go: gathered into pieces of 64 KiB for the sink (cairo
+// writes a few bytes at a time), until the sink first fails.
+class SinkBuffer {
+ public:
+  explicit SinkBuffer(const PdfSink& sink) : sink_(sink) { buffer_.reserve(kPieceBytes); }
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto& to = *static_cast<SinkBuffer*>(closure);
+    if (!to.status_) return CAIRO_STATUS_WRITE_ERROR;
+    to.buffer_.append(reinterpret_cast<const char*>(data), length);
+    if (to.buffer_.size() >= kPieceBytes) to.flush();
+    return to.status_ ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+  void flush() {
+    if (status_ && !buffer_.empty()) status_ = sink_(buffer_);
+    buffer_.clear();
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+  const PdfSink& sink_;
+  std::string buffer_;
+  Status status_ = Done{};
+};
+
+}  // namespace
+
+Status writeTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, const PdfSink& sink,
+                        TemplateParts parts) {
+  SinkBuffer buffer(sink);
   const TemplatePages pages(content, plan, parts);
   const SheetSize cover = pages.size(0);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_pdf_surface_create_for_stream(appendBytes, &bytes, cover.width_mm * kPointsPerMm,
+      cairo_pdf_surface_create_for_stream(SinkBuffer::write, &buffer, cover.width_mm * kPointsPerMm,
                                           cover.height_mm * kPointsPerMm),
       cairo_surface_destroy);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Full-size parabola template");
@@ -1113,7 +1215,7 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
   if (!content.created_utc.empty()) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, content.created_utc.c_str());
   }
-  for (long long page = 0; page < pages.count(); ++page) {
+  for (long long page = 0; page < pages.count() && buffer.status(); ++page) {
     if (page > 0) {
       const SheetSize size = pages.size(page);
       cairo_pdf_surface_set_size(surface.get(), size.width_mm * kPointsPerMm, size.height_mm * kPointsPerMm);
@@ -1125,9 +1227,24 @@ Result<std::string> renderTemplatePdf(const TemplateContent& content, const Temp
     cairo_destroy(cr);
   }
   cairo_surface_finish(surface.get());
+  buffer.flush();
+  if (!buffer.status()) return buffer.status();
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
     return Failure{std::string("--pdf: cairo could not write the PDF: ") + cairo_status_to_string(status)};
   }
+  return Done{};
+}
+
+Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts) {
+  std::string bytes;
+  const Status written = writeTemplatePdf(
+      content, plan,
+      [&bytes](std::string_view piece) -> Status {
+        bytes.append(piece);
+        return Done{};
+      },
+      parts);
+  if (!written) return written.failure();
   return bytes;
 }
 

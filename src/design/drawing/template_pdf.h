@@ -6,9 +6,11 @@
 // printed; the others are left out, and the rest keep their names.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "design/drawing/sheet_layout.h"
@@ -139,7 +141,14 @@ struct OverviewMarks {
 void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
                           const OverviewMarks& marks);
 
-// The whole PDF, in memory: the cover, then the sheets printed in order.
+// The PDF handed to `sink` a piece at a time as cairo writes it: the cover,
+// then the sheets printed in order. The first failure of the sink stops the
+// drawing and is returned.
+using PdfSink = std::function<Status(std::string_view)>;
+Status writeTemplatePdf(const TemplateContent& content, const TemplatePlan& plan, const PdfSink& sink,
+                        TemplateParts parts = TemplateParts::Whole);
+
+// The whole PDF, in memory.
 Result<std::string> renderTemplatePdf(const TemplateContent& content, const TemplatePlan& plan,
                                       TemplateParts parts = TemplateParts::Whole);
 

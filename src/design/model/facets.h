@@ -2,7 +2,8 @@
 // strips of one width resting edge to edge on a trough's ribs. Each strip is a
 // chord of the curve: the centre one spans x = ±W/2 over the vertex, the rest
 // go outward, each a chord of length W between consecutive edge points, and
-// the outermost one on each side ends at the rim, narrower.
+// the outermost one on each side ends at the rim, narrower. And square flat
+// tiles on a dish, each tangent to the paraboloid at its centre, laid in rings.
 #pragma once
 
 #include <optional>
@@ -13,11 +14,17 @@
 
 namespace velquarin::design {
 
-// `--facets strip:W`; tiles and petals are for a dish.
-enum class FacetKind { Strip };
+// `--facets strip:W` for a trough, `--facets tile:S` (with `--tile-gap`) for a
+// dish, and `--facets petals` for a dish with `--petals N`, each petal stiff across.
+enum class FacetKind { Strip, Tile, Petals };
+
+// `--tile-gap`'s default.
+inline constexpr double kDefaultTileGapMm = 1.0;
+
 struct FacetChoice {
   FacetKind kind = FacetKind::Strip;
-  double size_mm = 0.0;  // the strip's width
+  double size_mm = 0.0;  // the strip's width or the tile's side; none for petals
+  double gap_mm = kDefaultTileGapMm;  // between tiles, seen along the axis
 };
 
 struct StripEdge {
@@ -51,6 +58,21 @@ double stripCatchAllTubeMm(const Parabola& parabola, const StripLayout& layout, 
 // none when even those miss it.
 std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube_mm, double sun_half_angle_rad);
 
+// A dish's petals as cut: gores, which follow the dish both along and across
+// (today's petal), or stiff petals, each a parabolic cylinder straight across
+// whose edges, the seams at ±π/N from its centre line, lie on the paraboloid.
+enum class PetalForm { Gore, Stiff };
+
+// A stiff petal's centre line is the parabola z = u²/(4f·cos²(π/N)), u along
+// it seen along the axis; its focal line lies at that focal length, f·cos²(π/N).
+double stiffPetalFocalMm(double focal_mm, int petals);
+
+// The stiff petal laid flat: its half-width where the centre line is at
+// plan distance u from the axis (0 ≤ u ≤ a). The petal is flat across, so
+// this is its half-width seen along the axis: u·tan(π/N) out to the rim
+// circle at u = a·cos(π/N), then √(a² − u²) to the tip at u = a.
+double stiffPetalHalfWidthMm(double half_width_mm, int petals, double u_mm);
+
 // How long a strip edge's tick is, across the curve, centred on it.
 inline constexpr double kStripTickMm = 10.0;
 
@@ -60,5 +82,54 @@ enum class TickSides { Both, RightHalf };
 // A short straight tick across the curve at every strip edge, along the
 // curve's normal there, in the design's own frame: where each strip is glued.
 std::vector<Path> stripTickPaths(const Parabola& parabola, const StripLayout& layout, TickSides sides);
+
+// One ring of tiles. Seen along the axis a tile whose centre is at plan
+// radius x is a rectangle S·cosβ(x) by S, β the surface's slope angle there.
+struct TileRing {
+  double inner_mm = 0.0;   // plan radius of the tiles' inner sides (0 for ring 0)
+  double centre_mm = 0.0;  // plan radius of the tiles' centres
+  double outer_mm = 0.0;   // plan radius of their outer corners
+  double cos_slope = 1.0;  // cosβ at the centres
+  int tiles = 0;           // at azimuths 2πj/tiles
+};
+
+struct TileLayout {
+  double side_mm = 0.0;
+  double gap_mm = 0.0;
+  int count = 0;
+  double fill_factor = 0.0;  // the share of the aperture the tiles cover, seen along the axis
+  std::vector<TileRing> rings;  // ring 0 the one tile at the vertex, its sides along x and y
+};
+
+// The most tiles a dish is laid with: far more than any builder glues.
+inline constexpr long long kMostTiles = 1000000;
+
+// The rings of tiles of side S at least G apart (seen along the axis): ring
+// 0 at the vertex; ring k's inner sides at the previous ring's outermost
+// corner + G, its centres at the x where x − (S/2)·cosβ(x) is that radius,
+// ⌊2π·r_k/(S + G)⌋ tiles; rings laid while their outer corners are within
+// the rim. S is more than zero with S·√2 at most the aperture, 0 ≤ G < S.
+TileLayout tileLayout(const Parabola& parabola, double side_mm, double gap_mm);
+
+// The smallest side whose tiles are no more than kMostTiles: seen along the
+// axis the tiles do not overlap and each covers at least S²·cosβ at the rim.
+double smallestTileSideMm(const Parabola& parabola);
+
+// The diameter of the smallest disc in the focal plane, centred on the axis,
+// that catches every ray the tiles reflect of a sun of half-angle δ and no
+// other error; none when some reflected ray never reaches the plane. Exact:
+// for one direction the reflected rays of a flat tile are parallel, so their
+// hit point is linear in the point on the tile and the farthest is at a
+// corner; over the sun's cone the farthest lies on its edge, searched along
+// it. The tiles of a ring are turns of one another about the axis, so one
+// tile stands for its ring.
+std::optional<double> tileCatchAllDiscMm(const Parabola& parabola, const TileLayout& layout,
+                                         double sun_half_angle_rad);
+
+// The widest tile, in whole millimetres, whose catch-all disc is within a
+// disc of `disc_mm` with gaps of `gap_mm`: at least 1 mm, more than the gap
+// and no smaller than kMostTiles allow; none when even that misses it.
+std::optional<double> widestTileForDiscMm(const Parabola& parabola, double gap_mm, double disc_mm,
+                                          double sun_half_angle_rad);
 
 }  // namespace velquarin::design

@@ -113,7 +113,20 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     // With a hole, a petal starts at its edge.
     const double inner_mm = arcLengthFromVertexMm(n.parabola, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
     n.petals = Petals{*options.petals, rimArcLengthMm(a, f, tan_half) - inner_mm, 2.0 * kPi * a / *options.petals,
-                      options.hole_diameter_mm.has_value()};
+                      options.hole_diameter_mm.has_value(), PetalForm::Gore, std::nullopt, std::nullopt};
+    if (options.facets && options.facets->kind == FacetKind::Petals) {
+      // Stiff across: the length is along the centre line, a parabola of the focal lines' focal length.
+      Petals& petals = *n.petals;
+      petals.form = PetalForm::Stiff;
+      const double line_f = stiffPetalFocalMm(f, petals.count);
+      const Parabola centre_line{line_f, a};
+      petals.length_mm = arcLengthFromVertexMm(centre_line, a) -
+                         arcLengthFromVertexMm(centre_line, std::min(options.hole_diameter_mm.value_or(0.0) / 2.0, a));
+      petals.max_width_mm = n.width_mm * std::sin(kPi / petals.count);
+      petals.focal_line_height_mm = line_f;
+      const double sin_k = std::sin(kPi / petals.count);
+      petals.focal_line_shift_mm = -f * sin_k * sin_k;
+    }
   }
   if (options.facets && options.facets->kind == FacetKind::Strip) {
     if (options.facets->size_mm > n.width_mm) return Failure{"--facets: a strip wider than the aperture"};
@@ -135,6 +148,32 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     }
     if (strips.tube_mm) strips.widest_for_tube_mm = widestStripForTubeMm(n.parabola, *strips.tube_mm, delta_rad);
     n.strips = std::move(strips);
+  }
+  if (options.facets && options.facets->kind == FacetKind::Tile) {
+    const double side_mm = options.facets->size_mm;
+    if (side_mm * std::numbers::sqrt2 > n.width_mm) {
+      return Failure{"--facets: a tile wider than the aperture (corner to corner)"};
+    }
+    if (side_mm < smallestTileSideMm(n.parabola)) {
+      return Failure{"--facets: more than " + std::to_string(kMostTiles) + " tiles"};
+    }
+    Tiles tiles;
+    tiles.layout = tileLayout(n.parabola, side_mm, options.facets->gap_mm);
+    const TraceOptions* trace = options.trace ? &*options.trace : nullptr;
+    tiles.sun_half_angle_mrad =
+        trace && trace->sun.shape == SunShape::Pillbox ? trace->sun.half_angle_mrad : kSunHalfAngleMrad;
+    const double delta_rad = tiles.sun_half_angle_mrad / 1000.0;
+    tiles.catch_all_mm = tileCatchAllDiscMm(n.parabola, tiles.layout, delta_rad);
+    if (options.facets_receiver) {
+      if (options.facets_receiver->kind == ReceiverKind::Disc) tiles.disc_mm = options.facets_receiver->size_mm;
+    } else if (trace) {
+      // Without a receiver named, a trace is for the report's own disc, where it has one.
+      tiles.disc_mm = r.flat_width_mm;
+    }
+    if (tiles.disc_mm) {
+      tiles.widest_for_disc_mm = widestTileForDiscMm(n.parabola, options.facets->gap_mm, *tiles.disc_mm, delta_rad);
+    }
+    n.tiles = std::move(tiles);
   }
   if (!allRepresentable(n)) return Failure{givenDimensions(given) + " give a design too extreme to work out"};
   return n;

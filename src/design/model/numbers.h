@@ -35,11 +35,27 @@ struct Strips {
   std::optional<double> widest_for_tube_mm;
 };
 
+// A dish's square tiles, and the disc in the focal plane that catches
+// everything they reflect.
+struct Tiles {
+  TileLayout layout;
+  double sun_half_angle_mrad = 0.0;      // of the pillbox the catch-all disc is for
+  std::optional<double> catch_all_mm;    // none when some reflected ray never reaches the focal plane
+  // With a disc receiver: its diameter, and the widest tile whose catch-all disc is within it.
+  std::optional<double> disc_mm;
+  std::optional<double> widest_for_disc_mm;
+};
+
 struct Petals {
   int count = 0;
-  double length_mm = 0.0;     // along the curve, vertex (or the hole's edge) to rim
-  double max_width_mm = 0.0;  // 2πa/N, at the rim
+  double length_mm = 0.0;     // along the (centre) curve, vertex (or the hole's edge) to rim
+  double max_width_mm = 0.0;  // a gore's 2πa/N, at the rim; a stiff petal's W·sin(π/N)
   bool from_hole = false;     // whether the length starts at the edge of a hole
+  PetalForm form = PetalForm::Gore;
+  // Stiff petals: the height of their focal lines above the vertex, and the
+  // receiver shift that puts the receiver there.
+  std::optional<double> focal_line_height_mm;
+  std::optional<double> focal_line_shift_mm;
 };
 
 // The dimensions given are reported as given; the others are worked out from
@@ -61,6 +77,7 @@ struct DesignNumbers {
   Receiver receiver;
   std::optional<Petals> petals;
   std::optional<Strips> strips;  // with --facets strip:W
+  std::optional<Tiles> tiles;    // with --facets tile:S
   std::optional<RibLayout> ribs;  // a trough's, with --ribs or --rib-spacing
 };
 

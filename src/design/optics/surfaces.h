@@ -131,6 +131,143 @@ struct StripTrough {
   }
 };
 
-using Surface = std::variant<ParabolicCylinder, Paraboloid, StripTrough>;
+// A dish of square flat tiles in rings, each tangent to the paraboloid at its
+// centre (design/model/facets.h). A ray is found its tile from where it meets
+// the paraboloid: the ring by plan radius, the tile by azimuth. A tile lies
+// below the paraboloid by at most S²/(8F) over its footprint, so the ray
+// meets the tile it hits within a small plan distance m of that point (the
+// ray is steep); the tile under the point is taken when the ray meets it more
+// than 2m inside its footprint, and otherwise the neighbouring rings and
+// azimuths are tried and the nearest hit kept. Rays into the gaps are not
+// reflected.
+struct TiledDish {
+  struct Ring {
+    double inner_mm = 0.0;   // plan radius of the inner sides
+    double centre_mm = 0.0;  // of the centres
+    double height_mm = 0.0;  // of the centres
+    double cos_slope = 1.0;
+    double sin_slope = 0.0;
+    int tiles = 0;
+    int first = 0;  // the ring's first azimuth in `azimuth`
+  };
+  struct Azimuth {
+    double cos = 1.0;
+    double sin = 0.0;
+  };
+
+  double focal_mm = 0.0;
+  double half_width_mm = 0.0;
+  double half_side_mm = 0.0;
+  double fill_factor = 1.0;
+  std::vector<Ring> rings;
+  std::vector<double> inner_mm;  // each ring's, ascending, for the search by plan radius
+  std::vector<Azimuth> azimuth;  // of every tile, ring by ring
+
+  double rimHeightMm() const { return half_width_mm * half_width_mm / (4.0 * focal_mm); }
+  double apertureArea() const { return std::numbers::pi * half_width_mm * half_width_mm; }
+  [[gnu::always_inline]] Vector3 aperturePoint(RayRandom& random) const {
+    const double r = half_width_mm * std::sqrt(random.uniform());
+    const double phi = 2.0 * std::numbers::pi * random.uniform();
+    return {r * std::cos(phi), r * std::sin(phi), rimHeightMm()};
+  }
+
+  // The distance along the ray to the tile of ring k at azimuth j, and the
+  // ray's place on it across the meridian (u) and along the circle (v).
+  struct OnTile {
+    double distance = 0.0;
+    double u = 0.0;
+    double v = 0.0;
+    bool facing = false;  // the ray comes at the tile from above
+  };
+  [[gnu::always_inline]] Vector3 normalOf(const Ring& ring, const Azimuth& at) const {
+    return {-ring.sin_slope * at.cos, -ring.sin_slope * at.sin, ring.cos_slope};
+  }
+  [[gnu::always_inline]] OnTile onTile(std::size_t k, int j, Vector3 origin, Vector3 d) const {
+    const Ring& ring = rings[k];
+    const Azimuth& at = azimuth[static_cast<std::size_t>(ring.first + j)];
+    const Vector3 n = normalOf(ring, at);
+    const Vector3 centre{ring.centre_mm * at.cos, ring.centre_mm * at.sin, ring.height_mm};
+    const double facing = dot(n, d);
+    if (!(facing < 0.0)) return {};
+    const double t = dot(n, centre - origin) / facing;
+    const Vector3 w = origin + t * d - centre;
+    const Vector3 meridian{ring.cos_slope * at.cos, ring.cos_slope * at.sin, ring.sin_slope};
+    return {t, dot(meridian, w), at.cos * w.y - at.sin * w.x, t >= 0.0};
+  }
+  // The tile of ring k nearest the azimuth φ.
+  [[gnu::always_inline]] int nearestTile(std::size_t k, double phi) const {
+    const int n = rings[k].tiles;
+    int j = static_cast<int>(std::lround(phi * (n / (2.0 * std::numbers::pi))));
+    if (j < 0) j += n;
+    if (j >= n) j -= n;
+    return j;
+  }
+
+  std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
+    // Where the ray meets the paraboloid, and how steeply it leaves it.
+    const double four_f = 4.0 * focal_mm;
+    const double a = d.x * d.x + d.y * d.y;
+    const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;
+    const double c = origin.x * origin.x + origin.y * origin.y - four_f * origin.z;
+    if (c > 0.0) return std::nullopt;
+    const double t = detail::positiveRoot(a, b, c);
+    const Vector3 p = origin + t * d;
+    const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+    const double leaving = (2.0 * (p.x * d.x + p.y * d.y) / four_f - d.z);
+    const double m = std::sqrt(a) * (half_side_mm * half_side_mm / (2.0 * focal_mm)) / leaving;
+    if (!(rho <= half_width_mm + m)) return std::nullopt;
+    const double phi = std::atan2(p.y, p.x);
+    const std::size_t k0 =
+        static_cast<std::size_t>(std::upper_bound(inner_mm.begin(), inner_mm.end(), rho) - inner_mm.begin()) - 1;
+    // The neighbours are enough while m is well within a tile.
+    if (!(m <= 0.25 * half_side_mm * rings.back().cos_slope)) return anyTile(origin, d);
+    const int j0 = nearestTile(k0, phi);
+    const OnTile first = onTile(k0, j0, origin, d);
+    const double inside = 2.0 * m;
+    if (first.facing && (half_side_mm - std::abs(first.u)) * rings[k0].cos_slope > inside &&
+        half_side_mm - std::abs(first.v) > inside) {
+      return hitOn(k0, j0, origin, d, first.distance);
+    }
+    // Near a side or in a gap: the neighbours too.
+    std::optional<MirrorHit> nearest;
+    for (std::size_t k = k0 == 0 ? 0 : k0 - 1; k <= k0 + 1 && k < rings.size(); ++k) {
+      const int n = rings[k].tiles;
+      const int j = nearestTile(k, phi);
+      for (int step = -1; step <= 1; ++step) {
+        if (n < 3 && step != 0) continue;
+        const int jj = (j + step + n) % n;
+        const OnTile on = onTile(k, jj, origin, d);
+        if (on.facing && std::abs(on.u) <= half_side_mm && std::abs(on.v) <= half_side_mm &&
+            (!nearest || on.distance < nearest->distance)) {
+          nearest = hitOn(k, jj, origin, d, on.distance);
+        }
+      }
+    }
+    return nearest;
+  }
+
+ private:
+  MirrorHit hitOn(std::size_t k, int j, Vector3 origin, Vector3 d, double distance) const {
+    const Ring& ring = rings[k];
+    return MirrorHit{origin + distance * d, normalOf(ring, azimuth[static_cast<std::size_t>(ring.first + j)]),
+                     distance};
+  }
+  // Every tile, for a ray so slanted that its tile may lie far from where it meets the paraboloid.
+  std::optional<MirrorHit> anyTile(Vector3 origin, Vector3 d) const {
+    std::optional<MirrorHit> nearest;
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+      for (int j = 0; j < rings[k].tiles; ++j) {
+        const OnTile on = onTile(k, j, origin, d);
+        if (on.facing && std::abs(on.u) <= half_side_mm && std::abs(on.v) <= half_side_mm &&
+            (!nearest || on.distance < nearest->distance)) {
+          nearest = hitOn(k, j, origin, d, on.distance);
+        }
+      }
+    }
+    return nearest;
+  }
+};
+
+using Surface = std::variant<ParabolicCylinder, Paraboloid, StripTrough, TiledDish>;
 
 }  // namespace velquarin::design::optics

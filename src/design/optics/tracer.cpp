@@ -11,6 +11,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 namespace velquarin::design::optics {
@@ -155,6 +156,24 @@ Result<Scene> makeScene(const DesignNumbers& numbers, const TraceOptions& option
       strips.normal.push_back({-s * norm, 0.0, norm});
     }
     scene.surface = std::move(strips);
+  } else if (numbers.tiles) {
+    const TileLayout& layout = numbers.tiles->layout;
+    TiledDish tiles;
+    tiles.focal_mm = f;
+    tiles.half_width_mm = a;
+    tiles.half_side_mm = 0.5 * layout.side_mm;
+    tiles.fill_factor = layout.fill_factor;
+    for (const TileRing& ring : layout.rings) {
+      const double tan_slope = ring.centre_mm / (2.0 * f);
+      tiles.rings.push_back({ring.inner_mm, ring.centre_mm, ring.centre_mm * tan_slope / 2.0, ring.cos_slope,
+                             tan_slope * ring.cos_slope, ring.tiles, static_cast<int>(tiles.azimuth.size())});
+      tiles.inner_mm.push_back(ring.inner_mm);
+      for (int j = 0; j < ring.tiles; ++j) {
+        const double phi = 2.0 * std::numbers::pi * j / ring.tiles;
+        tiles.azimuth.push_back({std::cos(phi), std::sin(phi)});
+      }
+    }
+    scene.surface = std::move(tiles);
   } else if (trough) {
     scene.surface = ParabolicCylinder{f, a};
   } else {
@@ -292,8 +311,17 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   const double reflected = static_cast<double>(n.reflected);
   results.intercept = n.reflected == 0 ? 0.0 : static_cast<double>(n.caught) / reflected;
   results.intercept_ci95 = ci95(results.intercept, n.reflected);
-  results.shading = static_cast<double>(n.shaded) / static_cast<double>(n.launched);
-  results.optical_efficiency = options.reflectance * (1.0 - results.shading) * results.intercept;
+  // A tiled mirror covers only its fill factor of the aperture: the shading
+  // is the share of the rays bound for it, and the efficiency counts the rest
+  // of the aperture lost.
+  const double fill = std::visit(
+      [](const auto& s) {
+        if constexpr (requires { s.fill_factor; }) return s.fill_factor;
+        return 1.0;
+      },
+      scene.surface);
+  results.shading = static_cast<double>(n.shaded) / (static_cast<double>(n.launched) * fill);
+  results.optical_efficiency = options.reflectance * fill * (1.0 - results.shading) * results.intercept;
 
   // Each ray carries the sun's power on the aperture (tilted by the tracking
   // error) shared out, less what the mirror does not reflect.

@@ -140,10 +140,14 @@ Result<FullSizeTemplate> buildFullSizeTemplate(const DesignOptions& options, con
   char created[32];
   std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
   content.created_utc = created;
-  Result<std::string> pdf = renderTemplatePdf(content, planned->plan);
-  if (!pdf) return pdf.failure();
-  made.pdf = std::move(*pdf);
+  made.laid_out = std::make_shared<const LaidOutTemplate>(LaidOutTemplate{std::move(content), std::move(planned->plan)});
   return made;
 }
+
+Status FullSizeTemplate::writePdf(const PdfSink& sink) const {
+  return writeTemplatePdf(laid_out->content, laid_out->plan, sink);
+}
+
+Result<std::string> FullSizeTemplate::pdf() const { return renderTemplatePdf(laid_out->content, laid_out->plan); }
 
 }  // namespace velquarin::design

@@ -4,6 +4,7 @@
 // petal of a dish), the sheets they need, and the PDF itself.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,21 @@
 
 namespace velquarin::design {
 
+// What the PDF draws, laid out on its sheets.
+struct LaidOutTemplate {
+  TemplateContent content;
+  TemplatePlan plan;
+};
+
 struct FullSizeTemplate {
   Paper paper{};
   PagesSummary pages{};
-  std::string pdf;
+  // Shared, so that a writer of the PDF handed out may outlive this.
+  std::shared_ptr<const LaidOutTemplate> laid_out;
+  // The PDF, drawn as it is written, a piece at a time (the same bytes every time).
+  Status writePdf(const PdfSink& sink) const;
+  // The whole PDF, in memory.
+  Result<std::string> pdf() const;
 };
 
 // What the PDF draws, before its cover lines are filled in.

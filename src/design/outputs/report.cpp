@@ -224,11 +224,21 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
   if (r.concentration_flat) out.row("Concentration, flat", fixed(*r.concentration_flat, 2));
   out.row("Concentration limit", fixed(r.concentration_limit, 2));
 
-  if (n.petals) {
+  if (n.petals && n.petals->form == PetalForm::Gore) {
     out.heading("Petals");
     out.row("Count", std::to_string(n.petals->count));
     out.row(n.petals->from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(n.petals->length_mm), unit_name);
     out.row("Width at the rim", length(n.petals->max_width_mm), unit_name);
+  }
+  if (n.petals && n.petals->form == PetalForm::Stiff) {
+    const Petals& petals = *n.petals;
+    out.heading("Petals, stiff across");
+    out.row("Count", std::to_string(petals.count));
+    out.row(petals.from_hole ? "Length, hole to rim" : "Length, vertex to rim", length(petals.length_mm),
+            unit_name + " (along the centre line)");
+    out.row("Widest", length(petals.max_width_mm), unit_name);
+    out.row("Focal lines' height", length(*petals.focal_line_height_mm), unit_name + " (above the vertex)");
+    out.row("Receiver shift", length(*petals.focal_line_shift_mm), unit_name + " (puts the receiver there)");
   }
   if (n.strips) {
     const Strips& strips = *n.strips;
@@ -260,6 +270,42 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     out.line("  Strip edges, from the vertex (" + unit_name + "):");
     out.line(cells("x", "along the curve"));
     for (const StripEdge& edge : strips.layout.edges) out.line(cells(length(edge.x_mm), length(edge.arc_mm)));
+  }
+  if (n.tiles) {
+    const Tiles& tiles = *n.tiles;
+    const TileLayout& layout = tiles.layout;
+    out.heading("Square tiles, " + length(layout.side_mm) + " " + unit_name + " a side, " + length(layout.gap_mm) +
+                " " + unit_name + " apart");
+    out.row("Tiles", std::to_string(layout.count), "(in " + std::to_string(layout.rings.size()) + " rings)");
+    out.row("Fill factor", fixed(layout.fill_factor, 4), "(of the aperture, seen along the axis)");
+    const std::string sun = "pillbox " + fixed(tiles.sun_half_angle_mrad, 2) + " mrad";
+    if (tiles.catch_all_mm) {
+      out.row("Catch-all disc", length(*tiles.catch_all_mm), unit_name + " (every ray, " + sun + ")");
+    } else {
+      out.row("Catch-all disc", "-", "(some rays never reach the focal plane)");
+    }
+    if (tiles.disc_mm) {
+      const std::string disc = length(*tiles.disc_mm) + " " + unit_name + " disc";
+      out.said("Advice", tiles.widest_for_disc_mm
+                             ? "tiles up to " + length(*tiles.widest_for_disc_mm) + " " + unit_name +
+                                   " keep every ray on a " + disc
+                             : "no tiles keep every ray on a " + disc);
+    }
+    // The rings as a table of three columns.
+    auto cells = [](const std::string& ring, const std::string& radius, const std::string& count) {
+      std::string line = "  " + ring;
+      while (line.size() < 8) line.insert(2, 1, ' ');
+      std::string middle = radius;
+      while (middle.size() < 18) middle.insert(middle.begin(), ' ');
+      std::string right = count;
+      while (right.size() < 8) right.insert(right.begin(), ' ');
+      return line + middle + right;
+    };
+    out.line("  Rings, from the vertex (radius of the centres seen along the axis, " + unit_name + "):");
+    out.line(cells("ring", "radius", "tiles"));
+    for (std::size_t k = 0; k < layout.rings.size(); ++k) {
+      out.line(cells(std::to_string(k), length(layout.rings[k].centre_mm), std::to_string(layout.rings[k].tiles)));
+    }
   }
   const std::string unit_after = " " + unit_name;
   auto size = [&](SizeMm mm) { return length(mm.width_mm) + " x " + length(mm.height_mm); };
@@ -446,6 +492,35 @@ std::string jsonReport(const DesignNumbers& n, const DesignOptions& options, con
         {"catch_all_size", length(n.strips->catch_all_mm)},
         {"focal_line_height", nullptr},
         {"table", table},
+    };
+  }
+  if (n.tiles) {
+    const TileLayout& layout = n.tiles->layout;
+    Json table = Json::array();
+    for (std::size_t k = 0; k < layout.rings.size(); ++k) {
+      table.push_back(Json{{"ring", k}, {"radius", length(layout.rings[k].centre_mm)}, {"tiles", layout.rings[k].tiles}});
+    }
+    json["facets"] = Json{
+        {"kind", "tile"},
+        {"size", length(layout.side_mm)},
+        {"gap", length(layout.gap_mm)},
+        {"count", layout.count},
+        {"fill_factor", layout.fill_factor},
+        {"catch_all_size", optionalLength(n.tiles->catch_all_mm)},
+        {"focal_line_height", nullptr},
+        {"table", table},
+    };
+  }
+  if (n.petals && n.petals->form == PetalForm::Stiff) {
+    json["facets"] = Json{
+        {"kind", "petals"},
+        {"size", nullptr},
+        {"gap", nullptr},
+        {"count", n.petals->count},
+        {"fill_factor", 1.0},
+        {"catch_all_size", nullptr},
+        {"focal_line_height", length(*n.petals->focal_line_height_mm)},
+        {"table", nullptr},
     };
   }
   json["optics"] = nullptr;
