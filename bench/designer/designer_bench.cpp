@@ -1,9 +1,12 @@
 // The design window, under a display of its own (tests/designer/in_session.sh):
 //  - its first frame, from making the window to the end of its first paint,
 //    next to a bare gtkmm window with one drawing area painted by cairo, the
-//    two taking turns in the same run (counter x_floor, target at most 1.2);
+//    two taking turns in the same run (counter x_floor, target at most 1.2;
+//    made_ms is the constructor's part, complete_ms the time until the fields
+//    made after the first frame are shown too);
 //  - a keystroke in the width field to the redrawn picture and report, for a
-//    3 m trough with the sheet grid shown (counter median_ms, target at most 16).
+//    3 m trough with the sheet grid shown (counter median_ms, target at most 16;
+//    work_ms is the part spent working, the handler and the frame itself).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -163,19 +166,30 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   grid->set_active(true);
   untilPainted(window);
   width->grab_focus();
+  // The frame's own work starts with its before-paint phase; the time before
+  // that, past the keystroke's handler, is the wait for the display's next frame.
+  Clock::time_point frame_start;
+  GdkFrameClock* clock = window.get_frame_clock()->gobj();
+  const gulong handler = g_signal_connect_swapped(
+      clock, "before-paint", G_CALLBACK(+[](Clock::time_point* at) { *at = Clock::now(); }), &frame_start);
   std::vector<double> times;
+  std::vector<double> work;
   bool longer = false;
   for (auto _ : state) {
     // One more digit, then one fewer: each a keystroke that changes the design.
     const Clock::time_point start = Clock::now();
     width->set_text(longer ? "3000" : "3001");
+    const double handled = secondsSince(start);
     untilPainted(window);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = secondsSince(start);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
+    work.push_back(handled + secondsSince(frame_start));
     longer = !longer;
   }
+  g_signal_handler_disconnect(clock, handler);
   state.counters["median_ms"] = median(times) * 1e3;
+  state.counters["work_ms"] = median(work) * 1e3;
   window.destroy();
 }
 BENCHMARK(BM_DesignerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -266,6 +266,8 @@ void DesignerWindow::showRow(FieldRow& row) {
     }
   }
   if (row.check != nullptr) row.check->set_active(!state.text.empty());
+  // The rest changes with the state alone; most keystrokes leave most fields as they were.
+  if (row.shown == state) return;
   row.note->set_text(state.unit_note);
   if (row.given != nullptr) row.given->set_text(state.given ? "given" : "");
   if (row.message == nullptr && !state.message.empty()) {
@@ -292,10 +294,8 @@ void DesignerWindow::showRow(FieldRow& row) {
   if (description.empty() && row.info.role == design::FieldRole::Dimension) {
     description = state.given ? "given" : "computed";
   }
-  if (description != row.description) {
-    row.description = description;
-    setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
-  }
+  setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
+  row.shown = state;
 }
 
 void DesignerWindow::tell(const std::string& line) { status_.set_text(line); }

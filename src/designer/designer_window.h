@@ -11,6 +11,7 @@
 
 #include <gtkmm.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
     int line = 0;                   // its line in the fields' grid
-    std::string description;        // what its control's accessible description was last set to
+    std::optional<design::FieldState> shown;  // what it was last made to show
     Gtk::Widget* control() const;
   };
 
