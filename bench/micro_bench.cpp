@@ -12,6 +12,7 @@
 #include "services/display.h"
 #include "services/graphics.h"
 #include "services/number_printing.h"
+#include "services/run.h"
 #include "services/text_screen.h"
 
 using namespace velquarin;
@@ -23,14 +24,14 @@ constexpr std::size_t kSurfaceBytes = kWidthPx * kHeightPx;
 constexpr std::size_t kScrollMovedBytes = (kHeightPx - 2 * kCellHeightPx) * kWidthPx;
 constexpr std::size_t kScrollClearedBytes = kCellHeightPx * kWidthPx;
 
-void enterMode12() {
-  resetDisplay();
+void enterMode12(RunState& run) {
   loadProgramFont();
-  setScreenMode(12);
+  setScreenMode(run, 12);
 }
 
 void BM_FloorMemsetSurface(benchmark::State& state) {
-  uint8_t* pixels = display().pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   uint8_t colour = 0;
   for (auto _ : state) {
     std::memset(pixels, colour++ & 15, kSurfaceBytes);
@@ -40,7 +41,8 @@ void BM_FloorMemsetSurface(benchmark::State& state) {
 BENCHMARK(BM_FloorMemsetSurface);
 
 void BM_FloorMemmoveScroll(benchmark::State& state) {
-  uint8_t* pixels = display().pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   for (auto _ : state) {
     std::memmove(pixels, pixels + kScrollClearedBytes, kScrollMovedBytes);
     std::memset(pixels + kScrollMovedBytes, 0, kScrollClearedBytes);
@@ -51,7 +53,8 @@ BENCHMARK(BM_FloorMemmoveScroll);
 
 // The floor the whole screens are judged by: clearing the surface and filling it once.
 void BM_FloorClearAndFill(benchmark::State& state) {
-  uint8_t* pixels = display().pixels.data();
+  Display shown;
+  uint8_t* pixels = shown.pixels.data();
   for (auto _ : state) {
     std::memset(pixels, 0, kSurfaceBytes);
     benchmark::ClobberMemory();
@@ -83,10 +86,11 @@ void BM_PictureText(benchmark::State& state) {
 BENCHMARK(BM_PictureText);
 
 void BM_PlotPoint(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   float x = 0;
   for (auto _ : state) {
-    plotPoint(x, 240.4f, 15);
+    plotPoint(run, x, 240.4f, 15);
     x = x < 639 ? x + 1 : 0;
   }
   benchmark::ClobberMemory();
@@ -95,9 +99,10 @@ BENCHMARK(BM_PlotPoint);
 
 // Corner to corner: 640 pixels, every one a step in both directions at times.
 void BM_DrawLineDiagonal(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
-    drawLine(0, 0, 639, 479);
+    drawLine(run, 0, 0, 639, 479);
     benchmark::ClobberMemory();
   }
 }
@@ -105,19 +110,21 @@ BENCHMARK(BM_DrawLineDiagonal);
 
 // A rim line of a small width: starts off the screen and is cut at its edge.
 void BM_DrawLineClipped(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
-    drawLine(-300, 470, 320, -20);
+    drawLine(run, -300, 470, 320, -20);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_DrawLineClipped);
 
 void BM_DrawCircle(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   const float radius = static_cast<float>(state.range(0));
   for (auto _ : state) {
-    drawCircle(320, 240, radius, 15);
+    drawCircle(run, 320, 240, radius, 15);
     benchmark::ClobberMemory();
   }
 }
@@ -125,19 +132,21 @@ BENCHMARK(BM_DrawCircle)->Arg(3)->Arg(200);
 
 // A line ended on the bottom row of the scroll area: rows 1 to 29 move up one text row.
 void BM_ScrollMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
-    locate(29, 1);
-    printString("", PrintEnd::NewLine);
+    locate(run, 29, 1);
+    printString(run, "", PrintEnd::NewLine);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_ScrollMode12);
 
 void BM_ClearScreenMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   for (auto _ : state) {
-    clearScreen();
+    clearScreen(run);
     benchmark::ClobberMemory();
   }
 }
@@ -145,11 +154,12 @@ BENCHMARK(BM_ClearScreenMode12);
 
 // One full text row in mode 12: 80 cells repainted glyph by glyph.
 void BM_PrintRowMode12(benchmark::State& state) {
-  enterMode12();
+  RunState run;
+  enterMode12(run);
   const std::string row(80, 'W');
   for (auto _ : state) {
-    locate(10, 1);
-    printString(row, PrintEnd::KeepLine);
+    locate(run, 10, 1);
+    printString(run, row, PrintEnd::KeepLine);
     benchmark::ClobberMemory();
   }
 }
@@ -159,19 +169,19 @@ BENCHMARK(BM_PrintRowMode12);
 // picture changed (a new screen): every row painted in ARGB, text cursor
 // included, into a band of 16 rows that the window hands on to SDL.
 void BM_PaintPicture(benchmark::State& state) {
-  resetDisplay();
+  RunState run;
   loadProgramFont();
-  setScreenMode(static_cast<int16_t>(state.range(0)));
-  for (int16_t row = 1; row < display().rows; ++row) {
-    locate(row, 1);
-    printString(std::string(79, static_cast<char>('A' + row % 26)), PrintEnd::KeepLine);
+  setScreenMode(run, static_cast<int16_t>(state.range(0)));
+  for (int16_t row = 1; row < run.display.rows; ++row) {
+    locate(run, row, 1);
+    printString(run, std::string(79, static_cast<char>('A' + row % 26)), PrintEnd::KeepLine);
   }
-  display().cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
+  run.display.cursorShape = state.range(0) == 12 ? CursorShape::WholeCell : CursorShape::Underline;
   const auto argb = argbColours(defaultPalette);
   std::vector<uint32_t> band(static_cast<std::size_t>(kWidthPx) * kCellHeightPx);
   for (auto _ : state) {
-    for (int y = 0; y < pictureHeight_px(display()); ++y) {
-      paintArgbRow(display(), font(), argb, y, &band[static_cast<std::size_t>(y % kCellHeightPx) * kWidthPx]);
+    for (int y = 0; y < pictureHeight_px(run.display); ++y) {
+      paintArgbRow(run.display, font(), argb, y, &band[static_cast<std::size_t>(y % kCellHeightPx) * kWidthPx]);
     }
     benchmark::ClobberMemory();
   }

@@ -5,7 +5,9 @@
 // lands within the receiver. Targets: the tracer at 0.7 x the floor's rays
 // per second or better, the whole --trace command (slope-error table
 // included) at 0.55 x per ray asked for, and on every core a speed-up of at
-// least 0.8 x the core count.
+// least 0.8 x the core count. And a dish of about 2,000 flat tiles against
+// the exact dish it is laid on, both traced on one thread in the same run:
+// at most 2 x the exact dish's time per ray.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -153,5 +155,29 @@ void BM_OpticsCommand(benchmark::State& state, Case c) {
 }
 BENCHMARK_CAPTURE(BM_OpticsCommand, dish, kDish)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsCommand, trough, kTrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bench's dish laid with 22 mm tiles 1 mm apart, and the same dish exact.
+enum class Mirror { Exact, Tiles };
+constexpr double kTileMm = 22.0;
+
+void BM_OpticsTiles(benchmark::State& state, Mirror mirror) {
+  DesignOptions design;
+  design.shape = Shape::Dish;
+  design.dimensions.width_mm = kWidthMm;
+  design.dimensions.rim_angle_deg = kDish.rim_angle_deg;
+  if (mirror == Mirror::Tiles) design.facets = FacetChoice{FacetKind::Tile, kTileMm, 1.0};
+  const DesignNumbers numbers = *designNumbers(design);
+  TraceOptions options;
+  options.rays = kRays;
+  options.slope_error_mrad = kDish.slope_error_mrad;
+  // The exact dish's disc for both, so that only the mirror differs.
+  options.receiver = ReceiverChoice{ReceiverKind::Disc, *numbers.receiver.flat_width_mm};
+  const Scene scene = *makeScene(numbers, options);
+  for (auto _ : state) benchmark::DoNotOptimize(trace(scene, {1, {}, SlopeErrorTable::LeftOut})->counts.caught);
+  perRay(state, kRays);
+  if (numbers.tiles) state.counters["tiles"] = numbers.tiles->layout.count;
+}
+BENCHMARK_CAPTURE(BM_OpticsTiles, exact, Mirror::Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsTiles, tiles, Mirror::Tiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -97,8 +97,13 @@ TABLE = [
     }),
     ("outputs", "Full-size outputs: 3 m trough, 90 degree rim, A4", {
         "floor": ("floor: a program that writes as many bytes to 3 files", "BM_TemplateFloorWriteFiles"),
-        "row": ("--pdf --svg --dxf together (60 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
+        "row": ("--pdf --svg --dxf together (22 sheets)", "BM_TemplateCommandPdfSvgDxf", 200e6, "< 200 ms"),
         "in_process": [("  in the process: options to the PDF", "BM_TemplatePdfInProcess")],
+    }),
+    ("template", "Template (--pdf), 3 m and 30 m troughs on A4: time and peak", {
+        "sizes": [3, 30],
+        "row": "BM_TemplateCommandPdf/%d/",
+        "floor": "BM_TemplateFloorPdf/%d/",
     }),
     ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
         "first_frame": "BM_DesignerFirstFrame",
@@ -109,6 +114,7 @@ TABLE = [
             ("dish, 2 mrad slope error, its disc", "dish"),
             ("trough, 90 degree rim, its tube", "trough"),
         ],
+        "tiles": "the same dish laid with flat tiles, against it exact, one thread",
     }),
 ]
 
@@ -370,6 +376,31 @@ def outputs(r, section):
             row(label, fmt(value), "-")
 
 
+def template(r, section):
+    """Each size next to the bare cairo program drawing the same pages; then the growth from one size to the next."""
+    figures = []
+    for size in section["sizes"]:
+        key, floor_key = section["row"] % size, section["floor"] % size
+        floor, value = r.time(floor_key), r.time(key)
+        floor_peak = r.counter(floor_key, "peak_kib")
+        row("floor: bare cairo, the same pages, %d m (peak %s)" % (size, "-" if floor_peak is None else
+                                                                   "%.1f MiB" % (floor_peak / 1024)),
+            fmt(floor), "1.00 x")
+        if value is None:
+            row("velquarin design --pdf, %d m" % size, "-", "", r.missing(key))
+            continue
+        sheets, peak = r.counter(key, "sheets"), r.counter(key, "peak_kib")
+        row("velquarin design --pdf, %d m: %.0f sheets, peak %.1f MiB" % (size, sheets, peak / 1024), fmt(value),
+            ratio(value, floor), judge(floor is not None and value <= floor, "<= 1.0 x floor"))
+        figures.append((size, sheets, value, peak))
+    if len(figures) == 2:
+        (_, sheets0, time0, peak0), (_, sheets1, time1, peak1) = figures
+        growth = sheets1 / sheets0
+        row("growth: %.1f x the sheets, %.1f x the time" % (growth, time1 / time0), "", "",
+            judge(time1 / time0 <= 1.5 * growth, "time linear (<= 1.5 x the sheets' growth)"))
+        row("growth: peak memory %.2f x" % (peak1 / peak0), "", "", judge(peak1 / peak0 <= 1.25, "peak flat (<= 1.25 x)"))
+
+
 def designer(r, section):
     key = section["first_frame"]
     value, floor = r.counter(key, "window_ms"), r.counter(key, "floor_ms")
@@ -421,14 +452,22 @@ def optics(r, section):
             "-" if speed_up is None else "%.1f x" % speed_up,
             judge(speed_up is not None and cores is not None and speed_up >= 0.8 * cores, "speed-up >= 0.8 x cores"))
 
+    exact = rate("BM_OpticsTiles/exact")
+    tiles = rate("BM_OpticsTiles/tiles")
+    count = r.counter("BM_OpticsTiles/tiles", "tiles")
+    print("  %s" % section["tiles"])
+    row("  the exact dish", mega(exact), "1.00 x")
+    row("  %s tiles, found by ring and azimuth" % ("-" if count is None else "%d" % count), mega(tiles),
+        share(tiles, exact), judge(tiles is not None and exact is not None and tiles >= 0.5 * exact, ">= 0.5 x exact"))
+
 
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
             "echo": echo,
-            "design": design, "pointtable": pointtable, "outputs": outputs, "designer": designer,
+            "design": design, "pointtable": pointtable, "outputs": outputs, "template": template, "designer": designer,
             "optics": optics}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
-           "design": ("time", "x floor", True), "pointtable": ("time", "x floor", True), "outputs": ("time", "x floor", True),
+           "design": ("time", "x floor", True), "pointtable": ("time", "x floor", True), "outputs": ("time", "x floor", True), "template": ("time", "x floor", True),
            "designer": ("time", "x floor", True),
            "optics": ("rays/s", "x floor", True)}
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "app/run.h"
 #include "bench_support.h"
@@ -46,20 +47,22 @@ std::deque<Key> answer(const std::string& typed) {
 }
 
 // `opener` draws the screen before, which takes `typed` and Enter as its answer.
-void measureScreen(benchmark::State& state, const std::function<void()>& opener, const std::string& typed) {
+void measureScreen(benchmark::State& state, const std::function<void(RunState&)>& opener, const std::string& typed) {
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
   const std::deque<Key> keys = answer(typed);
   loadProgramFont();
   for (auto _ : state) {
-    beginRun();
-    setKeyWaitObserver(observeKeyWait);
-    consoleFlags().inputIsConsole = true;
-    startProgram();
-    startKeyboard(KeySource::Script, keys, presenter.get());
+    beginRun(run);
+    setKeyWaitObserver(run, observeKeyWait);
+    run.console.inputIsConsole = true;
+    startProgram(run);
+    startKeyboard(run, KeySource::Script, keys, presenter.get());
     gKeysToOpen = keys.size();
     bool measured = false;
     try {
-      opener();
+      opener(run);
     } catch (const StopMeasuring&) {
       measured = true;
     } catch (const ProgramEnd&) {
@@ -77,27 +80,27 @@ const ConcentratorSpec kHeaviest{166.0f, 1.0f};
 
 // "See parabola again" on the point list opens the plot.
 void BM_ScreenPlot(benchmark::State& state) {
-  measureScreen(state, [] { pointListScreen(kHeaviest); }, "3");
+  measureScreen(state, [](RunState& run) { pointListScreen(run, kHeaviest); }, "3");
 }
 BENCHMARK(BM_ScreenPlot)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenQuickStudy(benchmark::State& state) {
-  measureScreen(state, [] { mainMenu(); }, "1");
+  measureScreen(state, [](RunState& run) { mainMenu(run); }, "1");
 }
 BENCHMARK(BM_ScreenQuickStudy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenPointList(benchmark::State& state) {
-  measureScreen(state, [] { parabolaPlot(kHeaviest); }, "2");
+  measureScreen(state, [](RunState& run) { parabolaPlot(run, kHeaviest); }, "2");
 }
 BENCHMARK(BM_ScreenPointList)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenParabolaEntry(benchmark::State& state) {
-  measureScreen(state, [] { mainMenu(); }, "2");
+  measureScreen(state, [](RunState& run) { mainMenu(run); }, "2");
 }
 BENCHMARK(BM_ScreenParabolaEntry)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenMainMenu(benchmark::State& state) {
-  measureScreen(state, [] { closingScreen(); }, "1");
+  measureScreen(state, [](RunState& run) { closingScreen(run); }, "1");
 }
 BENCHMARK(BM_ScreenMainMenu)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

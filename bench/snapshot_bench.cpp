@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,29 +39,29 @@ void stopAtKeyWait(KeyWaitPoint point) {
 }
 
 // Draws the plot of W = 166, p = 1 (mode 12) or the main menu (mode 0) on the display.
-bool drawScreen(int mode) {
-  beginRun();
+bool drawScreen(RunState& run, int mode) {
+  beginRun(run);
   loadProgramFont();
-  consoleFlags().inputIsConsole = true;
+  run.console.inputIsConsole = true;
   const std::unique_ptr<Presenter> presenter = makeHeadlessPresenter();
-  startKeyboard(KeySource::Script, {}, presenter.get());
-  setKeyWaitObserver(stopAtKeyWait);
+  startKeyboard(run, KeySource::Script, {}, presenter.get());
+  setKeyWaitObserver(run, stopAtKeyWait);
   bool drawn = false;
   try {
-    startProgram();
+    startProgram(run);
     if (mode == 12) {
-      parabolaPlot(ConcentratorSpec{166.0f, 1.0f});
+      parabolaPlot(run, ConcentratorSpec{166.0f, 1.0f});
     } else {
-      mainMenu();
+      mainMenu(run);
     }
   } catch (const ScreenDrawn&) {
     drawn = true;
   } catch (const ProgramEnd&) {
   }
   restoreBreakChecking();
-  setKeyWaitObserver(nullptr);
-  startKeyboard(KeySource::None, {}, nullptr);
-  return drawn && display().mode == mode;
+  setKeyWaitObserver(run, nullptr);
+  startKeyboard(run, KeySource::None, {}, nullptr);
+  return drawn && run.display.mode == mode;
 }
 
 std::filesystem::path freshFolder(const std::string& name) {
@@ -72,15 +73,17 @@ std::filesystem::path freshFolder(const std::string& name) {
 
 void BM_Snapshot(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  if (!drawScreen(mode)) {
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) {
     state.SkipWithError("the screen was not drawn");
     return;
   }
   const auto dir = freshFolder("snapshots" + std::to_string(mode));
   // The dump folder as the program opens it: each pair written whole, then renamed.
-  auto startIn = [](const std::filesystem::path& folder) {
+  auto startIn = [&run](const std::filesystem::path& folder) {
     auto opened = velquarin::DumpFolder::open(folder);
-    if (opened) startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    if (opened) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
     return opened.ok();
   };
   if (!startIn(dir)) {
@@ -89,11 +92,11 @@ void BM_Snapshot(benchmark::State& state) {
   }
   int written = 0;
   for (auto _ : state) {
-    snapshotDisplay();
+    snapshotDisplay(run);
     // A folder of thousands of files costs every write more: start again now and then.
     if (++written % 500 == 0) {
       state.PauseTiming();
-      stopSnapshots();
+      stopSnapshots(run);
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
       startIn(dir);
@@ -101,8 +104,8 @@ void BM_Snapshot(benchmark::State& state) {
     }
   }
   // A run that ended just after starting again has none yet.
-  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay();
-  stopSnapshots();
+  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay(run);
+  stopSnapshots(run);
   state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "0001.png"));
   std::filesystem::remove_all(dir);
 }
@@ -110,13 +113,15 @@ BENCHMARK(BM_Snapshot)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The bytes of one snapshot of the screen as the program writes them: the PNG, then the text.
 std::vector<std::string> snapshotBytes(int mode) {
-  if (!drawScreen(mode)) return {};
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) return {};
   const auto dir = freshFolder("own" + std::to_string(mode));
   auto opened = velquarin::DumpFolder::open(dir);
   if (!opened) return {};
-  startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
-  snapshotDisplay();
-  stopSnapshots();
+  startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
+  snapshotDisplay(run);
+  stopSnapshots(run);
   std::vector<std::string> files;
   for (const char* name : {"0001.png", "0001.txt"}) {
     std::ifstream in(dir / name, std::ios::binary);

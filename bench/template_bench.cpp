@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,8 +164,20 @@ std::string floorLayout(const std::vector<std::string>& design) {
   return out;
 }
 
-void reportRun(benchmark::State& state, const ChildRun& run, const fs::path& pdf, long long sheets) {
-  state.counters["peak_kib"] = static_cast<double>(run.peakResident_kib);
+// The program's own peak memory, from one run of it outside the timing.
+double peakResidentKib(const std::vector<std::string>& argv) {
+  const fs::path out = benchFile("peak.txt", "");
+  std::vector<std::string> wrapped = {PEAK_RESIDENT_BINARY, out.string()};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  if (runChild(wrapped).status != 0) return 0.0;
+  std::ifstream in(out);
+  double kib = 0.0;
+  in >> kib;
+  return kib;
+}
+
+void reportRun(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& pdf, long long sheets) {
+  state.counters["peak_kib"] = peakResidentKib(argv);
   state.counters["pdf_bytes"] = static_cast<double>(fs::file_size(pdf));
   state.counters["sheets"] = static_cast<double>(sheets);
 }
@@ -182,13 +195,12 @@ void BM_TemplateFloorPdf(benchmark::State& state) {
   const fs::path layout = benchFile("floor-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
   const fs::path pdf = benchFile("floor-" + std::to_string(state.range(0)) + ".pdf", "");
   const std::vector<std::string> argv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), pdf.string()};
-  ChildRun run;
   for (auto _ : state) {
-    run = runChild(argv);
+    const ChildRun run = runChild(argv);
     if (run.status != 0) state.SkipWithError("the floor program failed");
     state.SetIterationTime(run.wall_s);
   }
-  reportRun(state, run, pdf, pagesOf(design));
+  reportRun(state, argv, pdf, pagesOf(design));
 }
 BENCHMARK(BM_TemplateFloorPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -199,13 +211,12 @@ void BM_TemplateCommandPdf(benchmark::State& state) {
   std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
   argv.insert(argv.end(), design.begin(), design.end());
   argv.insert(argv.end(), {"--pdf", pdf.string()});
-  ChildRun run;
   for (auto _ : state) {
-    run = runChild(argv);
+    const ChildRun run = runChild(argv);
     if (run.status != 0) state.SkipWithError("the program failed");
     state.SetIterationTime(run.wall_s);
   }
-  reportRun(state, run, pdf, pagesOf(design));
+  reportRun(state, argv, pdf, pagesOf(design));
 }
 BENCHMARK(BM_TemplateCommandPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 

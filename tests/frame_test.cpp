@@ -242,11 +242,12 @@ TEST_F(FrameSession, WrongOptionsAndScriptsAreUsageErrors) {
 }  // namespace
 
 TEST(FatalPath, ReportLineAndEndingOutsideASession) {
+  RunState run;
   EXPECT_EQ(reportLine(FatalCode::DeviceTimeout, FailureLocation{0x0302, 0x000A}),
             "Device timeout in module FOCALIX8 at address 0302:000A");
-  beginRun();
-  EXPECT_THROW(fatalError(FatalCode::Overflow, FailureLocation{1, 2}), ProgramEnd);
-  EXPECT_EQ(lastFatalCode(), FatalCode::Overflow);
-  beginRun();
-  EXPECT_FALSE(lastFatalCode().has_value());
+  beginRun(run);
+  EXPECT_THROW(fatalError(run, FatalCode::Overflow, FailureLocation{1, 2}), ProgramEnd);
+  EXPECT_EQ(lastFatalCode(run), FatalCode::Overflow);
+  beginRun(run);
+  EXPECT_FALSE(lastFatalCode(run).has_value());
 }

@@ -14,9 +14,9 @@ using namespace velquarin;
 namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.
-void startRun() {
-  beginRun();
-  setEndingPause(EndingPause::None);
+void startRun(RunState& run) {
+  beginRun(run);
+  setEndingPause(run, EndingPause::None);
 }
 
 TEST(PointCount, HalfTheWidthToTheNearestEvenInteger) {
@@ -148,21 +148,23 @@ TEST(ConvergenceAngle, RimLevelWithTheFocusIsTheZeroCase) {
 
 class GeometryFailure : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(); }
+  void SetUp() override { startRun(run); }
+
+  RunState run;
 };
 
 TEST_F(GeometryFailure, SquareBeyondSixteenBitsOverflows) {
   EXPECT_EQ(pointDepth(181, 1), 32761.0f / 4);
   EXPECT_THROW(pointDepth(182, 1), ProgramEnd);
-  EXPECT_EQ(lastFatalCode(), FatalCode::Overflow);
+  EXPECT_EQ(lastFatalCode(run), FatalCode::Overflow);
 }
 
 TEST_F(GeometryFailure, ZeroFocalLengthDividesByZero) {
   EXPECT_THROW(curveDepth(3, 0), ProgramEnd);
-  EXPECT_EQ(lastFatalCode(), FatalCode::DivisionByZero);
-  startRun();
+  EXPECT_EQ(lastFatalCode(run), FatalCode::DivisionByZero);
+  startRun(run);
   EXPECT_THROW(curveDepth(0, 0), ProgramEnd);
-  EXPECT_EQ(lastFatalCode(), FatalCode::Overflow);
+  EXPECT_EQ(lastFatalCode(run), FatalCode::Overflow);
 }
 
 }  // namespace

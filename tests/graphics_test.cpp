@@ -29,30 +29,31 @@ Pixels asSet(const std::vector<PixelPos>& points) {
 
 bool onScreen(PixelPos p) { return p.x_px >= 0 && p.x_px < kWidthPx && p.y_px >= 0 && p.y_px < kHeightPx; }
 
-uint8_t pixelAt(int x, int y) { return display().pixels[pixelIndex(x, y)]; }
-
-// The pixels set on the surface, with their colours.
-std::vector<std::pair<PixelPos, int>> setPixels() {
-  std::vector<std::pair<PixelPos, int>> found;
-  for (int y = 0; y < kHeightPx; ++y)
-    for (int x = 0; x < kWidthPx; ++x)
-      if (pixelAt(x, y) != 0) found.push_back({{x, y}, pixelAt(x, y)});
-  return found;
-}
-
-Pixels setPixelSet() {
-  Pixels set;
-  for (const auto& [p, colour] : setPixels()) set.insert({p.x_px, p.y_px});
-  return set;
-}
-
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    beginRun();
-    resetDisplay();
-    setScreenMode(12);
+    beginRun(run);
+    setScreenMode(run, 12);
   }
+
+  uint8_t pixelAt(int x, int y) { return run.display.pixels[pixelIndex(x, y)]; }
+
+  // The pixels set on the surface, with their colours.
+  std::vector<std::pair<PixelPos, int>> setPixels() {
+    std::vector<std::pair<PixelPos, int>> found;
+    for (int y = 0; y < kHeightPx; ++y)
+      for (int x = 0; x < kWidthPx; ++x)
+        if (pixelAt(x, y) != 0) found.push_back({{x, y}, pixelAt(x, y)});
+    return found;
+  }
+
+  Pixels setPixelSet() {
+    Pixels set;
+    for (const auto& [p, colour] : setPixels()) set.insert({p.x_px, p.y_px});
+    return set;
+  }
+
+  RunState run;
 };
 
 TEST(Graphics, RoundCoordinateHalvesToEven) {
@@ -102,17 +103,17 @@ TEST_F(GraphicsTest, PlotPointRoundsAndSkipsOffScreen) {
       {320.5f, 479.5f, 9, {}},
   };
   for (const Case& c : cases) {
-    clearScreen();
-    plotPoint(c.x, c.y, c.colour);
+    clearScreen(run);
+    plotPoint(run, c.x, c.y, c.colour);
     EXPECT_EQ(setPixels(), c.expected) << c.x << "," << c.y;
   }
 }
 
 TEST_F(GraphicsTest, PlotPointReplacesTheOldColour) {
-  plotPoint(7, 7, 13);
-  plotPoint(7, 7, 2);
+  plotPoint(run, 7, 7, 13);
+  plotPoint(run, 7, 7, 2);
   EXPECT_EQ(pixelAt(7, 7), 2);
-  plotPoint(7, 7, 0);
+  plotPoint(run, 7, 7, 0);
   EXPECT_EQ(pixelAt(7, 7), 0);
 }
 
@@ -128,10 +129,10 @@ class LineTest : public GraphicsTest, public ::testing::WithParamInterface<LineC
 
 TEST_P(LineTest, SetsExactlyThesePixelsBothWays) {
   const LineCase& c = GetParam();
-  drawLine(c.x1, c.y1, c.x2, c.y2);
+  drawLine(run, c.x1, c.y1, c.x2, c.y2);
   EXPECT_EQ(setPixelSet(), c.expected);
-  clearScreen();
-  drawLine(c.x2, c.y2, c.x1, c.y1);
+  clearScreen(run);
+  drawLine(run, c.x2, c.y2, c.x1, c.y1);
   EXPECT_EQ(setPixelSet(), c.expected) << "reversed";
 }
 
@@ -230,13 +231,13 @@ TEST(Graphics, RandomLinesMatchClosedFormAndTheirReverse) {
 }
 
 TEST_F(GraphicsTest, LineDrawsInTheCurrentColour) {
-  drawLine(1, 1, 3, 1);
+  drawLine(run, 1, 1, 3, 1);
   EXPECT_EQ(pixelAt(2, 1), 15);
-  setColor(14);
-  drawLine(1, 2, 3, 2);
+  setColor(run, 14);
+  drawLine(run, 1, 2, 3, 2);
   EXPECT_EQ(pixelAt(2, 2), 14);
-  setScreenMode(12);
-  drawLine(1, 3, 3, 3);
+  setScreenMode(run, 12);
+  drawLine(run, 1, 3, 3, 3);
   EXPECT_EQ(pixelAt(2, 3), 15) << "the mode switch puts the colour back to 15";
 }
 
@@ -266,21 +267,21 @@ TEST(Graphics, CirclePointsForSmallRadii) {
 }
 
 TEST_F(GraphicsTest, DrawCircleRoundsRadiusAndClips) {
-  drawCircle(259, 339, 1, 14);
+  drawCircle(run, 259, 339, 1, 14);
   EXPECT_EQ(setPixels(), (std::vector<std::pair<PixelPos, int>>{
                              {{259, 338}, 14}, {{258, 339}, 14}, {{260, 339}, 14}, {{259, 340}, 14}}));
 
   const std::pair<float, int> radii[] = {{0.4f, 0}, {2.5f, 2}, {3.5f, 4}};
   for (const auto& [radius, whole] : radii) {
-    clearScreen();
-    drawCircle(100.5f, 50, radius, 3);  // the centre rounds to (100, 50)
+    clearScreen(run);
+    drawCircle(run, 100.5f, 50, radius, 3);  // the centre rounds to (100, 50)
     Pixels expected;
     for (PixelPos p : circlePoints({100, 50}, whole)) expected.insert({p.x_px, p.y_px});
     EXPECT_EQ(setPixelSet(), expected) << radius;
   }
 
-  clearScreen();
-  drawCircle(0, 479, 2, 300);
+  clearScreen(run);
+  drawCircle(run, 0, 479, 2, 300);
   Pixels expected;
   for (PixelPos p : circlePoints({0, 479}, 2))
     if (onScreen(p)) expected.insert({p.x_px, p.y_px});

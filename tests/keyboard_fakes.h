@@ -15,6 +15,7 @@
 #include "services/presenter.h"
 #include "services/display.h"
 #include "services/keyboard.h"
+#include "services/run.h"
 
 using namespace velquarin;
 
@@ -50,9 +51,9 @@ inline PresenterEvent keyEvent(Key key) { return PresenterEvent{PresenterEventKi
 inline PresenterEvent closedEvent() { return PresenterEvent{PresenterEventKind::Closed, {}}; }
 
 // The keys that are waiting, taken until none is.
-inline std::vector<Key> takeAllWaiting() {
+inline std::vector<Key> takeAllWaiting(RunState& run) {
   std::vector<Key> keys;
-  while (keyWaiting()) keys.push_back(waitKey().key);
+  while (keyWaiting(run)) keys.push_back(waitKey(run).key);
   return keys;
 }
 

@@ -96,67 +96,69 @@ TEST(PictureText, RoundsToTheDecimalsAndFillsOnTheLeft) {
   for (const Case& c : cases) EXPECT_EQ(pictureText(c.picture, c.value), c.text) << c.picture << " " << c.value;
 }
 
-// Reading back what the text screen shows in mode 0.
-std::string rowText(int row, int firstColumn, int lastColumn) {
-  std::string text;
-  for (int column = firstColumn; column <= lastColumn; ++column) {
-    text += static_cast<char>(display().cells[cellIndex(row - 1, column - 1)].code);
-  }
-  return text;
-}
-
 class NumberOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    beginRun();
-    clearScreen();
+    beginRun(run);
+    clearScreen(run);
   }
+
+  // Reading back what the text screen shows in mode 0.
+  std::string rowText(int row, int firstColumn, int lastColumn) {
+    std::string text;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      text += static_cast<char>(run.display.cells[cellIndex(row - 1, column - 1)].code);
+    }
+    return text;
+  }
+
+  RunState run;
 };
 
 TEST_F(NumberOnScreen, PlacedLikeAStringOfTheSameLength) {
   const float value = quotient(83 * 83, 6);  // " 1148.167 ", 10 characters
-  locate(1, 71);
-  printSingle(value, PrintEnd::KeepLine);
+  locate(run, 1, 71);
+  printSingle(run, value, PrintEnd::KeepLine);
   EXPECT_EQ(rowText(1, 71, 80), " 1148.167 ");
-  EXPECT_EQ(display().cursorRow, 1);
-  EXPECT_EQ(display().cursorCol, 81);
+  EXPECT_EQ(run.display.cursorRow, 1);
+  EXPECT_EQ(run.display.cursorCol, 81);
 
-  locate(3, 72);
-  printSingle(value, PrintEnd::KeepLine);
+  locate(run, 3, 72);
+  printSingle(run, value, PrintEnd::KeepLine);
   EXPECT_EQ(rowText(3, 72, 80), std::string(9, ' '));
   EXPECT_EQ(rowText(4, 1, 10), " 1148.167 ");
-  EXPECT_EQ(display().cursorRow, 4);
-  EXPECT_EQ(display().cursorCol, 11);
+  EXPECT_EQ(run.display.cursorRow, 4);
+  EXPECT_EQ(run.display.cursorCol, 11);
 }
 
 TEST_F(NumberOnScreen, KeepLineLeavesTheCursorBehindTheBlank) {
-  locate(1, 1);
-  printString("Focal lenght is", PrintEnd::KeepLine);
-  printSingle(12, PrintEnd::KeepLine);
+  locate(run, 1, 1);
+  printString(run, "Focal lenght is", PrintEnd::KeepLine);
+  printSingle(run, 12, PrintEnd::KeepLine);
   EXPECT_EQ(rowText(1, 1, 19), "Focal lenght is 12 ");
-  EXPECT_EQ(display().cursorCol, 20);
-  printInteger(-32768, PrintEnd::NewLine);
+  EXPECT_EQ(run.display.cursorCol, 20);
+  printInteger(run, -32768, PrintEnd::NewLine);
   EXPECT_EQ(rowText(1, 20, 26), "-32768 ");
-  EXPECT_EQ(display().cursorRow, 2);
-  EXPECT_EQ(display().cursorCol, 1);
+  EXPECT_EQ(run.display.cursorRow, 2);
+  EXPECT_EQ(run.display.cursorCol, 1);
 }
 
 TEST_F(NumberOnScreen, PrintUsingContinuesOnTheSameRow) {
-  locate(4, 2);
-  printUsing("##.####", 0.7854f);
-  EXPECT_EQ(display().cursorCol, 9);
-  printString(" Radians", PrintEnd::NewLine);
+  locate(run, 4, 2);
+  printUsing(run, "##.####", 0.7854f);
+  EXPECT_EQ(run.display.cursorCol, 9);
+  printString(run, " Radians", PrintEnd::NewLine);
   EXPECT_EQ(rowText(4, 1, 17), "  0.7854 Radians ");
-  EXPECT_EQ(display().cursorRow, 5);
+  EXPECT_EQ(run.display.cursorRow, 5);
 }
 
 TEST_F(NumberOnScreen, PrintUsingWrapsWithoutMovingTheItemFirst) {
-  locate(6, 76);
-  printUsing("##.####", 0.7854f);
+  locate(run, 6, 76);
+  printUsing(run, "##.####", 0.7854f);
   EXPECT_EQ(rowText(6, 76, 80), " 0.78");
   EXPECT_EQ(rowText(7, 1, 2), "54");
-  EXPECT_EQ(display().cursorRow, 7);
-  EXPECT_EQ(display().cursorCol, 3);
+  EXPECT_EQ(run.display.cursorRow, 7);
+  EXPECT_EQ(run.display.cursorCol, 3);
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ std::string letters(std::size_t count) {
 
 // Runs a print that must end the program and returns the code it reported.
 template <typename Print>
-std::optional<FatalCode> failureOf(Print print) {
+std::optional<FatalCode> failureOf(const RunState& run, Print print) {
   try {
     print();
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
-    return lastFatalCode();
+    return lastFatalCode(run);
   }
   ADD_FAILURE() << "the print went through";
   return std::nullopt;
@@ -69,15 +69,16 @@ std::optional<FatalCode> failureOf(Print print) {
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    beginRun();
-    consoleFlags() = ConsoleFlags{false, false};
-    setEndingPause(EndingPause::None);
+    beginRun(run);
+    run.console = ConsoleFlags{false, false};
+    setEndingPause(run, EndingPause::None);
   }
-  void TearDown() override { beginRun(); }
-  void printTo(const fs::path& path) { choosePrinter(PrinterTarget{PrinterKind::Path, path.string()}); }
+  void printTo(const fs::path& path) { choosePrinter(run, PrinterTarget{PrinterKind::Path, path.string()}); }
 
   Scratch scratch_;
   const fs::path dir_ = scratch_.dir();
+
+  RunState run;
 };
 
 }  // namespace
@@ -146,18 +147,18 @@ TEST_F(PrinterTest, OpenedAtTheFirstByteEachLineWholeAtItsEndClosedWithNothingMo
   const fs::path out = dir_ / "points.txt";
   { std::ofstream(out) << "an older list, longer than what is printed now"; }
   printTo(out);
-  printer::printString("", PrintEnd::KeepLine);
-  EXPECT_FALSE(printerIsOpen()) << "an empty item sends no byte";
+  printer::printString(run, "", PrintEnd::KeepLine);
+  EXPECT_FALSE(printerIsOpen(run)) << "an empty item sends no byte";
   EXPECT_EQ(readFile(out), "an older list, longer than what is printed now");
 
-  printer::printString("abc", PrintEnd::KeepLine);
-  EXPECT_TRUE(printerIsOpen());
+  printer::printString(run, "abc", PrintEnd::KeepLine);
+  EXPECT_TRUE(printerIsOpen(run));
   EXPECT_EQ(readFile(out), "") << "emptied at the opening; the line goes out at its end";
-  printer::printString("de", PrintEnd::NewLine);
+  printer::printString(run, "de", PrintEnd::NewLine);
   EXPECT_EQ(readFile(out), "abcde" + kCrLf) << "the column carries over between items";
-  printer::printString("f", PrintEnd::KeepLine);
-  closePrinter();
-  EXPECT_FALSE(printerIsOpen());
+  printer::printString(run, "f", PrintEnd::KeepLine);
+  closePrinter(run);
+  EXPECT_FALSE(printerIsOpen(run));
   EXPECT_EQ(readFile(out), "abcde" + kCrLf + "f") << "a line without its end goes out at the close";
 }
 
@@ -174,15 +175,15 @@ TEST_F(PrinterTest, ALineArrivesInOneWrite) {
     const ssize_t n = ::read(reader, got, sizeof got);
     return n > 0 ? std::string(got, static_cast<std::size_t>(n)) : std::string();
   };
-  printer::printString("      x=", PrintEnd::KeepLine);
-  printer::printInteger(7, PrintEnd::KeepLine);
-  printer::printString("  y=", PrintEnd::KeepLine);
+  printer::printString(run, "      x=", PrintEnd::KeepLine);
+  printer::printInteger(run, 7, PrintEnd::KeepLine);
+  printer::printString(run, "  y=", PrintEnd::KeepLine);
   EXPECT_EQ(readNow(), "");
-  printer::printSingle(1.0625f, PrintEnd::NewLine);
+  printer::printSingle(run, 1.0625f, PrintEnd::NewLine);
   EXPECT_EQ(readNow(), "      x= 7   y= 1.0625 " + kCrLf);
-  printer::printString(letters(84), PrintEnd::NewLine);
+  printer::printString(run, letters(84), PrintEnd::NewLine);
   EXPECT_EQ(readNow(), letters(80) + kCrLf + letters(84).substr(80) + kCrLf);
-  closePrinter();
+  closePrinter(run);
   ::close(reader);
 }
 
@@ -190,18 +191,18 @@ TEST_F(PrinterTest, LongLinesAndNumbersAtTheRightMargin) {
   const fs::path out = dir_ / "margins.txt";
   printTo(out);
   const std::string ten = " 1148.167 ";
-  printer::printString(letters(80), PrintEnd::NewLine);
-  printer::printString(letters(84), PrintEnd::NewLine);
-  printer::printString(letters(97), PrintEnd::NewLine);
-  printer::printString(letters(70), PrintEnd::KeepLine);
-  printer::printSingle(6889.0f / 6.0f, PrintEnd::KeepLine);
-  printer::printString(letters(75), PrintEnd::KeepLine);
-  printer::printSingle(6889.0f / 6.0f, PrintEnd::NewLine);
-  printer::printString("      x=", PrintEnd::KeepLine);
-  printer::printInteger(-32768, PrintEnd::NewLine);
-  printer::printString("", PrintEnd::NewLine);
-  printer::printString("", PrintEnd::NewLine);
-  closePrinter();
+  printer::printString(run, letters(80), PrintEnd::NewLine);
+  printer::printString(run, letters(84), PrintEnd::NewLine);
+  printer::printString(run, letters(97), PrintEnd::NewLine);
+  printer::printString(run, letters(70), PrintEnd::KeepLine);
+  printer::printSingle(run, 6889.0f / 6.0f, PrintEnd::KeepLine);
+  printer::printString(run, letters(75), PrintEnd::KeepLine);
+  printer::printSingle(run, 6889.0f / 6.0f, PrintEnd::NewLine);
+  printer::printString(run, "      x=", PrintEnd::KeepLine);
+  printer::printInteger(run, -32768, PrintEnd::NewLine);
+  printer::printString(run, "", PrintEnd::NewLine);
+  printer::printString(run, "", PrintEnd::NewLine);
+  closePrinter(run);
   EXPECT_EQ(readFile(out), letters(80) + kCrLf + kCrLf +                               // 80
                                letters(80) + kCrLf + letters(84).substr(80) + kCrLf +  // 84
                                letters(80) + kCrLf + letters(97).substr(80) + kCrLf +  // 97
@@ -227,10 +228,10 @@ TEST_F(PrinterTest, EachFailureFromWhatTheSystemReports) {
       {"a device that is full", "/dev/full", FatalCode::OutOfPaper},
   };
   for (const Case& c : cases) {
-    beginRun();
-    consoleFlags() = ConsoleFlags{false, false};
+    beginRun(run);
+    run.console = ConsoleFlags{false, false};
     printTo(c.path);
-    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
+    EXPECT_EQ(failureOf(run, [&] { printer::printString(run, "x", PrintEnd::NewLine); }), c.code) << c.what;
   }
   EXPECT_FALSE(fs::exists("/dev/velquarin-no-printer")) << "nothing is created below /dev";
 }
@@ -258,11 +259,11 @@ TEST_F(PrinterTest, NothingIsCreatedBelowDevHoweverThePathIsSpelt) {
   };
   const fs::path before = fs::current_path();
   for (const Case& c : cases) {
-    beginRun();
-    consoleFlags() = ConsoleFlags{false, false};
+    beginRun(run);
+    run.console = ConsoleFlags{false, false};
     if (c.fromDev) fs::current_path("/dev");
     printTo(c.path);
-    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), FatalCode::DeviceUnavailable)
+    EXPECT_EQ(failureOf(run, [&] { printer::printString(run, "x", PrintEnd::NewLine); }), FatalCode::DeviceUnavailable)
         << c.what;
     fs::current_path(before);
     EXPECT_FALSE(fs::exists(fs::symlink_status(inDev))) << c.what;
@@ -271,12 +272,12 @@ TEST_F(PrinterTest, NothingIsCreatedBelowDevHoweverThePathIsSpelt) {
   }
 
   // Through /dev and out again: an ordinary file, made and written.
-  beginRun();
-  consoleFlags() = ConsoleFlags{false, false};
+  beginRun(run);
+  run.console = ConsoleFlags{false, false};
   const fs::path roundabout = fs::path("/dev/..") / dir_.relative_path() / "points.txt";
   printTo(roundabout);
-  printer::printString("abc", PrintEnd::KeepLine);
-  closePrinter();
+  printer::printString(run, "abc", PrintEnd::KeepLine);
+  closePrinter(run);
   EXPECT_EQ(readFile(dir_ / "points.txt"), "abc");
 }
 
@@ -286,12 +287,12 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAnIoErrorNotTheEndOfTheProgram) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   printTo(fifo);
-  printer::printString("abc", PrintEnd::NewLine);
+  printer::printString(run, "abc", PrintEnd::NewLine);
   char got[8] = {};
   ASSERT_EQ(::read(reader, got, sizeof got), 5);
   EXPECT_EQ(std::string(got, 5), "abc" + kCrLf);
   ::close(reader);
-  EXPECT_EQ(failureOf([] { printer::printString("d", PrintEnd::NewLine); }), FatalCode::DeviceIoError);
+  EXPECT_EQ(failureOf(run, [&] { printer::printString(run, "d", PrintEnd::NewLine); }), FatalCode::DeviceIoError);
 }
 
 TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
@@ -299,13 +300,13 @@ TEST_F(PrinterTest, ADeviceThatTakesNothingMoreTimesOut) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read: the pipe fills up
   ASSERT_GE(reader, 0);
-  beginRun(200ms);
-  consoleFlags() = ConsoleFlags{false, false};
-  setEndingPause(EndingPause::None);
+  beginRun(run, 200ms);
+  run.console = ConsoleFlags{false, false};
+  setEndingPause(run, EndingPause::None);
   printTo(fifo);
   const std::string line = letters(79);
-  EXPECT_EQ(failureOf([&] {
-              for (int i = 0; i < 2000; ++i) printer::printString(line, PrintEnd::NewLine);
+  EXPECT_EQ(failureOf(run, [&] {
+              for (int i = 0; i < 2000; ++i) printer::printString(run, line, PrintEnd::NewLine);
             }),
             FatalCode::DeviceTimeout);
   ::close(reader);
@@ -325,20 +326,20 @@ class PrintedListTest : public PrinterTest {
     std::deque<Key> keys;
     for (char c : answer) keys.push_back(charKey(static_cast<uint8_t>(c)));
     keys.push_back(charKey(kEnterCode));
-    startKeyboard(KeySource::Script, std::move(keys), nullptr);
-    setScreenMode(12);
-    setColor(14);
-    locate(5, 2);
-    printString("89.7620 Degrees", PrintEnd::NewLine);
+    startKeyboard(run, KeySource::Script, std::move(keys), nullptr);
+    setScreenMode(run, 12);
+    setColor(run, 14);
+    locate(run, 5, 2);
+    printString(run, "89.7620 Degrees", PrintEnd::NewLine);
     const fs::path out = dir_ / "list.txt";
     printTo(out);
     cameBack = false;
     try {
-      printPointList(concentrator);
+      printPointList(run, concentrator);
       cameBack = true;
     } catch (const ProgramEnd&) {
     }
-    closePrinter();
+    closePrinter(run);
     return readFile(out);
   }
 
@@ -366,7 +367,7 @@ TEST_F(PrintedListTest, Width48Focus12SendsTheHeaderAnd24PointLines) {
   // The question on the bottom row, over the screen as it was: the answer in
   // column 80 and its Enter scrolled rows 1 to 29 twice.
   std::vector<std::string> rows{""};
-  std::istringstream screen(displayText(display()));
+  std::istringstream screen(displayText(run.display));
   for (std::string row; std::getline(screen, row);) rows.push_back(row);
   ASSERT_EQ(rows.size(), 31u);
   EXPECT_EQ(rows[3], " 89.7620 Degrees" + std::string(64, ' ')) << "the screen is not redrawn";
@@ -382,7 +383,7 @@ TEST_F(PrintedListTest, Width1SendsTheHeaderOnlyAndOtherAnswersOpenTheClosingScr
   const std::string bytes = printList(ConcentratorSpec{1.0f, 12.0f}, "3", cameBack);
   EXPECT_EQ(bytes, goldenList().substr(0, goldenList().find("      x=")));
   EXPECT_FALSE(cameBack) << "the closing screen waits for its own answer";
-  EXPECT_NE(displayText(display()).find("Thanks for using my little program"), std::string::npos);
+  EXPECT_NE(displayText(run.display).find("Thanks for using my little program"), std::string::npos);
 }
 
 namespace {
@@ -636,21 +637,21 @@ TEST_F(CupsPrinterTest, AJobOnTheNamedOrDefaultDestinationCarriesTheBytes) {
   const PrinterTarget targets[] = {
       {PrinterKind::Cups, "capture"}, {PrinterKind::Cups, ""}, {lp0 ? PrinterKind::Cups : PrinterKind::Default, ""}};
   for (const PrinterTarget& target : targets) {
-    choosePrinter(target);
-    printer::printString(letters(84), PrintEnd::NewLine);
-    printer::printString("      x=", PrintEnd::KeepLine);
-    printer::printString(" 1 ", PrintEnd::NewLine);
-    closePrinter();
+    choosePrinter(run, target);
+    printer::printString(run, letters(84), PrintEnd::NewLine);
+    printer::printString(run, "      x=", PrintEnd::KeepLine);
+    printer::printString(run, " 1 ", PrintEnd::NewLine);
+    closePrinter(run);
     expected += letters(80) + kCrLf + letters(84).substr(80) + kCrLf + "      x= 1 " + kCrLf;
     EXPECT_EQ(waitForOutput("capture", expected.size()), expected) << target.name;
   }
 }
 
 TEST_F(CupsPrinterTest, AnAbnormalEndingStillFinishesTheJob) {
-  choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
-  printer::printString("printed before the failure", PrintEnd::NewLine);
-  EXPECT_THROW(fatalError(FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, 1}), ProgramEnd);
-  EXPECT_FALSE(printerIsOpen());
+  choosePrinter(run, PrinterTarget{PrinterKind::Cups, "capture"});
+  printer::printString(run, "printed before the failure", PrintEnd::NewLine);
+  EXPECT_THROW(fatalError(run, FatalCode::Overflow, FailureLocation{failure_unit::kArithmetic, 1}), ProgramEnd);
+  EXPECT_FALSE(printerIsOpen(run));
   EXPECT_EQ(waitForOutput("capture", 28), "printed before the failure" + kCrLf);
 }
 
@@ -669,11 +670,11 @@ TEST_F(CupsPrinterTest, NoServerNoDestinationAndNoPaper) {
       {"no server", noServer.c_str(), {PrinterKind::Cups, ""}, FatalCode::DeviceUnavailable},
   };
   for (const Case& c : cases) {
-    beginRun();
-    consoleFlags() = ConsoleFlags{false, false};
+    beginRun(run);
+    run.console = ConsoleFlags{false, false};
     cupsSetServer(c.server);
-    choosePrinter(c.target);
-    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), c.code) << c.what;
+    choosePrinter(run, c.target);
+    EXPECT_EQ(failureOf(run, [&] { printer::printString(run, "x", PrintEnd::NewLine); }), c.code) << c.what;
     cupsSetServer(nullptr);
   }
   EXPECT_EQ(readFile(queueOutput("empty")), "");
@@ -711,33 +712,33 @@ class StoppedScheduler {
 // the limit and names the job as unfinished on standard error; it never holds
 // the program for its own minutes-long waits.
 TEST_F(CupsPrinterTest, AnUnresponsiveSchedulerIsADeviceTimeout) {
-  auto beginRunWithAShortLimit = [] {
-    beginRun(1s);
-    consoleFlags() = ConsoleFlags{false, false};
-    setEndingPause(EndingPause::None);
+  auto beginRunWithAShortLimit = [this] {
+    beginRun(run, 1s);
+    run.console = ConsoleFlags{false, false};
+    setEndingPause(run, EndingPause::None);
   };
   beginRunWithAShortLimit();
   // Well beyond the limit, well below libcups's own waits of a minute and more.
   constexpr auto kHangBound = 20s;
   {
-    choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
+    choosePrinter(run, PrinterTarget{PrinterKind::Cups, "capture"});
     StoppedScheduler stopped(schedulerDir());
     ASSERT_TRUE(stopped.stopped());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf([] { printer::printString("x", PrintEnd::NewLine); }), FatalCode::DeviceTimeout);
+    EXPECT_EQ(failureOf(run, [&] { printer::printString(run, "x", PrintEnd::NewLine); }), FatalCode::DeviceTimeout);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   }
 
   beginRunWithAShortLimit();
-  choosePrinter(PrinterTarget{PrinterKind::Cups, "capture"});
+  choosePrinter(run, PrinterTarget{PrinterKind::Cups, "capture"});
   const std::string line = "sent before the scheduler hung" + kCrLf;
-  printer::printString("sent before the scheduler hung", PrintEnd::NewLine);
+  printer::printString(run, "sent before the scheduler hung", PrintEnd::NewLine);
   {
     StoppedScheduler stopped(schedulerDir());
     ASSERT_TRUE(stopped.stopped());
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
-    closePrinter();
+    closePrinter(run);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
     EXPECT_EQ(said, "velquarin: the print job could not be finished: the print scheduler did not answer within 1 s\n");
@@ -755,11 +756,11 @@ TEST_F(CupsPrinterTest, TermOrHangUpStillFinishesTheJob) {
     SCOPED_TRACE(strsignal(number));
     std::ofstream(queueOutput("capture"), std::ios::trunc);
     const fs::path dump = dir_ / ("dump-" + std::to_string(number));
-    ProcessRun run;
-    run.args = {"--headless", "--printer", "cups:capture", "--dump", dump.string()};
-    run.input = Input::OpenPipe;
-    run.output = Output::File;
-    RunningProcess program(run);
+    ProcessRun process;
+    process.args = {"--headless", "--printer", "cups:capture", "--dump", dump.string()};
+    process.input = Input::OpenPipe;
+    process.output = Output::File;
+    RunningProcess program(process);
     program.type(kPrintAt48And12);
     // Snapshot 5 is the plot screen's question again, the list sent before it.
     for (int i = 0; i < 600 && !fs::exists(dump / "0005.txt"); ++i) std::this_thread::sleep_for(50ms);
@@ -775,10 +776,10 @@ TEST_F(CupsPrinterTest, TermOrHangUpStillFinishesTheJob) {
 TEST_F(CupsPrinterTest, TheProgramWithoutPrinterOptionPrintsOnTheDefaultDestination) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0, which comes first";
   writeFile(dir_ / "keys", kPrintAt48And12 + "1\n2\n");
-  ProcessRun run;
-  run.args = {"--headless", "--keys", (dir_ / "keys").string()};
-  run.output = Output::DevNull;
-  const Outcome o = runProcess(run);
+  ProcessRun process;
+  process.args = {"--headless", "--keys", (dir_ / "keys").string()};
+  process.output = Output::DevNull;
+  const Outcome o = runProcess(process);
   EXPECT_EQ(o.status, 0) << describe(o);
   const std::string list = readFile(fs::path(__FILE__).parent_path() / "printer" / "list_48_12.txt");
   EXPECT_EQ(waitForOutput("capture", list.size()), list);

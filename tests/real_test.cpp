@@ -15,9 +15,9 @@ using namespace velquarin;
 namespace {
 
 // A fresh run whose abnormal ending does not pause before its key wait.
-void startRun() {
-  beginRun();
-  setEndingPause(EndingPause::None);
+void startRun(RunState& run) {
+  beginRun(run);
+  setEndingPause(run, EndingPause::None);
 }
 
 TEST(RealToSingle, RoundsToNearestEvenAndUnderflowsSilently) {
@@ -101,7 +101,9 @@ TEST(RealArcTan, AgreesWithTheLibraryWithinOneUnit) {
 
 class RealFailure : public ::testing::Test {
  protected:
-  void SetUp() override { startRun(); }
+  void SetUp() override { startRun(run); }
+
+  RunState run;
 };
 
 TEST_F(RealFailure, EndsTheProgramWithTheArithmeticCodes) {
@@ -124,9 +126,9 @@ TEST_F(RealFailure, EndsTheProgramWithTheArithmeticCodes) {
       {"NaN to single", [] { toSingle(std::numeric_limits<Real>::quiet_NaN()); }, FatalCode::Overflow},
   };
   for (const Case& c : cases) {
-    startRun();
+    startRun(run);
     EXPECT_THROW(c.operation(), ProgramEnd) << c.name;
-    EXPECT_EQ(lastFatalCode(), c.code) << c.name;
+    EXPECT_EQ(lastFatalCode(run), c.code) << c.name;
   }
 }
 

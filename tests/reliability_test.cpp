@@ -291,25 +291,26 @@ TEST(SnapshotFaults, LinksInTheDumpFolderAreNeverFollowed) {
 // once for it. Deleting back to the start erases that character, and writing
 // on past it again neither scrolls again nor leaves a second copy behind.
 TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
-  beginRun();
+  RunState run;
+  beginRun(run);
   loadTestFont();
   FakePresenter presenter;
   for (Key key : {charKey('1'), charKey('2'), charKey(8), charKey(8), charKey('7'), charKey('8'),
                   extKey(ExtKey::Home), charKey('9'), charKey(kEnterCode)}) {
     presenter.events.push_back(keyEvent(key));
   }
-  startKeyboard(KeySource::Window, {}, &presenter);
-  setScreenMode(12);
+  startKeyboard(run, KeySource::Window, {}, &presenter);
+  setScreenMode(run, 12);
   for (int16_t row = 26; row <= 29; ++row) {
-    locate(row, 1);
-    printString(std::string(80, static_cast<char>('A' + row - 26)), PrintEnd::KeepLine);
+    locate(run, row, 1);
+    printString(run, std::string(80, static_cast<char>('A' + row - 26)), PrintEnd::KeepLine);
   }
-  locate(30, 78);  // "? " in columns 78 and 79: the field begins in column 80
-  EXPECT_EQ(inputInteger(""), 98);
+  locate(run, 30, 78);  // "? " in columns 78 and 79: the field begins in column 80
+  EXPECT_EQ(inputInteger(run, ""), 98);
 
   // Two scrolls: one when the line first passes column 80, one for Enter.
   std::vector<std::string> rows{""};
-  std::istringstream text(displayText(display()));
+  std::istringstream text(displayText(run.display));
   for (std::string line; std::getline(text, line);) rows.push_back(line);
   for (std::size_t row = 24; row <= 27; ++row) {
     EXPECT_EQ(rows[row], std::string(80, static_cast<char>('A' + row - 24))) << "row " << row;
@@ -317,8 +318,6 @@ TEST(LineField, FieldThatBeginsInTheLastColumnOfTheLastRow) {
   EXPECT_EQ(rows[28], "8" + std::string(79, ' '));
   EXPECT_EQ(rows[29], std::string(80, ' '));
   EXPECT_EQ(rows[30], std::string(77, ' ') + "? 9");
-  startKeyboard(KeySource::None, {}, nullptr);
-  beginRun();
 }
 
 // Standard input that ends before Enter, from a pipe or a file, at the main
@@ -565,29 +564,28 @@ TEST(Breaks, BreakWithKeysWaitingEndsTheProgramWithoutActingOnThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    beginRun();
+    RunState run;
+    beginRun(run);
     loadTestFont();
-    setEndingPause(EndingPause::None);
-    consoleFlags() = ConsoleFlags{true, true};
+    setEndingPause(run, EndingPause::None);
+    run.console = ConsoleFlags{true, true};
     TypeAheadWindow window;
     for (Key key : {charKey('1'), charKey('2'), c.breakKey, charKey('3'), charKey(kEnterCode), charKey('2'),
                     charKey(kEnterCode)}) {
       window.ahead.push_back(keyEvent(key));
     }
     if (c.atTheKeyWait) window.later.push_back(*c.atTheKeyWait);
-    startKeyboard(KeySource::Window, {}, &window);
-    EXPECT_EQ(runScreens(), 0);
+    startKeyboard(run, KeySource::Window, {}, &window);
+    EXPECT_EQ(runScreens(run), 0);
     std::vector<std::string> rows{""};
     std::istringstream text(window.lastShown);
     for (std::string line; std::getline(text, line);) rows.push_back(line);
     ASSERT_EQ(rows.size(), 26u) << window.lastShown;
     EXPECT_EQ(rows[18].substr(0, std::strlen(c.row18)), c.row18);
     EXPECT_EQ(rows[19].substr(0, 31), "Hit any key to return to system");
-    EXPECT_EQ(display().rows, 25) << "still the main menu's text mode: no closing screen was opened";
-    EXPECT_EQ(display().cells[(25 - 1) * kTextCols].code, ' ');
-    startKeyboard(KeySource::None, {}, nullptr);
+    EXPECT_EQ(run.display.rows, 25) << "still the main menu's text mode: no closing screen was opened";
+    EXPECT_EQ(run.display.cells[(25 - 1) * kTextCols].code, ' ');
   }
-  beginRun();
 }
 
 // Ctrl-C at the main menu and the end of standard input right after it: the

@@ -177,8 +177,9 @@ TEST(PointListScreen, InvalidAnswerLeavesWithoutAskingAgain) {
   for (const char* answer : {"0", "5", "-1"}) {
     SCOPED_TRACE(std::string("answer ") + answer);
     const ConcentratorSpec spec{48.0f, 12.0f};
-    ASSERT_TRUE(session::screenComesBack(std::string(answer) + "\n", [&] { pointListScreen(spec); }));
-    const Snapshot shot = session::currentDisplay();
+    RunState run;
+    ASSERT_TRUE(session::screenComesBack(run, std::string(answer) + "\n", [&] { pointListScreen(run, spec); }));
+    const Snapshot shot = session::currentDisplay(run);
     // The answer's first character in column 80 of row 30 and its Enter scroll
     // the list twice; the message on row 29 ends its line and scrolls once more.
     EXPECT_EQ(shot.text(28, 55, 14), "Try again! 1-4") << shot.screen();
@@ -188,8 +189,8 @@ TEST(PointListScreen, InvalidAnswerLeavesWithoutAskingAgain) {
     EXPECT_EQ(shot.row(29), "");
     EXPECT_EQ(shot.text(1, 1, 5), "x= 4 ");
     EXPECT_EQ(shot.text(21, 1, 6), "x= 24 ");
-    EXPECT_EQ(display().cursorRow, 29);
-    EXPECT_EQ(display().cursorCol, 1);
+    EXPECT_EQ(run.display.cursorRow, 29);
+    EXPECT_EQ(run.display.cursorCol, 1);
   }
 }
 

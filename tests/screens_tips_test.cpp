@@ -128,18 +128,19 @@ namespace {
 // behind it unwind before any later snapshot.
 TEST(TipsScreen, OtherAnswerPrintsTheBlankLineAndLeaves) {
   const ConcentratorSpec spec{48.0f, 12.0f};
-  ASSERT_TRUE(session::screenComesBack("9\n", [&] {
-    setScreenMode(12);
-    tipsScreen(spec);
+  RunState run;
+  ASSERT_TRUE(session::screenComesBack(run, "9\n", [&] {
+    setScreenMode(run, 12);
+    tipsScreen(run, spec);
   }));
-  const Snapshot shot = session::currentDisplay();
+  const Snapshot shot = session::currentDisplay(run);
   // Enter on the last row scrolled rows 1 to 29 once, the blank line once more.
   EXPECT_EQ(shot.row(2), kTips[0]) << shot.screen();
   EXPECT_EQ(shot.row(16), kTips[14]);
   for (int row = 17; row <= 29; ++row) EXPECT_EQ(shot.row(row), "") << "row " << row;
   EXPECT_EQ(shot.text(30, 76, 4), "? 9 ");
-  EXPECT_EQ(display().cursorRow, 29);
-  EXPECT_EQ(display().cursorCol, 1);
+  EXPECT_EQ(run.display.cursorRow, 29);
+  EXPECT_EQ(run.display.cursorCol, 1);
 }
 
 }  // namespace

@@ -259,12 +259,12 @@ inline KeyPath throughEntry(const std::string& width, const std::string& focal) 
   return path;
 }
 
-// The display of this process as a snapshot shows it.
-inline Snapshot currentDisplay() {
+// The run's display as a snapshot shows it.
+inline Snapshot currentDisplay(const RunState& run) {
   Snapshot shot;
-  std::istringstream lines(displayText(display()));
+  std::istringstream lines(displayText(run.display));
   for (std::string line; std::getline(lines, line);) shot.rows.push_back(decodeUtf8(line));
-  const Display& shown = display();
+  const Display& shown = run.display;
   shot.picture.width_px = kWidthPx;
   shot.picture.height_px = shown.mode == 12 ? kHeightPx : kMode0HeightPx;
   for (uint8_t colour : displayColours(shown)) {
@@ -274,16 +274,16 @@ inline Snapshot currentDisplay() {
   return shot;
 }
 
-// Runs one screen procedure in this process, from a fresh start, on a key
+// Runs one screen procedure in this process on `run`, begun anew, on a key
 // script. True when the screen came back by itself; false when the program
 // ended instead (for one, because the screen asked for more keys than given).
 template <typename Screen>
-bool screenComesBack(std::string_view keys, Screen screen) {
-  beginRun();
+bool screenComesBack(RunState& run, std::string_view keys, Screen screen) {
+  beginRun(run);
   loadTestFont();
   auto parsed = parseKeyScript(keys);
   if (!parsed) throw std::runtime_error(parsed.error());
-  startKeyboard(KeySource::Script, std::move(*parsed), nullptr);
+  startKeyboard(run, KeySource::Script, std::move(*parsed), nullptr);
   try {
     screen();
   } catch (const ProgramEnd&) {

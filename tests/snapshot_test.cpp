@@ -43,32 +43,34 @@ class SnapshotTest : public ::testing::Test {
  protected:
   fs::path dir = fs::temp_directory_path() / ("velquarin_snapshots_" + std::to_string(::getpid())) / "nested";
   void SetUp() override {
-    beginRun();
+    beginRun(run);
     loadTestFont();
     fs::remove_all(dir.parent_path());
   }
   void TearDown() override {
-    stopSnapshots();
+    stopSnapshots(run);
     fs::remove_all(dir.parent_path());
   }
   void startIn(const fs::path& folder) {
     auto opened = velquarin::DumpFolder::open(folder);
     ASSERT_TRUE(opened) << opened.error();
-    startSnapshots(velquarin::snapshotWriterInto(std::move(*opened)));
+    startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
   }
+
+  RunState run;
 };
 
 TEST_F(SnapshotTest, Mode12TextIsReadBackFromThePixels) {
-  setScreenMode(12);
-  locate(3, 5);
-  printString("Hello, world! {~}", PrintEnd::KeepLine);
-  setColor(9);
-  locate(30, 1);
-  printString(charFromCode(24) + " more", PrintEnd::KeepLine);
-  locate(30, 75);
-  printString("ending", PrintEnd::KeepLine);
+  setScreenMode(run, 12);
+  locate(run, 3, 5);
+  printString(run, "Hello, world! {~}", PrintEnd::KeepLine);
+  setColor(run, 9);
+  locate(run, 30, 1);
+  printString(run, charFromCode(run, 24) + " more", PrintEnd::KeepLine);
+  locate(run, 30, 75);
+  printString(run, "ending", PrintEnd::KeepLine);
 
-  const auto rows = lines(displayText(display()));
+  const auto rows = lines(displayText(run.display));
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(rows[0], padded(""));
   EXPECT_EQ(rows[2], padded("    Hello, world! {~}"));
@@ -76,22 +78,22 @@ TEST_F(SnapshotTest, Mode12TextIsReadBackFromThePixels) {
 }
 
 TEST_F(SnapshotTest, Mode12CellsThatAreNoGlyphInOneColour) {
-  setScreenMode(12);
-  locate(1, 1);
-  printString("ABCD", PrintEnd::KeepLine);
-  plotPoint(8 + 7, 15, 15);        // B: an extra pixel in the text colour
-  plotPoint(16 + 7, 15, 4);        // C: a pixel in another colour
-  drawLine(100, 40, 119, 40);      // a drawing alone, no text
-  setColor(12);
-  locate(10, 1);
-  printString("E", PrintEnd::KeepLine);
-  drawCircle(4, 152, 3, 12);       // over E, in E's colour
-  setScreenMode(12);
-  locate(10, 3);
-  drawLine(16, 146, 23, 146);
-  printString("F", PrintEnd::KeepLine);  // text over the drawing repaints the cell
+  setScreenMode(run, 12);
+  locate(run, 1, 1);
+  printString(run, "ABCD", PrintEnd::KeepLine);
+  plotPoint(run, 8 + 7, 15, 15);        // B: an extra pixel in the text colour
+  plotPoint(run, 16 + 7, 15, 4);        // C: a pixel in another colour
+  drawLine(run, 100, 40, 119, 40);      // a drawing alone, no text
+  setColor(run, 12);
+  locate(run, 10, 1);
+  printString(run, "E", PrintEnd::KeepLine);
+  drawCircle(run, 4, 152, 3, 12);       // over E, in E's colour
+  setScreenMode(run, 12);
+  locate(run, 10, 3);
+  drawLine(run, 16, 146, 23, 146);
+  printString(run, "F", PrintEnd::KeepLine);  // text over the drawing repaints the cell
 
-  const auto rows = lines(displayText(display()));
+  const auto rows = lines(displayText(run.display));
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(rows[0], "A\uFFFD\uFFFDD" + padded("", 76));
   EXPECT_EQ(rows[2], padded("", 12) + "\uFFFD\uFFFD\uFFFD" + padded("", 65));
@@ -99,30 +101,30 @@ TEST_F(SnapshotTest, Mode12CellsThatAreNoGlyphInOneColour) {
 }
 
 TEST_F(SnapshotTest, Mode0TextKeepsTrailingBlanksAndMapsTheCodePage) {
-  locate(1, 1);
-  printString("Menu", PrintEnd::KeepLine);
-  locate(25, 1);
-  printString(charFromCode(24) + charFromCode(0x82) + charFromCode(0), PrintEnd::KeepLine);
-  const auto rows = lines(displayText(display()));
+  locate(run, 1, 1);
+  printString(run, "Menu", PrintEnd::KeepLine);
+  locate(run, 25, 1);
+  printString(run, charFromCode(run, 24) + charFromCode(run, 0x82) + charFromCode(run, 0), PrintEnd::KeepLine);
+  const auto rows = lines(displayText(run.display));
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], padded("Menu"));
   EXPECT_EQ(rows[24], "\u2191\u00e9" + padded("", 78));
 }
 
 TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
-  snapshotDisplay();
+  snapshotDisplay(run);
   EXPECT_FALSE(fs::exists(dir)) << "nothing is written before snapshots start";
 
   startIn(dir);
-  setColor(14);
-  locate(2, 3);
-  printString("A", PrintEnd::KeepLine);
-  snapshotDisplay();
-  setScreenMode(12);
-  plotPoint(639, 479, 6);
-  snapshotDisplay();
-  stopSnapshots();
-  snapshotDisplay();
+  setColor(run, 14);
+  locate(run, 2, 3);
+  printString(run, "A", PrintEnd::KeepLine);
+  snapshotDisplay(run);
+  setScreenMode(run, 12);
+  plotPoint(run, 639, 479, 6);
+  snapshotDisplay(run);
+  stopSnapshots(run);
+  snapshotDisplay(run);
 
   EXPECT_TRUE(fs::exists(dir / "0001.png"));
   EXPECT_TRUE(fs::exists(dir / "0002.txt"));
@@ -164,15 +166,15 @@ TEST_F(SnapshotTest, FilesAreNumberedInAFolderMadeOnStart) {
 
 TEST_F(SnapshotTest, EachRunNumbersFromOneInAFolderOfItsOwn) {
   startIn(dir);
-  snapshotDisplay();
-  snapshotDisplay();
-  beginRun();
+  snapshotDisplay(run);
+  snapshotDisplay(run);
+  beginRun(run);
   EXPECT_FALSE(velquarin::DumpFolder::open(dir)) << "the folder of an earlier run is not empty";
   startIn(dir.parent_path() / "again");
-  printString("again", PrintEnd::KeepLine);
-  snapshotDisplay();
+  printString(run, "again", PrintEnd::KeepLine);
+  snapshotDisplay(run);
   EXPECT_EQ(lines(readFile(dir.parent_path() / "again" / "0001.txt"))[0], padded("again"));
-  EXPECT_FALSE(snapshotsFailed());
+  EXPECT_FALSE(snapshotsFailed(run));
 }
 
 }  // namespace

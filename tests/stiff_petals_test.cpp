@@ -4,17 +4,24 @@
 // intercept against a quadrature over the aperture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "design/model/facets.h"
+#include "design/model/numbers.h"
+#include "design/optics/best_shift.h"
+#include "design/optics/tracer.h"
 #include "design_run_support.h"
 #include "session_support.h"
 
+using namespace velquarin;
 using namespace velquarin::design;
+using namespace velquarin::design::optics;
 
 namespace {
 
@@ -73,6 +80,145 @@ TEST(StiffPetalsCommand, TheReportAndJsonGiveTheFocalLinesAndTheReceiverShift) {
   EXPECT_NEAR(report["petals"]["length"].get<double>(), (300.0 * std::hypot(1.0, r) + line_f * std::asinh(r)) / 10.0,
               1e-5);
   EXPECT_NEAR(report["petals"]["max_width"].get<double>(), 120.0 * std::sin(kPi / 12.0), 1e-9);
+}
+
+// The 1.2 m dish with a 500 mm focus, of `petals` stiff petals (none: the exact dish).
+DesignNumbers dishOf(std::optional<int> petals) {
+  DesignOptions options;
+  options.shape = Shape::Dish;
+  options.dimensions.width_mm = 1200.0;
+  options.dimensions.focal_mm = 500.0;
+  options.petals = petals;
+  if (petals) options.facets = FacetChoice{FacetKind::Petals, 0.0, 0.0};
+  Result<DesignNumbers> numbers = designNumbers(options);
+  EXPECT_TRUE(numbers.ok());
+  return *numbers;
+}
+
+StiffPetalDish petalSurfaceOf(int petals) {
+  Result<Scene> scene = makeScene(dishOf(petals), TraceOptions{});
+  EXPECT_TRUE(scene.ok());
+  return std::get<StiffPetalDish>(scene->surface);
+}
+
+// The height of the built surface at a plan point: the petal whose sector
+// holds it, by its azimuth, and that petal's cylinder.
+double builtHeightMm(int petals, double x_mm, double y_mm) {
+  const double sector = 2.0 * kPi / petals;
+  const double centre = sector * std::round(std::atan2(y_mm, x_mm) / sector);
+  const double u = x_mm * std::cos(centre) + y_mm * std::sin(centre);
+  return u * u / (4.0 * stiffPetalFocalMm(500.0, petals));
+}
+
+TEST(StiffPetals, ARayMeetsThePetalUnderWhereItCrossesTheSurface) {
+  // Rays from above the tips, some steep enough to cross seams on the way;
+  // where each meets the surface found by marching down it and bisecting.
+  struct Case {
+    int petals;
+    double x_mm, y_mm;     // where the ray starts, at the tips' height
+    double dx, dy;         // its slant; it runs down at dz = −1
+  };
+  for (const Case c : {Case{12, 300.0, 10.0, 0.0, 0.0}, Case{12, 500.0, 130.0, 0.0, 0.4}, Case{12, 450.0, -110.0, 0.0, 0.6},
+                       Case{3, 100.0, 170.0, -0.5, -0.3}, Case{3, -200.0, 10.0, 0.2, 0.7}, Case{12, 0.0, 0.0, 0.1, 0.05},
+                       Case{400, 590.0, 4.0, 0.0, 0.3}}) {
+    SCOPED_TRACE(testing::Message() << c.petals << " petals from " << c.x_mm << ", " << c.y_mm);
+    const StiffPetalDish surface = petalSurfaceOf(c.petals);
+    const Vector3 origin{c.x_mm, c.y_mm, surface.rimHeightMm()};
+    const Vector3 d = normalized({c.dx, c.dy, -1.0});
+    auto above = [&](double t) {
+      const Vector3 p = origin + t * d;
+      return p.z > builtHeightMm(c.petals, p.x, p.y);
+    };
+    double low = 0.0;
+    double high = 0.0;
+    while (above(high + 0.01)) high += 0.01;
+    low = high;
+    high += 0.01;
+    for (int i = 0; i < 60; ++i) (above(0.5 * (low + high)) ? low : high) = 0.5 * (low + high);
+    const Vector3 expected = origin + low * d;
+    const std::optional<MirrorHit> hit = surface.hit(origin, d);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->point.x, expected.x, 1e-6);
+    EXPECT_NEAR(hit->point.y, expected.y, 1e-6);
+    EXPECT_NEAR(hit->point.z, expected.z, 1e-6);
+  }
+}
+
+// The intercept of a point sun on a disc of radius R at the focal lines'
+// plane: a ray falling at (u, v) of its petal's frame reflects through the
+// focal line at (0, v), so it is caught when |v| ≤ R, outside the disc's
+// shadow r ≤ R. Over a sector, the angles within asin(R/r) of the centre line
+// or the sector's half-angle π/N, whichever is less; Simpson's rule in r.
+double pointSunInterceptByQuadrature(int petals, double radius_mm) {
+  const double half = kPi / petals;
+  const double a = 600.0;
+  constexpr int kSteps = 20000;
+  double caught = 0.0;
+  const double h = (a - radius_mm) / kSteps;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double r = radius_mm + i * h;
+    const double weight = (i == 0 || i == kSteps) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+    caught += weight * 2.0 * std::min(half, std::asin(std::min(1.0, radius_mm / r))) * r;
+  }
+  caught *= petals * h / 3.0;
+  return caught / (kPi * (a * a - radius_mm * radius_mm));
+}
+
+TraceResults tracedDish(std::optional<int> petals, const TraceOptions& options) {
+  Result<Scene> scene = makeScene(dishOf(petals), options);
+  EXPECT_TRUE(scene.ok());
+  Result<TraceResults> results = trace(*scene, {0, {}, SlopeErrorTable::LeftOut});
+  EXPECT_TRUE(results.ok());
+  return *results;
+}
+
+TraceOptions pointSunOnDisc(double disc_mm, long long rays) {
+  TraceOptions options;
+  options.sun.half_angle_mrad = 0.0;
+  options.receiver = ReceiverChoice{ReceiverKind::Disc, disc_mm};
+  options.rays = rays;
+  return options;
+}
+
+TEST(OpticsStiffPetals, APointSunsInterceptAtTheFocalLinesIsTheShareNearTheCentreLines) {
+  const double expected = pointSunInterceptByQuadrature(12, 50.0);
+  EXPECT_NEAR(expected, 0.5336, 0.00005);
+  TraceOptions options = pointSunOnDisc(100.0, 2'000'000);
+  options.receiver_shift_mm = *dishOf(12).petals->focal_line_shift_mm;
+  const TraceResults results = tracedDish(12, options);
+  EXPECT_NEAR(results.intercept, expected, results.intercept_ci95);
+}
+
+TEST(OpticsStiffPetals, TheBestReceiverShiftFindsTheFocalLinesForAPointSun) {
+  // Trials of 100,000 rays: the intercept is flat to second order about the
+  // focal lines' plane, and fewer rays leave the search ties there.
+  const TraceOptions options = pointSunOnDisc(100.0, 1'000'000);
+  const DesignNumbers numbers = dishOf(12);
+  const Result<double> shift = bestReceiverShiftMm(numbers, options, 0);
+  ASSERT_TRUE(shift.ok());
+  // The search narrows to a thousandth of the focal length.
+  EXPECT_NEAR(*shift, -33.4936, 1e-3 * 500.0);
+}
+
+TEST(OpticsStiffPetals, ManyPetalsTraceAsTheExactDish) {
+  // The report's own flat disc, which catches every ray of the exact dish.
+  TraceOptions options;
+  options.rays = 1'000'000;
+  const TraceResults exact = tracedDish(std::nullopt, options);
+  ASSERT_EQ(exact.intercept, 1.0);
+  double last = 0.0;
+  for (const int petals : {12, 48, 400}) {
+    SCOPED_TRACE(petals);
+    options.receiver_shift_mm = *dishOf(petals).petals->focal_line_shift_mm;
+    const TraceResults traced = tracedDish(petals, options);
+    EXPECT_GT(traced.intercept, last);
+    last = traced.intercept;
+    // A ray lands off the exact dish's point by no more than its petal's
+    // half-width, the star's arm, a·sin(π/N).
+    ASSERT_TRUE(traced.capture_size_mm[2] && exact.capture_size_mm[2]);
+    EXPECT_LE(*traced.capture_size_mm[2], *exact.capture_size_mm[2] + 2.0 * 600.0 * std::sin(kPi / petals));
+  }
+  EXPECT_GT(last, 0.99);
 }
 
 }  // namespace

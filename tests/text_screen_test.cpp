@@ -16,46 +16,47 @@ namespace {
 class TextScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    beginRun();
-    resetDisplay();
+    beginRun(run);
     loadTestFont();
   }
-};
 
-const TextCell& cell(int row, int col) { return display().cells[cellIndex(row - 1, col - 1)]; }
+  RunState run;
 
-std::string rowText(int row) {
-  std::string text;
-  for (int col = 1; col <= kTextCols; ++col) text += static_cast<char>(cell(row, col).code);
-  return text;
-}
+  const TextCell& cell(int row, int col) { return run.display.cells[cellIndex(row - 1, col - 1)]; }
 
-std::string padded(const std::string& text) { return text + std::string(kTextCols - text.size(), ' '); }
-
-// Letters that tell each position of an item apart.
-std::string item(int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-  return text;
-}
-
-void expectCursor(int row, int col) {
-  EXPECT_EQ(display().cursorRow, row);
-  EXPECT_EQ(display().cursorCol, col);
-}
-
-// Mode 12: whether the 8 x 16 cell shows exactly the glyph of `code` in `colour`.
-bool cellShows(int row, int col, uint8_t code, uint8_t colour) {
-  const auto& glyph = font().glyphs[code];
-  for (int y = 0; y < kCellHeightPx; ++y) {
-    for (int x = 0; x < kCellWidthPx; ++x) {
-      const uint8_t pixel = display().pixels[pixelIndex((col - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y)];
-      const uint8_t expected = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0;
-      if (pixel != expected) return false;
-    }
+  std::string rowText(int row) {
+    std::string text;
+    for (int col = 1; col <= kTextCols; ++col) text += static_cast<char>(cell(row, col).code);
+    return text;
   }
-  return true;
-}
+
+  std::string padded(const std::string& text) { return text + std::string(kTextCols - text.size(), ' '); }
+
+  // Letters that tell each position of an item apart.
+  std::string item(int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  }
+
+  void expectCursor(int row, int col) {
+    EXPECT_EQ(run.display.cursorRow, row);
+    EXPECT_EQ(run.display.cursorCol, col);
+  }
+
+  // Mode 12: whether the 8 x 16 cell shows exactly the glyph of `code` in `colour`.
+  bool cellShows(int row, int col, uint8_t code, uint8_t colour) {
+    const auto& glyph = font().glyphs[code];
+    for (int y = 0; y < kCellHeightPx; ++y) {
+      for (int x = 0; x < kCellWidthPx; ++x) {
+        const uint8_t pixel = run.display.pixels[pixelIndex((col - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y)];
+        const uint8_t expected = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0;
+        if (pixel != expected) return false;
+      }
+    }
+    return true;
+  }
+};
 
 struct Placement {
   const char* name;
@@ -72,9 +73,9 @@ class PlacementTest : public TextScreenTest, public ::testing::WithParamInterfac
 
 TEST_P(PlacementTest, ItemLandsAndCursorFollows) {
   const Placement& c = GetParam();
-  locate(5, 1);
-  printString(std::string(static_cast<std::size_t>(c.usedCols), '.'), PrintEnd::KeepLine);
-  printString(item(c.length), c.end);
+  locate(run, 5, 1);
+  printString(run, std::string(static_cast<std::size_t>(c.usedCols), '.'), PrintEnd::KeepLine);
+  printString(run, item(c.length), c.end);
 
   const std::string text = item(c.length);
   int row = c.firstRow, col = c.firstCol;
@@ -109,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextScreenTest, Mode0NewLineOnRow24ScrollsRows1To24Only) {
   for (int16_t row = 1; row <= 25; ++row) {
-    locate(row, 1);
-    printString("row " + std::to_string(row), PrintEnd::KeepLine);
+    locate(run, row, 1);
+    printString(run, "row " + std::to_string(row), PrintEnd::KeepLine);
   }
-  setColor(14);
-  locate(24, 10);
-  printString("x", PrintEnd::NewLine);
+  setColor(run, 14);
+  locate(run, 24, 10);
+  printString(run, "x", PrintEnd::NewLine);
 
   for (int row = 1; row <= 22; ++row) EXPECT_EQ(rowText(row), padded("row " + std::to_string(row + 1)));
   EXPECT_EQ(rowText(23), padded("row 24   x"));
@@ -126,11 +127,11 @@ TEST_F(TextScreenTest, Mode0NewLineOnRow24ScrollsRows1To24Only) {
 
 TEST_F(TextScreenTest, Mode0NewLineOnLastRowScrollsAboveIt) {
   for (int16_t row = 1; row <= 24; ++row) {
-    locate(row, 1);
-    printString("row " + std::to_string(row), PrintEnd::KeepLine);
+    locate(run, row, 1);
+    printString(run, "row " + std::to_string(row), PrintEnd::KeepLine);
   }
-  locate(25, 1);
-  printString("label", PrintEnd::NewLine);
+  locate(run, 25, 1);
+  printString(run, "label", PrintEnd::NewLine);
   EXPECT_EQ(rowText(1), padded("row 2"));
   EXPECT_EQ(rowText(23), padded("row 24"));
   EXPECT_EQ(rowText(24), padded(""));
@@ -139,8 +140,8 @@ TEST_F(TextScreenTest, Mode0NewLineOnLastRowScrollsAboveIt) {
 }
 
 TEST_F(TextScreenTest, WrapOnBottomOfScrollAreaScrolls) {
-  locate(24, 1);
-  printString(item(85), PrintEnd::KeepLine);
+  locate(run, 24, 1);
+  printString(run, item(85), PrintEnd::KeepLine);
   EXPECT_EQ(rowText(23), item(80));
   EXPECT_EQ(rowText(24), padded(item(85).substr(80)));
   expectCursor(24, 6);
@@ -149,18 +150,18 @@ TEST_F(TextScreenTest, WrapOnBottomOfScrollAreaScrolls) {
 // Every pixel gets a colour from its position, so any move shows.
 uint8_t pattern(int x, int y) { return static_cast<uint8_t>((x / 3 + y * 7) % 16); }
 
-void fillPattern() {
+void fillPattern(RunState& run) {
   for (int y = 0; y < kHeightPx; ++y)
-    for (int x = 0; x < kWidthPx; ++x) display().pixels[pixelIndex(x, y)] = pattern(x, y);
+    for (int x = 0; x < kWidthPx; ++x) run.display.pixels[pixelIndex(x, y)] = pattern(x, y);
 }
 
 TEST_F(TextScreenTest, Mode12NewLineOnRow30MovesPixelRows0To463By16) {
-  setScreenMode(12);
-  fillPattern();
-  locate(30, 1);
-  printString("x", PrintEnd::NewLine);
+  setScreenMode(run, 12);
+  fillPattern(run);
+  locate(run, 30, 1);
+  printString(run, "x", PrintEnd::NewLine);
 
-  const auto& px = display().pixels;
+  const auto& px = run.display.pixels;
   for (int y = 0; y < 448; ++y)
     for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], pattern(x, y + 16)) << x << "," << y;
   for (int y = 448; y < 464; ++y)
@@ -174,33 +175,33 @@ TEST_F(TextScreenTest, Mode12NewLineOnRow30MovesPixelRows0To463By16) {
 // A mode change leaves mode 12 with blank pixels however often it goes back
 // and forth, and whatever mode 0 printed in between.
 TEST_F(TextScreenTest, Mode12AfterMode0StartsBlank) {
-  setScreenMode(12);
-  fillPattern();
-  setScreenMode(0);
-  printString(item(200), PrintEnd::NewLine);
-  setScreenMode(12);
+  setScreenMode(run, 12);
+  fillPattern(run);
+  setScreenMode(run, 0);
+  printString(run, item(200), PrintEnd::NewLine);
+  setScreenMode(run, 12);
   for (int y = 0; y < kHeightPx; ++y)
-    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(display().pixels[pixelIndex(x, y)], 0) << x << "," << y;
+    for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(run.display.pixels[pixelIndex(x, y)], 0) << x << "," << y;
 }
 
 TEST_F(TextScreenTest, Mode12TextRepaintsWholeCell) {
-  setScreenMode(12);
-  fillPattern();
-  setColor(10);
-  locate(3, 7);
-  printString("A ", PrintEnd::KeepLine);
+  setScreenMode(run, 12);
+  fillPattern(run);
+  setColor(run, 10);
+  locate(run, 3, 7);
+  printString(run, "A ", PrintEnd::KeepLine);
   EXPECT_TRUE(cellShows(3, 7, 'A', 10));
   EXPECT_TRUE(cellShows(3, 8, ' ', 10)) << "a blank erases the drawing in its cell";
-  EXPECT_EQ(display().pixels[(2 * 16) * kWidthPx + 8 * 8], pattern(8 * 8, 32)) << "the next cell is untouched";
+  EXPECT_EQ(run.display.pixels[(2 * 16) * kWidthPx + 8 * 8], pattern(8 * 8, 32)) << "the next cell is untouched";
 }
 
 TEST_F(TextScreenTest, TeletypeLineEndOnLastRowScrollsWholeScreen) {
   for (int16_t row = 1; row <= 25; ++row) {
-    locate(row, 1);
-    printString("row " + std::to_string(row), PrintEnd::KeepLine);
+    locate(run, row, 1);
+    printString(run, "row " + std::to_string(row), PrintEnd::KeepLine);
   }
-  locate(25, 8);
-  teletypeWrite("\r\nab\r\ncd\n");
+  locate(run, 25, 8);
+  teletypeWrite(run, "\r\nab\r\ncd\n");
   EXPECT_EQ(rowText(1), padded("row 4"));
   EXPECT_EQ(rowText(22), padded("row 25"));
   EXPECT_EQ(rowText(23), padded("ab"));
@@ -210,11 +211,11 @@ TEST_F(TextScreenTest, TeletypeLineEndOnLastRowScrollsWholeScreen) {
 }
 
 TEST_F(TextScreenTest, TeletypeMode12ScrollsLastPixelRowsToo) {
-  setScreenMode(12);
-  fillPattern();
-  locate(30, 1);
-  teletypeWrite("\r\n");
-  const auto& px = display().pixels;
+  setScreenMode(run, 12);
+  fillPattern(run);
+  locate(run, 30, 1);
+  teletypeWrite(run, "\r\n");
+  const auto& px = run.display.pixels;
   for (int y = 0; y < 464; ++y)
     for (int x = 0; x < kWidthPx; ++x) ASSERT_EQ(px[pixelIndex(x, y)], pattern(x, y + 16)) << x << "," << y;
   for (int y = 464; y < kHeightPx; ++y)
@@ -223,119 +224,119 @@ TEST_F(TextScreenTest, TeletypeMode12ScrollsLastPixelRowsToo) {
 }
 
 TEST_F(TextScreenTest, TeletypeLineEndsWrapAndCarriageReturn) {
-  locate(9, 5);
-  printString("abc", PrintEnd::KeepLine);
-  teletypeWrite("\r\nReport");
+  locate(run, 9, 5);
+  printString(run, "abc", PrintEnd::KeepLine);
+  teletypeWrite(run, "\r\nReport");
   EXPECT_EQ(rowText(10), padded("Report"));
-  teletypeWrite("\rX\r\n" + item(85));
+  teletypeWrite(run, "\rX\r\n" + item(85));
   EXPECT_EQ(rowText(10), padded("Xeport"));
   EXPECT_EQ(rowText(11), item(80));
   EXPECT_EQ(rowText(12), padded(item(85).substr(80)));
   expectCursor(12, 6);
   // Line ends scroll nothing above the last row, whatever the scroll area says.
-  locate(24, 1);
-  teletypeWrite("\n");
+  locate(run, 24, 1);
+  teletypeWrite(run, "\n");
   expectCursor(25, 1);
   EXPECT_EQ(rowText(10), padded("Xeport"));
 }
 
 TEST_F(TextScreenTest, SameModeAgain) {
-  setColor(14);
-  locate(3, 4);
-  printString("kept", PrintEnd::KeepLine);
-  setScreenMode(0);
-  EXPECT_EQ(display().foreground, 14);
+  setColor(run, 14);
+  locate(run, 3, 4);
+  printString(run, "kept", PrintEnd::KeepLine);
+  setScreenMode(run, 0);
+  EXPECT_EQ(run.display.foreground, 14);
   EXPECT_EQ(rowText(3), padded("   kept"));
   expectCursor(3, 8);
 
-  setScreenMode(12);
-  setColor(14);
-  locate(2, 2);
-  printString("kept", PrintEnd::KeepLine);
-  const auto before = display().pixels;
-  setScreenMode(12);
-  EXPECT_EQ(display().foreground, 15);
-  EXPECT_EQ(display().pixels, before);
+  setScreenMode(run, 12);
+  setColor(run, 14);
+  locate(run, 2, 2);
+  printString(run, "kept", PrintEnd::KeepLine);
+  const auto before = run.display.pixels;
+  setScreenMode(run, 12);
+  EXPECT_EQ(run.display.foreground, 15);
+  EXPECT_EQ(run.display.pixels, before);
   expectCursor(2, 6);
 }
 
 TEST_F(TextScreenTest, SwitchingModeBlanksAndResets) {
-  setColor(14);
-  printString(item(80), PrintEnd::KeepLine);
-  setScreenMode(12);
-  EXPECT_EQ(display().mode, 12);
-  EXPECT_EQ(display().rows, 30);
-  EXPECT_EQ(display().foreground, 15);
+  setColor(run, 14);
+  printString(run, item(80), PrintEnd::KeepLine);
+  setScreenMode(run, 12);
+  EXPECT_EQ(run.display.mode, 12);
+  EXPECT_EQ(run.display.rows, 30);
+  EXPECT_EQ(run.display.foreground, 15);
   expectCursor(1, 1);
-  for (uint8_t pixel : display().pixels) ASSERT_EQ(pixel, 0);
+  for (uint8_t pixel : run.display.pixels) ASSERT_EQ(pixel, 0);
 
-  setColor(11);
-  locate(30, 1);
-  printString(item(80), PrintEnd::KeepLine);
-  setScreenMode(0);
-  EXPECT_EQ(display().rows, 25);
-  EXPECT_EQ(display().foreground, 7);
-  EXPECT_EQ(display().background, 0);
+  setColor(run, 11);
+  locate(run, 30, 1);
+  printString(run, item(80), PrintEnd::KeepLine);
+  setScreenMode(run, 0);
+  EXPECT_EQ(run.display.rows, 25);
+  EXPECT_EQ(run.display.foreground, 7);
+  EXPECT_EQ(run.display.background, 0);
   expectCursor(1, 1);
-  for (const TextCell& c : display().cells) {
+  for (const TextCell& c : run.display.cells) {
     ASSERT_EQ(c.code, ' ');
     ASSERT_EQ(c.foreground, 7);
   }
 }
 
 TEST_F(TextScreenTest, ClearScreenBlanksEverythingKeepsModeAndColour) {
-  printString(item(80), PrintEnd::KeepLine);
-  locate(25, 1);
-  printString("last", PrintEnd::KeepLine);
-  setColor(11);
-  clearScreen();
-  for (const TextCell& c : display().cells) {
+  printString(run, item(80), PrintEnd::KeepLine);
+  locate(run, 25, 1);
+  printString(run, "last", PrintEnd::KeepLine);
+  setColor(run, 11);
+  clearScreen(run);
+  for (const TextCell& c : run.display.cells) {
     ASSERT_EQ(c.code, ' ');
     ASSERT_EQ(c.foreground, 11);
     ASSERT_EQ(c.background, 0);
   }
   expectCursor(1, 1);
-  EXPECT_EQ(display().foreground, 11);
+  EXPECT_EQ(run.display.foreground, 11);
 
-  setScreenMode(12);
-  fillPattern();
-  setColor(10);
-  locate(30, 80);
-  clearScreen();
-  for (uint8_t pixel : display().pixels) ASSERT_EQ(pixel, 0);
+  setScreenMode(run, 12);
+  fillPattern(run);
+  setColor(run, 10);
+  locate(run, 30, 80);
+  clearScreen(run);
+  for (uint8_t pixel : run.display.pixels) ASSERT_EQ(pixel, 0);
   expectCursor(1, 1);
-  EXPECT_EQ(display().mode, 12);
-  EXPECT_EQ(display().foreground, 10);
+  EXPECT_EQ(run.display.mode, 12);
+  EXPECT_EQ(run.display.foreground, 10);
 }
 
 TEST_F(TextScreenTest, ColourAppliesToLaterCharactersOnly) {
-  setColor(14);
-  printString("a", PrintEnd::KeepLine);
-  setColor(31);
-  printString("b", PrintEnd::KeepLine);
+  setColor(run, 14);
+  printString(run, "a", PrintEnd::KeepLine);
+  setColor(run, 31);
+  printString(run, "b", PrintEnd::KeepLine);
   EXPECT_EQ(cell(1, 1).foreground, 14);
   EXPECT_EQ(cell(1, 2).foreground, 31);
   EXPECT_EQ(cell(1, 2).background, 0);
 }
 
 TEST_F(TextScreenTest, LocateEndsLineFullAndReachesLastRow) {
-  printString(item(80), PrintEnd::KeepLine);
-  locate(25, 80);
-  printString("z", PrintEnd::KeepLine);
+  printString(run, item(80), PrintEnd::KeepLine);
+  locate(run, 25, 80);
+  printString(run, "z", PrintEnd::KeepLine);
   EXPECT_EQ(cell(25, 80).code, 'z');
   expectCursor(25, 81);
-  setScreenMode(12);
-  locate(30, 80);
+  setScreenMode(run, 12);
+  locate(run, 30, 80);
   expectCursor(30, 80);
 }
 
 TEST_F(TextScreenTest, CharFromCodeAndScreenUsed) {
-  EXPECT_EQ(charFromCode(24), "\x18");
-  EXPECT_EQ(charFromCode(0), std::string(1, '\0'));
-  EXPECT_EQ(charFromCode(255), "\xff");
-  EXPECT_FALSE(display().screenUsed) << "charFromCode does not touch the screen";
-  clearScreen();
-  EXPECT_TRUE(display().screenUsed);
+  EXPECT_EQ(charFromCode(run, 24), "\x18");
+  EXPECT_EQ(charFromCode(run, 0), std::string(1, '\0'));
+  EXPECT_EQ(charFromCode(run, 255), "\xff");
+  EXPECT_FALSE(run.display.screenUsed) << "charFromCode does not touch the screen";
+  clearScreen(run);
+  EXPECT_TRUE(run.display.screenUsed);
 }
 
 }  // namespace

@@ -99,16 +99,14 @@ std::optional<WindowRenderer> rendererFromEnvironment() {
   return std::nullopt;
 }
 
-// One run of the screens on the current thread, shown by `presenter`; returns
-// the exit status.
-int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
+// The begun run's screens on the current thread, shown by `presenter`;
+// returns the exit status.
+int session(RunState& run, const ProgramOptions& options, Presenter* presenter, std::deque<Key> scriptKeys,
             std::optional<velquarin::DumpFolder> dumpFolder, KeyWaitObserver observer) {
-  beginRun();
-  RunState& run = currentRun();
   run.keyboard.observer = observer;
-  if (options.presentation == Presentation::Headless) setEndingPause(EndingPause::None);
+  if (options.presentation == Presentation::Headless) setEndingPause(run, EndingPause::None);
 
-  if (dumpFolder) startSnapshots(velquarin::snapshotWriterInto(std::move(*dumpFolder)));
+  if (dumpFolder) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*dumpFolder)));
 
   KeySource source = KeySource::None;
   ConsoleFlags flags;
@@ -124,14 +122,14 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
     source = KeySource::Window;
   }
   run.console = flags;
-  startKeyboard(source, std::move(scriptKeys), presenter);
-  choosePrinter(options.printer);
+  startKeyboard(run, source, std::move(scriptKeys), presenter);
+  choosePrinter(run, options.printer);
 
-  int status = runScreens();
-  startKeyboard(KeySource::None, {}, nullptr);
+  int status = runScreens(run);
+  startKeyboard(run, KeySource::None, {}, nullptr);
   // The program's own ending is unchanged; the status still says the dump is incomplete.
-  if (snapshotsFailed() && status == 0) status = 1;
-  stopSnapshots();
+  if (snapshotsFailed(run) && status == 0) status = 1;
+  stopSnapshots(run);
   return status;
 }
 
@@ -141,7 +139,7 @@ int session(const ProgramOptions& options, Presenter* presenter, std::deque<Key>
 // (drawing into a display that no longer answers): the printer is then
 // closed from here as the ending would close it, and the process ends as
 // killed by the signal.
-void joinScreens(pthread_t thread) {
+void joinScreens(pthread_t thread, RunState& run) {
   std::optional<std::chrono::steady_clock::time_point> endSeen;
   for (;;) {
     timespec deadline{};
@@ -156,19 +154,19 @@ void joinScreens(pthread_t thread) {
     const auto now = std::chrono::steady_clock::now();
     if (!endSeen) endSeen = now;
     if (now - *endSeen < kStuckAfterEndSignal) continue;
-    if (!closePrinterFromOutside()) continue;
+    if (!closePrinterFromOutside(run)) continue;
     if (pthread_tryjoin_np(thread, nullptr) == 0) {
-      givePrinterBack();  // it ended meanwhile after all
+      givePrinterBack(run);  // it ended meanwhile after all
       return;
     }
     endAsKilledBy(endSignal());
   }
 }
 
-// Runs `body` on a thread whose stack is `bytes` long, reserved without
-// committing memory, with a guard page at its far end.
+// Runs `body`, the screens of `run`, on a thread whose stack is `bytes` long,
+// reserved without committing memory, with a guard page at its far end.
 template <typename Body>
-bool runOnLargeStack(std::size_t bytes, Body body) {
+bool runOnLargeStack(std::size_t bytes, RunState& run, Body body) {
   void* stack = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return false;
@@ -188,7 +186,7 @@ bool runOnLargeStack(std::size_t bytes, Body body) {
   velquarin::holdProgramSignals();
   const bool started = pthread_create(&thread, &attr, entry, &body) == 0;
   pthread_attr_destroy(&attr);
-  if (started) joinScreens(thread);
+  if (started) joinScreens(thread, run);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   munmap(stack, bytes);
   return started;
@@ -319,12 +317,12 @@ std::string usageText() {
 
 std::string versionText() { return "velquarin " VELQUARIN_VERSION "\n"; }
 
-int runScreens() {
+int runScreens(RunState& run) {
   setArithmetic();
   try {
-    startProgram();
-    mainMenu();
-    endProgram();
+    startProgram(run);
+    mainMenu(run);
+    endProgram(run);
   } catch (const ProgramEnd& end) {
     return end.status;
   }
@@ -332,6 +330,11 @@ int runScreens() {
 }
 
 int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
+  const auto run = std::make_unique<RunState>();
+  return runProgram(options, *run, observer);
+}
+
+int runProgram(const ProgramOptions& options, RunState& run, KeyWaitObserver observer) {
   velquarin::setProcessSignalPolicy();
   const std::filesystem::path fontPath = options.fontFile.value_or(VELQUARIN_DEFAULT_FONT);
   auto loaded = readPsfFont(fontPath);
@@ -405,16 +408,19 @@ int runProgram(const ProgramOptions& options, KeyWaitObserver observer) {
     presenter = std::move(*window);
   }
 
+  // Begun here, before the screens' thread starts: this thread reaches its
+  // printer should the screens' thread get stuck (joinScreens).
+  beginRun(run);
   int status = 1;
   auto body = [&] {
     try {
-      status = session(options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
+      status = session(run, options, presenter.get(), std::move(scriptKeys), std::move(dumpFolder), observer);
     } catch (const std::bad_alloc&) {
       failLine("out of memory");
       status = 1;
     }
   };
-  if (!runOnLargeStack(stackBytes, body)) {
+  if (!runOnLargeStack(stackBytes, run, body)) {
     failLine("cannot reserve " + std::to_string(stackBytes >> 20) +
              " MiB of address space for the screen stack (give less with --nest-stack-mib N)");
     return 1;

@@ -11,6 +11,7 @@
 #include "platform/presenters.h"
 #include "services/keyboard.h"
 #include "services/printer.h"
+#include "services/run.h"
 
 namespace velquarin {
 
@@ -43,9 +44,12 @@ std::string versionText();
 // every ending the program takes itself, 1 for a platform failure such as no
 // window or no font). A benchmark may watch the run's key waits.
 int runProgram(const ProgramOptions& options, KeyWaitObserver observer = nullptr);
+// The same on the given run, which keeps what the run left (for a test).
+int runProgram(const ProgramOptions& options, RunState& run, KeyWaitObserver observer = nullptr);
 
 // The program proper, once the platform is set up: start-up, the main menu and
-// the ending; returns the exit status of the ending the program took.
-int runScreens();
+// the ending, on the run given; returns the exit status of the ending the
+// program took.
+int runScreens(RunState& run);
 
 }  // namespace velquarin

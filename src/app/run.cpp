@@ -6,10 +6,9 @@
 
 namespace velquarin {
 
-void beginRun(std::chrono::milliseconds printerWaitLimit) {
-  newRun();
-  installFrameEnding();
-  RunState& run = currentRun();
+void beginRun(RunState& run, std::chrono::milliseconds printerWaitLimit) {
+  newRun(run);
+  installFrameEnding(run);
   run.signals = &systemConsoleSignals();
   run.printer.connection = makePrinterConnection(printerWaitLimit);
 }

@@ -7,48 +7,48 @@
 namespace velquarin {
 
 namespace {
-void printLine(std::string_view text) { printString(text, PrintEnd::NewLine); }
+void printLine(RunState& run, std::string_view text) { printString(run, text, PrintEnd::NewLine); }
 }  // namespace
 
-void closingScreen() {
-  checkNestRoom();
-  setScreenMode(0);
-  clearScreen();
-  printLine("");
-  setColor(14);
-  printLine("");
-  printLine("      ********** Thanks for using my little program *********");
-  printLine("");
-  setColor(15);
-  printLine("");
-  printLine("                  I hope you found it usefull");
-  printLine("       I would like to hear how you think it could be improved ");
-  printLine("                I tried to make is as easy as possible");
-  printLine("       If it saved you some time, I would appreciate some dough");
-  printLine("");
-  printLine("       If it was a waste of your time, or IF IT DID NOT SAVE YOU TIME ");
-  printLine("           visualizing or plotting then THERE IS NO CHARGE!");
-  printLine("");
-  printLine("");
-  printLine("");
-  printLine("");
-  printLine("You can email me at: velquarin@example.org");
-  printLine("");
-  printLine("or snail to:");
-  printLine("");
-  printLine("Velquarin Solar Workshop");
-  printLine("1 Example Way");
-  printLine("Springfield, OR 97477");
-  printLine("");
+void closingScreen(RunState& run) {
+  checkNestRoom(run);
+  setScreenMode(run, 0);
+  clearScreen(run);
+  printLine(run, "");
+  setColor(run, 14);
+  printLine(run, "");
+  printLine(run, "      ********** Thanks for using my little program *********");
+  printLine(run, "");
+  setColor(run, 15);
+  printLine(run, "");
+  printLine(run, "                  I hope you found it usefull");
+  printLine(run, "       I would like to hear how you think it could be improved ");
+  printLine(run, "                I tried to make is as easy as possible");
+  printLine(run, "       If it saved you some time, I would appreciate some dough");
+  printLine(run, "");
+  printLine(run, "       If it was a waste of your time, or IF IT DID NOT SAVE YOU TIME ");
+  printLine(run, "           visualizing or plotting then THERE IS NO CHARGE!");
+  printLine(run, "");
+  printLine(run, "");
+  printLine(run, "");
+  printLine(run, "");
+  printLine(run, "You can email me at: velquarin@example.org");
+  printLine(run, "");
+  printLine(run, "or snail to:");
+  printLine(run, "");
+  printLine(run, "Velquarin Solar Workshop");
+  printLine(run, "1 Example Way");
+  printLine(run, "Springfield, OR 97477");
+  printLine(run, "");
 
-  setColor(14);
-  locate(25, 55);
-  setColor(14);
-  const int16_t choice = inputInteger("1.) Return   2.) Quit");
+  setColor(run, 14);
+  locate(run, 25, 55);
+  setColor(run, 14);
+  const int16_t choice = inputInteger(run, "1.) Return   2.) Quit");
   if (choice == 1) {
-    mainMenu();
+    mainMenu(run);
   } else if (choice == 2) {
-    endProgram();
+    endProgram(run);
   }
 }
 

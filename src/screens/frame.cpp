@@ -40,14 +40,14 @@ namespace {
 // ending steps and a snapshot all run on the same stack.
 constexpr std::size_t kNestReserveBytes = 4u << 20;
 
-void writeNo87() {
+void writeNo87(RunState& run) {
   constexpr std::string_view kName = "NO87=";
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
     if (text.substr(0, kName.size()) != kName) continue;
     text.remove_prefix(kName.size());
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (!text.empty()) writeStandardOutput(std::string(text) + "\r\n");
+    if (!text.empty()) writeStandardOutput(run, std::string(text) + "\r\n");
     return;
   }
 }
@@ -86,66 +86,64 @@ StackBounds threadStack() {
   throw ProgramEnd{0};
 }
 
-void clearBottomRow(const Display& shown) {
-  for (int16_t col = 1; col <= kTextCols; ++col) putCell(shown.rows, col, ' ');
+void clearBottomRow(RunState& run) {
+  for (int16_t col = 1; col <= kTextCols; ++col) putCell(run, run.display.rows, col, ' ');
 }
 
 }  // namespace
 
-void installFrameEnding() { installEndingSteps(closeDown); }
+void installFrameEnding(RunState& run) { run.ending.steps = closeDown; }
 
-void startProgram() {
+void startProgram(RunState& run) {
   // The two start-up checks of the original machine (the system version, and
   // memory for the data and a 2048-byte stack) cannot fail here: the screens
   // run on a stack reserved at start and taken only as it is used.
-  installFrameEnding();
-  writeNo87();
-  RunState& run = currentRun();
-  const Display& shown = display();
+  installFrameEnding(run);
+  writeNo87(run);
+  const Display& shown = run.display;
   run.ending.start = StartDisplay{shown.mode, shown.rows, CursorShape::Underline};
   if (run.signals != nullptr) run.signals->takeOver();
 }
 
-void closeDown(Ending how) {
-  RunState& run = currentRun();
-  Display& shown = display();
+void closeDown(RunState& run, Ending how) {
+  Display& shown = run.display;
   EndingState& ending = run.ending;
   if (ending.begun) leaveNest();
   ending.begun = true;
   ending.how = how;
-  closePrinter(run.printer);
+  closePrinter(run);
 
   const ConsoleFlags& flags = run.console;
   if (how == Ending::Abnormal && flags.inputIsConsole && endingTextShown(flags)) {
-    writeEndingText("\r\nHit any key to return to system");
+    writeEndingText(run, "\r\nHit any key to return to system");
     if (ending.pause == EndingPause::Short) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    discardKeys();
-    snapshotDisplay(run.snapshots, shown);
-    waitKey();  // any key, or the end of the keys, lets the ending go on
-    writeEndingText("\r\n");
+    discardKeys(run);
+    snapshotDisplay(run);
+    waitKey(run);  // any key, or the end of the keys, lets the ending go on
+    writeEndingText(run, "\r\n");
   }
 
   const StartDisplay& start = ending.start;
   if (shown.screenUsed) {
-    if (shown.mode != start.mode || shown.rows != start.rows) setScreenMode(start.mode);
-    clearBottomRow(shown);
+    if (shown.mode != start.mode || shown.rows != start.rows) setScreenMode(run, start.mode);
+    clearBottomRow(run);
     if (shown.mode == 0) shown.cursorShape = start.cursorShape;
   }
   if (run.signals != nullptr) run.signals->restore();
-  snapshotDisplay(run.snapshots, shown);
+  snapshotDisplay(run);
   leaveNest();
 }
 
-void endProgram() { closeDown(Ending::Normal); }
+void endProgram(RunState& run) { closeDown(run, Ending::Normal); }
 
-void checkNestRoom() {
+void checkNestRoom(RunState& run) {
   char here = 0;
   char* limit = threadStack().low;
   if (limit != nullptr && static_cast<std::size_t>(&here - limit) < kNestReserveBytes) {
-    fatalError(FatalCode::OutOfMemory, FailureLocation{failure_unit::kFrame, 1});
+    fatalError(run, FatalCode::OutOfMemory, FailureLocation{failure_unit::kFrame, 1});
   }
 }
 
-void setEndingPause(EndingPause pause) { currentRun().ending.pause = pause; }
+void setEndingPause(RunState& run, EndingPause pause) { run.ending.pause = pause; }
 
 }  // namespace velquarin

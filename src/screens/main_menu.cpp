@@ -7,60 +7,60 @@
 namespace velquarin {
 
 namespace {
-void printLine(std::string_view text) { printString(text, PrintEnd::NewLine); }
+void printLine(RunState& run, std::string_view text) { printString(run, text, PrintEnd::NewLine); }
 }  // namespace
 
-void mainMenu() {
-  checkNestRoom();
-  clearScreen();
-  setScreenMode(0);
-  setColor(14);
-  printLine("");
-  printLine("   ******** VELQUARIN ***********");
-  setColor(15);
-  printLine("");
-  printLine("    This program plots a pararobolic on your screen");
-  printLine("    and gives plotting points for layout of ribs, molds etc. ");
-  printLine("");
-  printLine("");
-  setColor(11);
-  printLine("*Menu Choices*");
-  printLine("-------------- ");
-  setColor(15);
-  printLine("");
-  printLine("1.)  Fill the screen with parobolics and focal points (Quick study)");
-  printLine("");
-  printLine("2.)  Plot a parabola of your dimension and desired focal point");
-  printLine("     and give a list of plot points to use for lofting out the frames");
-  printLine("");
-  printLine("3.)  Quit");
-  printLine("");
-  printLine("");
+void mainMenu(RunState& run) {
+  checkNestRoom(run);
+  clearScreen(run);
+  setScreenMode(run, 0);
+  setColor(run, 14);
+  printLine(run, "");
+  printLine(run, "   ******** VELQUARIN ***********");
+  setColor(run, 15);
+  printLine(run, "");
+  printLine(run, "    This program plots a pararobolic on your screen");
+  printLine(run, "    and gives plotting points for layout of ribs, molds etc. ");
+  printLine(run, "");
+  printLine(run, "");
+  setColor(run, 11);
+  printLine(run, "*Menu Choices*");
+  printLine(run, "-------------- ");
+  setColor(run, 15);
+  printLine(run, "");
+  printLine(run, "1.)  Fill the screen with parobolics and focal points (Quick study)");
+  printLine(run, "");
+  printLine(run, "2.)  Plot a parabola of your dimension and desired focal point");
+  printLine(run, "     and give a list of plot points to use for lofting out the frames");
+  printLine(run, "");
+  printLine(run, "3.)  Quit");
+  printLine(run, "");
+  printLine(run, "");
 
   for (;;) {
-    locate(18, 1);
-    setColor(14);
-    const int16_t choice = inputInteger("1, 2 or 3");
+    locate(run, 18, 1);
+    setColor(run, 14);
+    const int16_t choice = inputInteger(run, "1, 2 or 3");
     switch (choice) {
       case 1:
-        quickStudy();
-        clearScreen();
-        closingScreen();
+        quickStudy(run);
+        clearScreen(run);
+        closingScreen(run);
         return;
       case 2:
-        parabolaEntry();
-        clearScreen();
-        closingScreen();
+        parabolaEntry(run);
+        clearScreen(run);
+        closingScreen(run);
         return;
       case 3:
-        closingScreen();
+        closingScreen(run);
         return;
       default:
-        locate(19, 3);
-        setColor(15);
-        printString("Try again!  1,2 or 3 only ", PrintEnd::NewLine);
-        locate(18, 12);
-        printString("   ", PrintEnd::NewLine);
+        locate(run, 19, 3);
+        setColor(run, 15);
+        printString(run, "Try again!  1,2 or 3 only ", PrintEnd::NewLine);
+        locate(run, 18, 12);
+        printString(run, "   ", PrintEnd::NewLine);
         break;
     }
   }

@@ -16,119 +16,119 @@ namespace velquarin {
 
 namespace {
 
-void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
+void printLine(RunState& run, const char* text) { printString(run, text, PrintEnd::NewLine); }
 
 // Rows 4 and 5: the radians and the degrees through their pictures, each
 // followed by its unit.
-void printAngleRows(std::string_view radiansPicture, std::string_view degreesPicture,
+void printAngleRows(RunState& run, std::string_view radiansPicture, std::string_view degreesPicture,
                     const ConvergenceAngle& angle) {
-  locate(4, 2);
-  printUsing(radiansPicture, angle.radians);
-  printLine(" Radians");
-  locate(5, 2);
-  printUsing(degreesPicture, angle.degrees);
-  printLine(" Degrees");
+  locate(run, 4, 2);
+  printUsing(run, radiansPicture, angle.radians);
+  printLine(run, " Radians");
+  locate(run, 5, 2);
+  printUsing(run, degreesPicture, angle.degrees);
+  printLine(run, " Degrees");
 }
 
-void printAngle(const ConvergenceAngle& angle) {
-  setColor(15);
-  locate(3, 1);
-  printLine("Max. angle of convergence ");
+void printAngle(RunState& run, const ConvergenceAngle& angle) {
+  setColor(run, 15);
+  locate(run, 3, 1);
+  printLine(run, "Max. angle of convergence ");
   switch (angle.angleCase) {
     case AngleCase::Zero:
-      locate(4, 2);
-      printString(" 1.5708", PrintEnd::KeepLine);
-      printLine(" Radians");
-      locate(5, 2);
-      printString("90.000", PrintEnd::KeepLine);
-      printLine(" Degrees");
+      locate(run, 4, 2);
+      printString(run, " 1.5708", PrintEnd::KeepLine);
+      printLine(run, " Radians");
+      locate(run, 5, 2);
+      printString(run, "90.000", PrintEnd::KeepLine);
+      printLine(run, " Degrees");
       break;
     case AngleCase::Below:
-      printAngleRows("#.####", "###.####", angle);
+      printAngleRows(run, "#.####", "###.####", angle);
       break;
     case AngleCase::Above:
-      printAngleRows("##.####", "##.####", angle);
+      printAngleRows(run, "##.####", "##.####", angle);
       break;
   }
 }
 
 }  // namespace
 
-void parabolaPlot(const ConcentratorSpec& spec) {
-  checkNestRoom();
+void parabolaPlot(RunState& run, const ConcentratorSpec& spec) {
+  checkNestRoom(run);
   const float width = spec.width;
   const float p = spec.focalLength;
   const Real scale = fitScale(width, p);
 
-  clearScreen();
-  setScreenMode(12);
+  clearScreen(run);
+  setScreenMode(run, 12);
   // On the last row: the line end scrolls the blank rows above, nothing visible moves.
-  locate(30, 7);
-  printString("               Rim to Rim, (strait line), is", PrintEnd::KeepLine);
-  printSingle(width, PrintEnd::KeepLine);
-  printLine(" units");
-  locate(1, 1);
-  setColor(14);
-  printString("Focal lenght is", PrintEnd::KeepLine);
-  printSingle(p, PrintEnd::KeepLine);
-  printLine("units");
-  locate(30, 25);
+  locate(run, 30, 7);
+  printString(run, "               Rim to Rim, (strait line), is", PrintEnd::KeepLine);
+  printSingle(run, width, PrintEnd::KeepLine);
+  printLine(run, " units");
+  locate(run, 1, 1);
+  setColor(run, 14);
+  printString(run, "Focal lenght is", PrintEnd::KeepLine);
+  printSingle(run, p, PrintEnd::KeepLine);
+  printLine(run, "units");
+  locate(run, 30, 25);
 
   const int16_t curveColour = 15;
   const float half = toSingle(static_cast<Real>(width) / 2);
   const SampleTrace trace = traceSamples(toSingle(-static_cast<Real>(width) / 2), half, [&](float x) {
     const float y = curveDepth(x, p);
-    plotPoint(toSingle(-static_cast<Real>(x) * scale + 320), toSingle(-static_cast<Real>(y) * scale + 460),
+    plotPoint(run, toSingle(-static_cast<Real>(x) * scale + 320), toSingle(-static_cast<Real>(y) * scale + 460),
               curveColour);
     return y;
   });
 
   // The rim lines start at the first sample past the rim, at the last depth drawn.
-  setColor(14);
+  setColor(run, 14);
   const float focusY = toSingle(460 - static_cast<Real>(p) * scale);
   const float rimY = toSingle(-static_cast<Real>(trace.lastDepth) * scale + 460);
-  drawLine(toSingle(-static_cast<Real>(trace.stop) * scale + 320), rimY, 320, focusY);
-  drawLine(toSingle(static_cast<Real>(trace.stop) * scale + 320), rimY, 320, focusY);
+  drawLine(run, toSingle(-static_cast<Real>(trace.stop) * scale + 320), rimY, 320, focusY);
+  drawLine(run, toSingle(static_cast<Real>(trace.stop) * scale + 320), rimY, 320, focusY);
   for (int16_t r = 1; r <= 3; ++r) {
-    drawCircle(320, focusY, r, curveColour);
+    drawCircle(run, 320, focusY, r, curveColour);
   }
 
-  printAngle(convergenceAngle(width, p, trace.lastDepth));
+  printAngle(run, convergenceAngle(width, p, trace.lastDepth));
 
-  setColor(14);
-  locate(1, 56);
-  printLine("* Opitons *");
-  locate(3, 56);
-  printLine("1.) Plot Points-Printer");
-  locate(4, 56);
-  printLine("2.) Plot points-Screen");
-  locate(5, 56);
-  printLine("3.) Return");
-  locate(6, 56);
-  printLine("4.) Quit");
+  setColor(run, 14);
+  locate(run, 1, 56);
+  printLine(run, "* Opitons *");
+  locate(run, 3, 56);
+  printLine(run, "1.) Plot Points-Printer");
+  locate(run, 4, 56);
+  printLine(run, "2.) Plot points-Screen");
+  locate(run, 5, 56);
+  printLine(run, "3.) Return");
+  locate(run, 6, 56);
+  printLine(run, "4.) Quit");
 
   for (;;) {
-    setColor(14);
-    locate(8, 58);
-    switch (inputInteger("1,2,3 or 4")) {
+    setColor(run, 14);
+    locate(run, 8, 58);
+    switch (inputInteger(run, "1,2,3 or 4")) {
       case 1:
-        printPointList(spec);
+        printPointList(run, spec);
         return;
       case 2:
-        pointListScreen(spec);
+        pointListScreen(run, spec);
         return;
       case 3:
-        parabolaEntry();
+        parabolaEntry(run);
         return;
       case 4:
-        closingScreen();
+        closingScreen(run);
         return;
       default:
-        locate(10, 64);
-        printLine("   ");
-        locate(11, 60);
-        setColor(15);
-        printLine("Do again!(1,2,3 or 4)");
+        locate(run, 10, 64);
+        printLine(run, "   ");
+        locate(run, 11, 60);
+        setColor(run, 15);
+        printLine(run, "Do again!(1,2,3 or 4)");
         break;
     }
   }

@@ -14,23 +14,23 @@ namespace {
 
 constexpr int16_t kListRows = 28;
 
-void printLine(const char* text) { printString(text, PrintEnd::NewLine); }
+void printLine(RunState& run, const char* text) { printString(run, text, PrintEnd::NewLine); }
 
 }  // namespace
 
-void pointListScreen(const ConcentratorSpec& spec) {
-  checkNestRoom();
+void pointListScreen(RunState& run, const ConcentratorSpec& spec) {
+  checkNestRoom(run);
   const float width = spec.width;
   const float p = spec.focalLength;
 
-  clearScreen();
-  setScreenMode(12);
-  locate(30, 1);
-  setColor(15);
-  printString(charFromCode(24), PrintEnd::KeepLine);
-  printLine(" HALF of the parabola");
+  clearScreen(run);
+  setScreenMode(run, 12);
+  locate(run, 30, 1);
+  setColor(run, 15);
+  printString(run, charFromCode(run, 24), PrintEnd::KeepLine);
+  printLine(run, " HALF of the parabola");
 
-  setColor(14);
+  setColor(run, 14);
   int16_t col = 1;
   const int16_t count = pointCount(width);
   for (int16_t i = 1; i <= count; ++i) {
@@ -41,46 +41,46 @@ void pointListScreen(const ConcentratorSpec& spec) {
     } else if (i > 56 && i < 85) {
       row = i - 56;
     }
-    locate(row, col);
-    setColor(15);
-    printString("x=", PrintEnd::KeepLine);
-    printInteger(i, PrintEnd::NewLine);
-    locate(row, col + 7);
-    printString("  y=", PrintEnd::KeepLine);
+    locate(run, row, col);
+    setColor(run, 15);
+    printString(run, "x=", PrintEnd::KeepLine);
+    printInteger(run, i, PrintEnd::NewLine);
+    locate(run, row, col + 7);
+    printString(run, "  y=", PrintEnd::KeepLine);
     // A value too long for the room left in its column goes to the next row.
-    locate(row, col + 11);
-    printSingle(pointDepth(i, p), PrintEnd::NewLine);
+    locate(run, row, col + 11);
+    printSingle(run, pointDepth(i, p), PrintEnd::NewLine);
   }
 
   if (width < 10) {
-    locate(toInteger16(static_cast<Real>(width) + 3), 1);
-    setColor(11);
-    printLine("You have chosen a small number for width.");
-    printLine("This program plots the integers between one and your number for the x value.");
-    printLine("You may want to try dividing up your unit into smaller units.");
-    printLine("For instance, changing feet to half feet or inches, meters to decimeter etc.");
+    locate(run, toInteger16(static_cast<Real>(width) + 3), 1);
+    setColor(run, 11);
+    printLine(run, "You have chosen a small number for width.");
+    printLine(run, "This program plots the integers between one and your number for the x value.");
+    printLine(run, "You may want to try dividing up your unit into smaller units.");
+    printLine(run, "For instance, changing feet to half feet or inches, meters to decimeter etc.");
   }
 
-  locate(30, 25);
-  setColor(14);
-  const int16_t choice = inputInteger("1.)tips 2.)Plot another 3.)See parabola again 4.)Quit");
+  locate(run, 30, 25);
+  setColor(run, 14);
+  const int16_t choice = inputInteger(run, "1.)tips 2.)Plot another 3.)See parabola again 4.)Quit");
   switch (choice) {
     case 1:
-      tipsScreen(spec);
+      tipsScreen(run, spec);
       break;
     case 2:
-      parabolaEntry();
+      parabolaEntry(run);
       break;
     case 3:
-      parabolaPlot(spec);
+      parabolaPlot(run, spec);
       break;
     case 4:
-      closingScreen();
+      closingScreen(run);
       break;
     default:
       // No second prompt: the screen leaves to its opener.
-      locate(29, 55);
-      printLine("Try again! 1-4");
+      locate(run, 29, 55);
+      printLine(run, "Try again! 1-4");
       break;
   }
 }

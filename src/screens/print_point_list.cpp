@@ -11,36 +11,36 @@
 namespace velquarin {
 
 namespace {
-void printLine(std::string_view text) { printer::printString(text, PrintEnd::NewLine); }
+void printLine(RunState& run, std::string_view text) { printer::printString(run, text, PrintEnd::NewLine); }
 }  // namespace
 
-void printPointList(const ConcentratorSpec& spec) {
-  checkNestRoom();
+void printPointList(RunState& run, const ConcentratorSpec& spec) {
+  checkNestRoom(run);
   // The second and fifth lines are wider than the paper and come out broken.
-  printLine(" These numbers are only HALF of the parabola ");
-  printLine("They are to be copied to the other side of 0 on the x line for a symetrica parabolic");
-  printLine("This program plots the integers between one and your number for the x value.");
-  printLine("You may want to try dividing up your unit into smaller units.");
-  printLine("For instance, changing feet to half feet or inches, meters to decimeter etc if the need is there.");
-  printLine("");
-  printLine("");
+  printLine(run, " These numbers are only HALF of the parabola ");
+  printLine(run, "They are to be copied to the other side of 0 on the x line for a symetrica parabolic");
+  printLine(run, "This program plots the integers between one and your number for the x value.");
+  printLine(run, "You may want to try dividing up your unit into smaller units.");
+  printLine(run, "For instance, changing feet to half feet or inches, meters to decimeter etc if the need is there.");
+  printLine(run, "");
+  printLine(run, "");
 
   const int16_t count = pointCount(spec.width);
   for (int point = 1; point <= count; ++point) {
     const auto i = static_cast<int16_t>(point);
-    printer::printString("      x=", PrintEnd::KeepLine);
-    printer::printInteger(i, PrintEnd::KeepLine);
-    printer::printString("  y=", PrintEnd::KeepLine);
-    printer::printSingle(pointDepth(i, spec.focalLength), PrintEnd::NewLine);
+    printer::printString(run, "      x=", PrintEnd::KeepLine);
+    printer::printInteger(run, i, PrintEnd::KeepLine);
+    printer::printString(run, "  y=", PrintEnd::KeepLine);
+    printer::printSingle(run, pointDepth(i, spec.focalLength), PrintEnd::NewLine);
   }
 
-  locate(30, 52);
-  const int16_t choice = inputInteger("1.) Quit  2.) Plot another");
+  locate(run, 30, 52);
+  const int16_t choice = inputInteger(run, "1.) Quit  2.) Plot another");
   if (choice == 1) return;
   if (choice == 2) {
-    parabolaEntry();
+    parabolaEntry(run);
   } else {
-    closingScreen();
+    closingScreen(run);
   }
 }
 

@@ -45,13 +45,4 @@ struct Display {
   std::array<uint8_t, kWidthPx * kHeightPx> pixels{};
 };
 
-// The one display of the run. Inline, without a call: every point drawn reaches it.
-inline Display& display() {
-  static Display theDisplay;
-  return theDisplay;
-}
-
-// Back to the state at program start: mode 0, colour 7 on 0, blank, cursor home.
-void resetDisplay();
-
 }  // namespace velquarin

@@ -6,19 +6,12 @@
 
 namespace velquarin {
 
-namespace {
-// Installed once by the frame for the whole process: the same steps end every run.
-EndingSteps endingSteps = nullptr;
-}  // namespace
-
-void installEndingSteps(EndingSteps steps) { endingSteps = steps; }
-
-void requestEnding(Ending how) {
-  if (endingSteps == nullptr) throw ProgramEnd{0};
-  endingSteps(how);
+void requestEnding(RunState& run, Ending how) {
+  if (run.ending.steps == nullptr) throw ProgramEnd{0};
+  run.ending.steps(run, how);
   std::abort();  // the steps leave by ProgramEnd
 }
 
-bool programEnding() { return currentRun().ending.begun; }
+bool programEnding(const RunState& run) { return run.ending.begun; }
 
 }  // namespace velquarin

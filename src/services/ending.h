@@ -10,6 +10,8 @@
 
 namespace velquarin {
 
+struct RunState;
+
 enum class Ending { Normal, Abnormal };
 
 // Thrown once the ending steps are done.
@@ -27,20 +29,21 @@ struct StartDisplay {
   CursorShape cursorShape = CursorShape::Underline;
 };
 
+// The steps that end a run; the frame installs its own.
+using EndingSteps = void (*)(RunState& run, Ending how);
+
 // The ending's part of a run.
 struct EndingState {
+  EndingSteps steps = nullptr;  // none: an ending request only leaves (ProgramEnd)
   bool begun = false;  // the ending steps have begun
   Ending how = Ending::Normal;
   EndingPause pause = EndingPause::Short;
   StartDisplay start;
 };
 
-using EndingSteps = void (*)(Ending how);
-void installEndingSteps(EndingSteps steps);
-
-// Runs the installed ending steps; with none installed it only leaves (ProgramEnd).
-[[noreturn]] void requestEnding(Ending how);
+// Runs the run's ending steps; with none installed it only leaves (ProgramEnd).
+[[noreturn]] void requestEnding(RunState& run, Ending how);
 // True from the moment the ending steps begin.
-bool programEnding();
+bool programEnding(const RunState& run);
 
 }  // namespace velquarin

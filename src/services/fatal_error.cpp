@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "geometry/arithmetic_failure.h"
 #include "services/ending.h"
@@ -17,9 +18,14 @@ namespace velquarin {
 namespace {
 constexpr std::string_view kModuleName = "FOCALIX8";
 
+// The run the arithmetic's failures end. Global by nature: the arithmetic
+// fails deep inside the geometry, which is handed no run.
+RunState* arithmeticRun = nullptr;
+
 void reportArithmetic(ArithmeticFailure failure, uint16_t operation) {
   const FatalCode code = failure == ArithmeticFailure::DivisionByZero ? FatalCode::DivisionByZero : FatalCode::Overflow;
-  fatalError(code, FailureLocation{failure_unit::kArithmetic, operation});
+  if (arithmeticRun == nullptr) std::abort();
+  fatalError(*arithmeticRun, code, FailureLocation{failure_unit::kArithmetic, operation});
 }
 }  // namespace
 
@@ -51,28 +57,31 @@ std::string reportLine(FatalCode code, FailureLocation where) {
   return line;
 }
 
-std::optional<FatalCode> lastFatalCode() { return currentRun().lastFatal; }
+std::optional<FatalCode> lastFatalCode(const RunState& run) { return run.lastFatal; }
 
-void reportArithmeticFailures() { setArithmeticFailureHandler(reportArithmetic); }
-
-void fatalError(FatalCode code, FailureLocation where) {
-  // A failure while the program is already ending adds nothing to the report.
-  if (programEnding()) requestEnding(Ending::Abnormal);
-  currentRun().lastFatal = code;
-  const std::string line = reportLine(code, where);
-  writeEndingText("\r\n" + line + "\r\n");
-  // Shown in a window while standard output goes elsewhere: standard error
-  // keeps it too, for whoever reads the session's log.
-  const ConsoleFlags& flags = consoleFlags();
-  if (flags.shownInWindow && !flags.outputIsConsole) (void)writeWhole(STDERR_FILENO, "velquarin: " + line + "\n");
-  requestEnding(Ending::Abnormal);
+void reportArithmeticFailures(RunState& run) {
+  arithmeticRun = &run;
+  setArithmeticFailureHandler(reportArithmetic);
 }
 
-void breakProgram() {
-  if (programEnding()) requestEnding(Ending::Abnormal);
-  discardKeys();
-  writeEndingText("*Break*");
-  requestEnding(Ending::Abnormal);
+void fatalError(RunState& run, FatalCode code, FailureLocation where) {
+  // A failure while the program is already ending adds nothing to the report.
+  if (programEnding(run)) requestEnding(run, Ending::Abnormal);
+  run.lastFatal = code;
+  const std::string line = reportLine(code, where);
+  writeEndingText(run, "\r\n" + line + "\r\n");
+  // Shown in a window while standard output goes elsewhere: standard error
+  // keeps it too, for whoever reads the session's log.
+  const ConsoleFlags& flags = run.console;
+  if (flags.shownInWindow && !flags.outputIsConsole) (void)writeWhole(STDERR_FILENO, "velquarin: " + line + "\n");
+  requestEnding(run, Ending::Abnormal);
+}
+
+void breakProgram(RunState& run) {
+  if (programEnding(run)) requestEnding(run, Ending::Abnormal);
+  discardKeys(run);
+  writeEndingText(run, "*Break*");
+  requestEnding(run, Ending::Abnormal);
 }
 
 }  // namespace velquarin

@@ -9,8 +9,10 @@
 
 namespace velquarin {
 
-[[noreturn]] void fatalError(FatalCode code, FailureLocation where);
-[[noreturn]] void breakProgram();
+struct RunState;
+
+[[noreturn]] void fatalError(RunState& run, FatalCode code, FailureLocation where);
+[[noreturn]] void breakProgram(RunState& run);
 
 // The message text of a code ("Unprintable error" for a code without one).
 std::string_view fatalMessage(FatalCode code);
@@ -18,9 +20,9 @@ std::string_view fatalMessage(FatalCode code);
 std::string reportLine(FatalCode code, FailureLocation where);
 
 // The code of the last report written in this run, if any (for the frame and tests).
-std::optional<FatalCode> lastFatalCode();
+std::optional<FatalCode> lastFatalCode(const RunState& run);
 
-// Makes the arithmetic's failures fatal errors: "Overflow", "Division by zero".
-void reportArithmeticFailures();
+// Makes the arithmetic's failures fatal errors of `run`: "Overflow", "Division by zero".
+void reportArithmeticFailures(RunState& run);
 
 }  // namespace velquarin

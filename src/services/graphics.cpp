@@ -22,13 +22,13 @@ constexpr uint16_t kNegativeRadiusOp = 4;
 constexpr int kRightEdge = kWidthPx - 1;
 constexpr int kBottomEdge = kHeightPx - 1;
 
-[[noreturn]] void illegalCall(uint16_t operation) {
-  fatalError(FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kGraphics, operation});
+[[noreturn]] void illegalCall(RunState& run, uint16_t operation) {
+  fatalError(run, FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kGraphics, operation});
 }
 
-Display& drawingSurface(uint16_t operation) {
-  Display& d = display();
-  if (d.mode != 12) illegalCall(operation);
+Display& drawingSurface(RunState& run, uint16_t operation) {
+  Display& d = run.display;
+  if (d.mode != 12) illegalCall(run, operation);
   d.screenUsed = true;
   return d;
 }
@@ -151,20 +151,20 @@ std::vector<PixelPos> circlePoints(PixelPos centre, int radius) {
   return points;
 }
 
-void plotOutsideMode12() { illegalCall(kPlotPointOp); }
+void plotOutsideMode12(RunState& run) { illegalCall(run, kPlotPointOp); }
 
-void drawLine(float x1, float y1, float x2, float y2) {
-  Display& d = drawingSurface(kDrawLineOp);
+void drawLine(RunState& run, float x1, float y1, float x2, float y2) {
+  Display& d = drawingSurface(run, kDrawLineOp);
   const uint8_t colour = drawnColour(d.foreground);
   for (PixelPos p : linePixels({roundCoordinate(x1), roundCoordinate(y1)}, {roundCoordinate(x2), roundCoordinate(y2)})) {
     setPixel(d, p, colour);
   }
 }
 
-void drawCircle(float cx, float cy, float radius, int16_t colour) {
-  Display& d = drawingSurface(kDrawCircleOp);
+void drawCircle(RunState& run, float cx, float cy, float radius, int16_t colour) {
+  Display& d = drawingSurface(run, kDrawCircleOp);
   const int r = roundCoordinate(radius);
-  if (r < 0) illegalCall(kNegativeRadiusOp);
+  if (r < 0) illegalCall(run, kNegativeRadiusOp);
   const uint8_t drawn = drawnColour(colour);
   for (PixelPos p : circlePoints({roundCoordinate(cx), roundCoordinate(cy)}, r)) setPixel(d, p, drawn);
 }

@@ -13,26 +13,15 @@
 #endif
 
 #include "services/display.h"
+#include "services/palette.h"
+#include "services/run.h"
 
 namespace velquarin {
 
-struct Rgb {
-  uint8_t r = 0;
-  uint8_t g = 0;
-  uint8_t b = 0;
-};
-// The 16 colours of the display, by colour number.
-inline constexpr std::array<Rgb, 16> defaultPalette = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-}};
-
 // Inline below: the curves plot every sample with it.
-inline void plotPoint(float x, float y, int16_t colour);
-void drawLine(float x1, float y1, float x2, float y2);
-void drawCircle(float cx, float cy, float radius, int16_t colour);
+inline void plotPoint(RunState& run, float x, float y, int16_t colour);
+void drawLine(RunState& run, float x1, float y1, float x2, float y2);
+void drawCircle(RunState& run, float cx, float cy, float radius, int16_t colour);
 
 // Pure parts, for the drawing operations and their tests.
 struct PixelPos {
@@ -67,11 +56,11 @@ std::vector<PixelPos> linePixels(PixelPos a, PixelPos b);
 std::vector<PixelPos> circlePoints(PixelPos centre, int radius);
 
 // Plotting outside mode 12 ends the program ("Illegal function call").
-[[noreturn]] void plotOutsideMode12();
+[[noreturn]] void plotOutsideMode12(RunState& run);
 
-inline void plotPoint(float x, float y, int16_t colour) {
-  Display& d = display();
-  if (d.mode != 12) plotOutsideMode12();
+inline void plotPoint(RunState& run, float x, float y, int16_t colour) {
+  Display& d = run.display;
+  if (d.mode != 12) plotOutsideMode12(run);
   d.screenUsed = true;
   const int x_px = roundCoordinate(x);
   const int y_px = roundCoordinate(y);

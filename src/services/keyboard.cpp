@@ -22,64 +22,62 @@ namespace velquarin {
 
 namespace {
 
-KeyboardState& keys() { return currentRun().keyboard; }
-
 // How long one wait lasts before pending breaks and the window are looked at again.
 constexpr int kWaitSliceMs = 50;
 constexpr size_t kReadChunk = 4096;
 
-void queueKey(Key key) {
-  if (key.ext == ExtKey::CtrlBreak) keys().waiting.clear();
-  keys().waiting.push_back(key);
+void queueKey(RunState& run, Key key) {
+  if (key.ext == ExtKey::CtrlBreak) run.keyboard.waiting.clear();
+  run.keyboard.waiting.push_back(key);
 }
 
-void takeBreaks() {
-  ConsoleSignals* signals = currentRun().signals;
+void takeBreaks(RunState& run) {
+  ConsoleSignals* signals = run.signals;
   if (signals == nullptr) return;
-  for (int n = signals->takePending(); n > 0; --n) queueKey(charKey(kCtrlCCode));
+  for (int n = signals->takePending(); n > 0; --n) queueKey(run, charKey(kCtrlCCode));
 }
 
-KeyEvent pressed(Key key) {
-  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::KeyTaken);
+KeyEvent pressed(RunState& run, Key key) {
+  if (run.keyboard.observer != nullptr) run.keyboard.observer(KeyWaitPoint::KeyTaken);
   return KeyEvent{KeyOutcome::Pressed, key};
 }
 
-void handleEvent(const PresenterEvent& event) {
+void handleEvent(RunState& run, const PresenterEvent& event) {
   if (event.kind == PresenterEventKind::Closed) {
-    keys().closed = true;
-  } else if (keys().source == KeySource::Window) {
-    queueKey(event.key);
+    run.keyboard.closed = true;
+  } else if (run.keyboard.source == KeySource::Window) {
+    queueKey(run, event.key);
   }
   // Keys typed into the window while a script or standard input drives the
   // program are not the program's keys.
 }
 
-void drainPresenter() {
-  ConsoleSignals* signals = currentRun().signals;
+void drainPresenter(RunState& run) {
+  ConsoleSignals* signals = run.signals;
   // SIGTERM or SIGHUP: the program ends as when the window is closed.
-  if (signals != nullptr && signals->endRequested()) keys().closed = true;
-  if (keys().presenter == nullptr) return;
-  while (!keys().closed) {
-    std::optional<PresenterEvent> event = keys().presenter->poll(0);
+  if (signals != nullptr && signals->endRequested()) run.keyboard.closed = true;
+  if (run.keyboard.presenter == nullptr) return;
+  while (!run.keyboard.closed) {
+    std::optional<PresenterEvent> event = run.keyboard.presenter->poll(0);
     if (!event) break;
-    handleEvent(*event);
+    handleEvent(run, *event);
   }
 }
 
-void queueInputByte(unsigned char byte) {
-  const bool afterCarriageReturn = keys().afterCarriageReturn;
-  keys().afterCarriageReturn = byte == '\r';
+void queueInputByte(RunState& run, unsigned char byte) {
+  const bool afterCarriageReturn = run.keyboard.afterCarriageReturn;
+  run.keyboard.afterCarriageReturn = byte == '\r';
   if (byte == '\n' && afterCarriageReturn) return;
   if (byte == '\r' || byte == '\n') {
-    queueKey(charKey(kEnterCode));
+    queueKey(run, charKey(kEnterCode));
   } else if (byte != 0) {  // no key has code 0
-    queueKey(charKey(byte));
+    queueKey(run, charKey(byte));
   }
 }
 
 // Reads what standard input has within timeoutMs; false when nothing came.
-bool readInput(int timeoutMs) {
-  if (keys().inputEnded) return false;
+bool readInput(RunState& run, int timeoutMs) {
+  if (run.keyboard.inputEnded) return false;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   int ready = ::poll(&fd, 1, timeoutMs);
   if (ready <= 0) return false;  // nothing yet, or a signal (looked at by the caller)
@@ -87,21 +85,21 @@ bool readInput(int timeoutMs) {
   ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN) return false;
-    keys().inputEnded = true;  // an input that cannot be read has no more keys
+    run.keyboard.inputEnded = true;  // an input that cannot be read has no more keys
     return false;
   }
   if (count == 0) {
-    keys().inputEnded = true;
+    run.keyboard.inputEnded = true;
     return false;
   }
-  for (ssize_t i = 0; i < count; ++i) queueInputByte(buffer[i]);
+  for (ssize_t i = 0; i < count; ++i) queueInputByte(run, buffer[i]);
   return true;
 }
 
 }  // namespace
 
-void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* presenter) {
-  KeyboardState& state = keys();
+void startKeyboard(RunState& run, KeySource source, std::deque<Key> scriptKeys, Presenter* presenter) {
+  KeyboardState& state = run.keyboard;
   state.source = source;
   state.presenter = presenter;
   state.script = std::move(scriptKeys);
@@ -111,50 +109,50 @@ void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* pres
   state.afterCarriageReturn = false;
 }
 
-bool keyWaiting() {
-  takeBreaks();
-  drainPresenter();
-  if (keys().closed) return false;
-  if (keys().source == KeySource::Stdin) {
-    while (keys().waiting.empty() && readInput(0)) {
+bool keyWaiting(RunState& run) {
+  takeBreaks(run);
+  drainPresenter(run);
+  if (run.keyboard.closed) return false;
+  if (run.keyboard.source == KeySource::Stdin) {
+    while (run.keyboard.waiting.empty() && readInput(run, 0)) {
     }
   }
-  return !keys().waiting.empty();
+  return !run.keyboard.waiting.empty();
 }
 
-std::optional<Key> peekKey() {
-  if (!keyWaiting()) return std::nullopt;
-  return keys().waiting.front();
+std::optional<Key> peekKey(RunState& run) {
+  if (!keyWaiting(run)) return std::nullopt;
+  return run.keyboard.waiting.front();
 }
 
-KeyEvent waitKey() {
-  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::Presenting);
-  if (keys().presenter != nullptr) keys().presenter->present(display());
-  if (keys().observer != nullptr) keys().observer(KeyWaitPoint::Waiting);
+KeyEvent waitKey(RunState& run) {
+  if (run.keyboard.observer != nullptr) run.keyboard.observer(KeyWaitPoint::Presenting);
+  if (run.keyboard.presenter != nullptr) run.keyboard.presenter->present(run.display);
+  if (run.keyboard.observer != nullptr) run.keyboard.observer(KeyWaitPoint::Waiting);
   for (;;) {
-    takeBreaks();
-    drainPresenter();
-    if (keys().closed) return KeyEvent{KeyOutcome::SourceEnded, {}};
-    if (!keys().waiting.empty()) {
-      Key key = keys().waiting.front();
-      keys().waiting.pop_front();
-      return pressed(key);
+    takeBreaks(run);
+    drainPresenter(run);
+    if (run.keyboard.closed) return KeyEvent{KeyOutcome::SourceEnded, {}};
+    if (!run.keyboard.waiting.empty()) {
+      Key key = run.keyboard.waiting.front();
+      run.keyboard.waiting.pop_front();
+      return pressed(run, key);
     }
-    switch (keys().source) {
+    switch (run.keyboard.source) {
       case KeySource::Script: {
-        if (keys().script.empty()) return KeyEvent{KeyOutcome::SourceEnded, {}};
-        Key key = keys().script.front();
-        keys().script.pop_front();
-        return pressed(key);
+        if (run.keyboard.script.empty()) return KeyEvent{KeyOutcome::SourceEnded, {}};
+        Key key = run.keyboard.script.front();
+        run.keyboard.script.pop_front();
+        return pressed(run, key);
       }
       case KeySource::Stdin:
-        if (keys().inputEnded) return KeyEvent{KeyOutcome::InputEnded, {}};
-        readInput(kWaitSliceMs);
+        if (run.keyboard.inputEnded) return KeyEvent{KeyOutcome::InputEnded, {}};
+        readInput(run, kWaitSliceMs);
         break;
       case KeySource::Window:
-        if (keys().presenter == nullptr) return KeyEvent{KeyOutcome::SourceEnded, {}};
-        if (std::optional<PresenterEvent> event = keys().presenter->poll(kWaitSliceMs)) {
-          handleEvent(*event);
+        if (run.keyboard.presenter == nullptr) return KeyEvent{KeyOutcome::SourceEnded, {}};
+        if (std::optional<PresenterEvent> event = run.keyboard.presenter->poll(kWaitSliceMs)) {
+          handleEvent(run, *event);
         }
         break;
       case KeySource::None:
@@ -163,18 +161,18 @@ KeyEvent waitKey() {
   }
 }
 
-void discardKeys() {
-  takeBreaks();
-  drainPresenter();
-  keys().waiting.clear();
+void discardKeys(RunState& run) {
+  takeBreaks(run);
+  drainPresenter(run);
+  run.keyboard.waiting.clear();
 }
 
-void beep() {
-  if (keys().presenter != nullptr) keys().presenter->beep();
+void beep(RunState& run) {
+  if (run.keyboard.presenter != nullptr) run.keyboard.presenter->beep();
 }
 
-void queueBreakKey(Key key) { queueKey(key); }
+void queueBreakKey(RunState& run, Key key) { queueKey(run, key); }
 
-void setKeyWaitObserver(KeyWaitObserver observer) { keys().observer = observer; }
+void setKeyWaitObserver(RunState& run, KeyWaitObserver observer) { run.keyboard.observer = observer; }
 
 }  // namespace velquarin

@@ -47,6 +47,7 @@ struct KeyEvent {
 };
 
 class Presenter;
+struct RunState;
 
 // A measuring point for the benchmarks, unset unless one sets it: told when a
 // key wait puts the display on view, when it begins to wait (the display on
@@ -67,19 +68,19 @@ struct KeyboardState {
 };
 
 // Chooses where keys come from; script keys are given whole.
-void startKeyboard(KeySource source, std::deque<Key> scriptKeys, Presenter* presenter);
+void startKeyboard(RunState& run, KeySource source, std::deque<Key> scriptKeys, Presenter* presenter);
 
 // Whether a key is already waiting (a key script never types ahead).
-bool keyWaiting();
+bool keyWaiting(RunState& run);
 // The key that waitKey would return next, when one is already waiting.
-std::optional<Key> peekKey();
+std::optional<Key> peekKey(RunState& run);
 // Shows the display as it stands and waits for the next key.
-KeyEvent waitKey();
-void discardKeys();
-void beep();
+KeyEvent waitKey(RunState& run);
+void discardKeys(RunState& run);
+void beep(RunState& run);
 // Called from the SIGINT handler's flag check: a Ctrl-C joins the queue.
-void queueBreakKey(Key key);
+void queueBreakKey(RunState& run, Key key);
 // For this run.
-void setKeyWaitObserver(KeyWaitObserver observer);
+void setKeyWaitObserver(RunState& run, KeyWaitObserver observer);
 
 }  // namespace velquarin

@@ -18,6 +18,7 @@
 #include "services/display.h"
 #include "services/ending.h"
 #include "services/fatal_error.h"
+#include "services/run.h"
 #include "services/snapshot.h"
 #include "services/text_screen.h"
 
@@ -32,6 +33,7 @@ constexpr int kPendingGroupLimit = 16;
 // The screen cursor stands on the cell of line index `shown`. Indices past the
 // end of the line show as blanks (the blanks that cover a shrunk line).
 struct Field {
+  RunState* run = nullptr;
   const EntryLine* line = nullptr;
   int shown = 0;
   // The cell each index was last written to. Writing on past column 80 of the
@@ -51,16 +53,16 @@ struct Field {
   void stepBack() {
     --shown;
     const auto [row, col] = cells[static_cast<size_t>(shown)];
-    locate(std::max<int16_t>(row, 1), col);
+    locate(*run, std::max<int16_t>(row, 1), col);
   }
   void forward() {
-    Display& d = display();
+    Display& d = run->display;
     if (d.cursorCol > kTextCols && static_cast<size_t>(shown) < cells.size()) {
       const auto [row, col] = cells[static_cast<size_t>(shown)];
-      locate(std::max<int16_t>(row, 1), col);
+      locate(*run, std::max<int16_t>(row, 1), col);
     }
     const bool scrolls = d.cursorCol > kTextCols && d.cursorRow >= d.rows - 1;
-    writeChar(charAt(shown));
+    writeChar(*run, charAt(shown));
     if (scrolls) {
       for (auto& cell : cells) {
         if (cell.first < d.rows) --cell.first;
@@ -77,7 +79,7 @@ struct Field {
   // The cursor never rests behind column 80: the cell under it is rewritten,
   // which ends the line first, and the cursor steps back onto it.
   void leaveLineFull() {
-    if (display().cursorCol > kTextCols) {
+    if (run->display.cursorCol > kTextCols) {
       forward();
       stepBack();
     }
@@ -93,49 +95,49 @@ struct Field {
   }
 };
 
-CursorShape cursorShapeFor(const EntryLine& line) {
+CursorShape cursorShapeFor(const Display& shown, const EntryLine& line) {
   if (line.insert) return CursorShape::LowerHalf;
-  return display().mode == 12 ? CursorShape::WholeCell : CursorShape::Underline;
+  return shown.mode == 12 ? CursorShape::WholeCell : CursorShape::Underline;
 }
 
 // Waits for a key with the cursor shown; the ends of the program leave from here.
-Key awaitKey(const EntryLine& line, Field& field, uint16_t operation) {
-  display().cursorShape = cursorShapeFor(line);
-  KeyEvent event = waitKey();
-  display().cursorShape = CursorShape::Hidden;
+Key awaitKey(RunState& run, const EntryLine& line, Field& field, uint16_t operation) {
+  run.display.cursorShape = cursorShapeFor(run.display, line);
+  KeyEvent event = waitKey(run);
+  run.display.cursorShape = CursorShape::Hidden;
   switch (event.outcome) {
     case KeyOutcome::Pressed:
       return event.key;
     case KeyOutcome::SourceEnded:
-      requestEnding(Ending::Normal);
+      requestEnding(run, Ending::Normal);
     case KeyOutcome::InputEnded:
       field.moveTo(static_cast<int>(line.text.size()));
       field.leaveLineFull();
-      fatalError(FatalCode::InputPastEndOfFile, FailureLocation{failure_unit::kLineInput, operation});
+      fatalError(run, FatalCode::InputPastEndOfFile, FailureLocation{failure_unit::kLineInput, operation});
   }
   std::abort();
 }
 
-void writeText(std::string_view text) {
-  for (char c : text) writeChar(static_cast<uint8_t>(c));
+void writeText(RunState& run, std::string_view text) {
+  for (char c : text) writeChar(run, static_cast<uint8_t>(c));
 }
 
 // Steps 1 to 6 of editing: returns the line taken by Enter.
-std::string editLine(uint16_t operation) {
+std::string editLine(RunState& run, uint16_t operation) {
   EntryLine line;
-  Field field{&line, 0};
+  Field field{&run, &line, 0};
   field.leaveLineFull();
-  snapshotDisplay();
+  snapshotDisplay(run);
   for (;;) {
-    Key key = awaitKey(line, field, operation);
+    Key key = awaitKey(run, line, field, operation);
     KeyEffect effect;
     if (isCharacterKey(key)) {
       // Characters already waiting join this one and are shown as one change.
       std::string group(1, static_cast<char>(key.code));
       while (static_cast<int>(group.size()) < kPendingGroupLimit) {
-        std::optional<Key> next = peekKey();
+        std::optional<Key> next = peekKey(run);
         if (!next || !isCharacterKey(*next)) break;
-        group += static_cast<char>(awaitKey(line, field, operation).code);
+        group += static_cast<char>(awaitKey(run, line, field, operation).code);
       }
       effect = enterCharacters(line, group);
     } else {
@@ -146,12 +148,12 @@ std::string editLine(uint16_t operation) {
         field.show(effect);
         break;
       case KeyAction::Beep:
-        beep();
+        beep(run);
         break;
       case KeyAction::Break:
         field.moveTo(static_cast<int>(line.text.size()));
         field.leaveLineFull();
-        breakProgram();
+        breakProgram(run);
       case KeyAction::Enter:
         return line.text;
       case KeyAction::Nothing:
@@ -160,41 +162,41 @@ std::string editLine(uint16_t operation) {
   }
 }
 
-NumberReading askNumber(std::string_view prompt, NumberKind kind, uint16_t operation) {
+NumberReading askNumber(RunState& run, std::string_view prompt, NumberKind kind, uint16_t operation) {
   for (;;) {
-    writeText(prompt);
-    writeText("? ");
-    std::string text = editLine(operation);
-    endLine();
+    writeText(run, prompt);
+    writeText(run, "? ");
+    std::string text = editLine(run, operation);
+    endLine(run);
     NumberReading reading = readNumber(text, kind);
     switch (reading.reading) {
       case Reading::Accepted:
         return reading;
       case Reading::Overflow:
-        endLine();
-        writeText("Overflow");
+        endLine(run);
+        writeText(run, "Overflow");
         break;
       case Reading::TypeMismatch:
-        endLine();
-        writeText("Type mismatch");
+        endLine(run);
+        writeText(run, "Type mismatch");
         break;
       case Reading::RedoFromStart:
         break;
     }
-    endLine();
-    writeText("Redo from start");
-    endLine();
+    endLine(run);
+    writeText(run, "Redo from start");
+    endLine(run);
   }
 }
 
 }  // namespace
 
-int16_t inputInteger(std::string_view prompt) {
-  return askNumber(prompt, NumberKind::Integer, kInputIntegerOperation).integer;
+int16_t inputInteger(RunState& run, std::string_view prompt) {
+  return askNumber(run, prompt, NumberKind::Integer, kInputIntegerOperation).integer;
 }
 
-float inputSingle(std::string_view prompt) {
-  return askNumber(prompt, NumberKind::Single, kInputSingleOperation).single;
+float inputSingle(RunState& run, std::string_view prompt) {
+  return askNumber(run, prompt, NumberKind::Single, kInputSingleOperation).single;
 }
 
 }  // namespace velquarin

@@ -12,7 +12,9 @@
 
 namespace velquarin {
 
-int16_t inputInteger(std::string_view prompt);
-float inputSingle(std::string_view prompt);
+struct RunState;
+
+int16_t inputInteger(RunState& run, std::string_view prompt);
+float inputSingle(RunState& run, std::string_view prompt);
 
 }  // namespace velquarin

@@ -171,12 +171,12 @@ std::string pictureText(std::string_view picture, float value) {
   return text + "E" + twoDigitExponent(exponent);
 }
 
-void printInteger(int16_t value, PrintEnd end) { printString(numberText(value), end); }
+void printInteger(RunState& run, int16_t value, PrintEnd end) { printString(run, numberText(value), end); }
 
-void printSingle(float value, PrintEnd end) { printString(numberText(value), end); }
+void printSingle(RunState& run, float value, PrintEnd end) { printString(run, numberText(value), end); }
 
-void printUsing(std::string_view picture, float value) {
-  for (const char character : pictureText(picture, value)) writeChar(static_cast<uint8_t>(character));
+void printUsing(RunState& run, std::string_view picture, float value) {
+  for (const char character : pictureText(picture, value)) writeChar(run, static_cast<uint8_t>(character));
 }
 
 }  // namespace velquarin

@@ -15,8 +15,10 @@ std::string numberText(float value);
 // A number through a picture such as "#.####".
 std::string pictureText(std::string_view picture, float value);
 
-void printInteger(int16_t value, PrintEnd end);
-void printSingle(float value, PrintEnd end);
-void printUsing(std::string_view picture, float value);
+struct RunState;
+
+void printInteger(RunState& run, int16_t value, PrintEnd end);
+void printSingle(RunState& run, float value, PrintEnd end);
+void printUsing(RunState& run, std::string_view picture, float value);
 
 }  // namespace velquarin

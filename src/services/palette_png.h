@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "result.h"
-#include "services/graphics.h"
+#include "services/palette.h"
 
 namespace velquarin {
 

@@ -9,7 +9,7 @@
 
 #include "services/display.h"
 #include "services/font.h"
-#include "services/graphics.h"
+#include "services/palette.h"
 
 namespace velquarin {
 

@@ -26,21 +26,14 @@ constexpr uint16_t kOpPrintString = 1;
 constexpr uint16_t kOpPrintInteger = 2;
 constexpr uint16_t kOpPrintSingle = 3;
 
-PrinterState& printerState() { return currentRun().printer; }
-
-// Held while the run's thread uses the connection, so that the program's
-// entry may close it from its own thread when the run's thread is stuck
-// elsewhere (see closePrinterFromOutside).
-std::mutex connectionInUse;
-
 template <typename Call>
-auto withConnection(Call call) {
-  const std::lock_guard<std::mutex> held(connectionInUse);
+auto withConnection(PrinterState& state, Call call) {
+  const std::lock_guard<std::mutex> held(*state.connectionInUse);
   return call();
 }
 
-[[noreturn]] void failPrint(const velquarin::Status& status, uint16_t operation) {
-  fatalError(static_cast<FatalCode>(status.failure().code), FailureLocation{failure_unit::kPrinter, operation});
+[[noreturn]] void failPrint(RunState& run, const velquarin::Status& status, uint16_t operation) {
+  fatalError(run, static_cast<FatalCode>(status.failure().code), FailureLocation{failure_unit::kPrinter, operation});
 }
 
 int columnAfter(int column, uint8_t code) {
@@ -60,36 +53,36 @@ void appendLineEnd(PrinterItem& item) {
 // goes out when it reaches this size.
 constexpr std::size_t kPendingLimit = 256;
 
-void sendPending() {
-  PrinterState& state = printerState();
+void sendPending(RunState& run) {
+  PrinterState& state = run.printer;
   PendingLine& pending = state.pending;
   std::size_t done = 0;
   while (done < pending.bytes.size()) {
     const PrinterWrite write =
-        withConnection([&] { return state.connection->write(std::span(pending.bytes).subspan(done)); });
+        withConnection(state, [&] { return state.connection->write(std::span(pending.bytes).subspan(done)); });
     done += write.sent;
     if (!write.status) {
       const uint16_t operation = pending.operations[std::min(done, pending.operations.size() - 1)];
       pending = PendingLine{};
-      failPrint(write.status, operation);
+      failPrint(run, write.status, operation);
     }
   }
   pending.bytes.clear();
   pending.operations.clear();
 }
 
-void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
-  PrinterState& state = printerState();
+void sendItem(RunState& run, std::string_view text, PrintEnd end, uint16_t operation) {
+  PrinterState& state = run.printer;
   const PrinterItem item = layoutPrinterItem(state.column, text, end);
   if (item.bytes.empty()) return;
   // The connection is opened at the first byte made, as a failure to open is
   // the first byte's failure.
   if (!state.open) {
     if (!state.connection) {
-      fatalError(FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
+      fatalError(run, FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
     }
-    if (velquarin::Status opened = withConnection([&] { return state.connection->open(state.target); }); !opened) {
-      failPrint(opened, operation);
+    if (velquarin::Status opened = withConnection(state, [&] { return state.connection->open(state.target); }); !opened) {
+      failPrint(run, opened, operation);
     }
     state.open = true;
   }
@@ -98,7 +91,7 @@ void sendItem(std::string_view text, PrintEnd end, uint16_t operation) {
   for (char byte : item.bytes) {
     state.pending.bytes.push_back(static_cast<uint8_t>(byte));
     state.pending.operations.push_back(operation);
-    if (byte == kLineFeed || state.pending.bytes.size() >= kPendingLimit) sendPending();
+    if (byte == kLineFeed || state.pending.bytes.size() >= kPendingLimit) sendPending(run);
   }
 }
 
@@ -119,20 +112,26 @@ PrinterItem layoutPrinterItem(int column, std::string_view text, PrintEnd end) {
   return item;
 }
 
-void printer::printString(std::string_view text, PrintEnd end) { sendItem(text, end, kOpPrintString); }
-
-void printer::printInteger(int16_t value, PrintEnd end) { sendItem(numberText(value), end, kOpPrintInteger); }
-
-void printer::printSingle(float value, PrintEnd end) { sendItem(numberText(value), end, kOpPrintSingle); }
-
-void choosePrinter(const PrinterTarget& target) {
-  closePrinter();
-  printerState().pending = PendingLine{};
-  printerState().target = target;
-  printerState().column = 0;
+void printer::printString(RunState& run, std::string_view text, PrintEnd end) {
+  sendItem(run, text, end, kOpPrintString);
 }
 
-bool printerIsOpen() { return printerState().open; }
+void printer::printInteger(RunState& run, int16_t value, PrintEnd end) {
+  sendItem(run, numberText(value), end, kOpPrintInteger);
+}
+
+void printer::printSingle(RunState& run, float value, PrintEnd end) {
+  sendItem(run, numberText(value), end, kOpPrintSingle);
+}
+
+void choosePrinter(RunState& run, const PrinterTarget& target) {
+  closePrinter(run);
+  run.printer.pending = PendingLine{};
+  run.printer.target = target;
+  run.printer.column = 0;
+}
+
+bool printerIsOpen(const RunState& run) { return run.printer.open; }
 
 namespace {
 
@@ -153,21 +152,20 @@ void closeOpenPrinter(PrinterState& state) {
 
 }  // namespace
 
-void closePrinter() { closePrinter(printerState()); }
-
-void closePrinter(PrinterState& state) {
+void closePrinter(RunState& run) {
+  PrinterState& state = run.printer;
   if (!state.open) return;
-  withConnection([&] { closeOpenPrinter(state); });
+  withConnection(state, [&] { closeOpenPrinter(state); });
 }
 
-bool closePrinterFromOutside() {
-  if (!connectionInUse.try_lock()) return false;
+bool closePrinterFromOutside(RunState& run) {
+  PrinterState& state = run.printer;
+  if (!state.connectionInUse->try_lock()) return false;
   // Kept locked: the run's thread is not to use the printer again.
-  PrinterState& state = printerState();
   if (state.open) closeOpenPrinter(state);
   return true;
 }
 
-void givePrinterBack() { connectionInUse.unlock(); }
+void givePrinterBack(RunState& run) { run.printer.connectionInUse->unlock(); }
 
 }  // namespace velquarin

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +15,12 @@
 
 namespace velquarin {
 
+struct RunState;
+
 namespace printer {
-void printString(std::string_view text, PrintEnd end);
-void printInteger(int16_t value, PrintEnd end);
-void printSingle(float value, PrintEnd end);
+void printString(RunState& run, std::string_view text, PrintEnd end);
+void printInteger(RunState& run, int16_t value, PrintEnd end);
+void printSingle(RunState& run, float value, PrintEnd end);
 }  // namespace printer
 
 // Where the bytes go, chosen once at start-up (--printer).
@@ -62,22 +65,24 @@ struct PrinterState {
   bool open = false;
   int column = 0;  // printable characters since the last line end
   PendingLine pending;
+  // Held while the run's thread uses the connection, so that the program's
+  // entry may close it from its own thread (closePrinterFromOutside); held
+  // apart, so that a run can be swapped in whole.
+  std::unique_ptr<std::mutex> connectionInUse = std::make_unique<std::mutex>();
 };
 
-void choosePrinter(const PrinterTarget& target);
-bool printerIsOpen();
+void choosePrinter(RunState& run, const PrinterTarget& target);
+bool printerIsOpen(const RunState& run);
 // Closes the connection if it was opened; sends nothing.
-void closePrinter();
-// The same for the given printer (the frame's ending passes the run's own).
-void closePrinter(PrinterState& state);
+void closePrinter(RunState& run);
 // The same from another thread than the run's, when the run cannot end by
 // itself (its thread stuck on a display that no longer answers) and the
 // process is about to end: false, doing nothing, while the run's thread uses
 // the connection; else the connection is closed as the ending would close it
 // (a CUPS job finished) and the run's thread may not use it again.
-bool closePrinterFromOutside();
+bool closePrinterFromOutside(RunState& run);
 // After closePrinterFromOutside, when the run's thread ended after all.
-void givePrinterBack();
+void givePrinterBack(RunState& run);
 
 // The printer line as pure rules: the bytes one item sends when it starts at
 // printerColumn (0 to 80, printable characters since the last line end), and

@@ -1,7 +1,8 @@
-// Everything that lives for one run of the program, in one place. A run begins
-// with newRun(), which makes the display and the run state anew: nothing of the
-// last run can be left over, since nothing is reset by hand. The services'
-// functions stay the screens' vocabulary and reach the current run.
+// Everything that lives for one run of the program, in one object: the
+// display and the state of every service. The program makes one RunState for
+// its run and hands it down, from the entry to the first screen and from each
+// screen to the next; every service a screen calls takes it as its first
+// argument. A test makes as many runs as it likes, side by side.
 //
 // The platform's parts (the presenter, the console signals, the printer
 // connection) are given to the run by whoever starts it: the program entry,
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "services/console.h"
+#include "services/display.h"
 #include "services/ending.h"
 #include "services/keyboard.h"
 #include "services/printer.h"
@@ -21,6 +23,7 @@
 namespace velquarin {
 
 struct RunState {
+  Display display;
   KeyboardState keyboard;
   PrinterState printer;
   SnapshotState snapshots;
@@ -30,16 +33,9 @@ struct RunState {
   ConsoleSignals* signals = nullptr;    // none: Ctrl-C reaches the program only as a key
 };
 
-namespace run_detail {
-// The one run in progress: the screens' vocabulary (printString, locate, ...)
-// reaches it without being handed it, as the screens are written.
-inline RunState theRun;
-}  // namespace run_detail
-
-inline RunState& currentRun() { return run_detail::theRun; }
-
-// Ends the run in progress (its printer connection closes) and begins a new
-// one: the display at its start, a new run state.
-void newRun();
+// Makes `run` a new run: the display at its start, every service's state
+// anew, nothing of the last run left over (nothing is reset by hand); the
+// arithmetic's failures are reported on it from now on.
+void newRun(RunState& run);
 
 }  // namespace velquarin

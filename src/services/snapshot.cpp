@@ -23,8 +23,6 @@ namespace velquarin {
 
 namespace {
 
-SnapshotState& snapshots() { return currentRun().snapshots; }
-
 using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 
 }  // namespace
@@ -69,23 +67,23 @@ std::string cellText(const Display& shown, int row, int col, const std::map<Glyp
 
 // A fresh state swapped in rather than assigned: GCC 12 at -O3 takes the
 // assigned temporary's vectors for uninitialised (-Wmaybe-uninitialized).
-void resetSnapshots() {
+void resetSnapshots(SnapshotState& state) {
   SnapshotState fresh;
-  std::swap(snapshots(), fresh);
+  std::swap(state, fresh);
 }
 
 }  // namespace
 
-void startSnapshots(SnapshotWriter writer) {
-  resetSnapshots();
-  snapshots().writer = std::move(writer);
+void startSnapshots(RunState& run, SnapshotWriter writer) {
+  resetSnapshots(run.snapshots);
+  run.snapshots.writer = std::move(writer);
 }
 
-void stopSnapshots() { resetSnapshots(); }
+void stopSnapshots(RunState& run) { resetSnapshots(run.snapshots); }
 
-bool snapshotsFailed() { return snapshots().failed; }
+bool snapshotsFailed(const RunState& run) { return run.snapshots.failed; }
 
-void snapshotDisplay() { snapshotDisplay(snapshots(), display()); }
+void snapshotDisplay(RunState& run) { snapshotDisplay(run.snapshots, run.display); }
 
 void snapshotDisplay(SnapshotState& state, const Display& shown) {
   if (!state.writer || state.failed) return;

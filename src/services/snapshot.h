@@ -40,17 +40,19 @@ struct SnapshotState {
   std::string text;
 };
 
-void startSnapshots(SnapshotWriter writer);
-void stopSnapshots();
+struct RunState;
+
+void startSnapshots(RunState& run, SnapshotWriter writer);
+void stopSnapshots(RunState& run);
 // Writes the display as it stands, without the text cursor, as one pair of
 // files or none; nothing when off. The first snapshot that cannot be written
 // is named on standard error, and no later one is attempted.
-void snapshotDisplay();
+void snapshotDisplay(RunState& run);
 // The same for the given snapshots and display (the frame's ending passes the
 // run's own).
 void snapshotDisplay(SnapshotState& state, const Display& shown);
 // True once a snapshot could not be written: the dump is incomplete.
-bool snapshotsFailed();
+bool snapshotsFailed(const RunState& run);
 
 // Pure parts: the text rows as UTF-8 (25 or 30 lines of exactly 80 characters,
 // each ended by LF) and the picture in colour numbers 0 to 15, one byte a pixel

@@ -18,11 +18,9 @@ namespace {
 void writeAll(std::string_view text) { (void)velquarin::writeWhole(STDOUT_FILENO, text); }
 }  // namespace
 
-ConsoleFlags& consoleFlags() { return currentRun().console; }
-
-void writeStandardOutput(std::string_view text) {
-  if (consoleFlags().outputIsConsole) {
-    teletypeWrite(text);
+void writeStandardOutput(RunState& run, std::string_view text) {
+  if (run.console.outputIsConsole) {
+    teletypeWrite(run, text);
   } else {
     writeAll(text);
   }
@@ -30,9 +28,9 @@ void writeStandardOutput(std::string_view text) {
 
 bool endingTextShown(const ConsoleFlags& flags) { return flags.outputIsConsole || flags.shownInWindow; }
 
-void writeEndingText(std::string_view text) {
-  if (endingTextShown(consoleFlags())) {
-    teletypeWrite(text);
+void writeEndingText(RunState& run, std::string_view text) {
+  if (endingTextShown(run.console)) {
+    teletypeWrite(run, text);
   } else {
     writeAll(text);
   }

@@ -16,14 +16,14 @@ struct ConsoleFlags {
   // anyone sees).
   bool shownInWindow = false;
 };
-ConsoleFlags& consoleFlags();
+struct RunState;
 
 // Writes text; "\r\n" is a line end.
-void writeStandardOutput(std::string_view text);
+void writeStandardOutput(RunState& run, std::string_view text);
 
 // The fatal report, the break and the ending's key wait: as standard output,
 // except that in a window they are always shown on the display.
-void writeEndingText(std::string_view text);
+void writeEndingText(RunState& run, std::string_view text);
 // Whether the display shows the ending's texts: standard output is the
 // console, or the program shows a window.
 bool endingTextShown(const ConsoleFlags& flags);

@@ -15,6 +15,7 @@
 #include "services/display.h"
 #include "services/fatal_error.h"
 #include "services/font.h"
+#include "services/run.h"
 
 namespace velquarin {
 
@@ -28,12 +29,12 @@ constexpr uint16_t kCharFromCodeOp = 4;
 
 static_assert(kCellWidthPx == 8);
 
-[[noreturn]] void illegalCall(uint16_t operation) {
-  fatalError(FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kTextScreen, operation});
+[[noreturn]] void illegalCall(RunState& run, uint16_t operation) {
+  fatalError(run, FatalCode::IllegalFunctionCall, FailureLocation{failure_unit::kTextScreen, operation});
 }
 
-Display& touched() {
-  Display& d = display();
+Display& touched(RunState& run) {
+  Display& d = run.display;
   d.screenUsed = true;
   return d;
 }
@@ -43,8 +44,7 @@ TextCell blankCell(const Display& d) {
 }
 
 // Moves text rows [2, lastRow] up by one; lastRow becomes blank.
-void scrollRowsUp(int lastRow) {
-  Display& d = display();
+void scrollRowsUp(Display& d, int lastRow) {
   if (d.mode == 0) {
     auto first = d.cells.begin();
     std::copy(first + kTextCols, first + lastRow * kTextCols, first);
@@ -58,29 +58,28 @@ void scrollRowsUp(int lastRow) {
 }
 
 // Teletype line end: next row, or the whole screen up when on the last row.
-void teletypeLineEnd() {
-  Display& d = display();
+void teletypeLineEnd(Display& d) {
   d.cursorCol = 1;
   if (d.cursorRow < d.rows) {
     ++d.cursorRow;
   } else {
-    scrollRowsUp(d.rows);
+    scrollRowsUp(d, d.rows);
     d.cursorRow = d.rows;
   }
 }
 
-void teletypeChar(uint8_t code) {
-  Display& d = display();
-  if (d.cursorCol > kTextCols) teletypeLineEnd();
-  putCell(d.cursorRow, d.cursorCol, code);
+void teletypeChar(RunState& run, uint8_t code) {
+  Display& d = run.display;
+  if (d.cursorCol > kTextCols) teletypeLineEnd(d);
+  putCell(run, d.cursorRow, d.cursorCol, code);
   ++d.cursorCol;
 }
 
 }  // namespace
 
-void setScreenMode(int16_t mode) {
-  if (mode != 0 && mode != 12) illegalCall(kSetScreenModeOp);
-  Display& d = touched();
+void setScreenMode(RunState& run, int16_t mode) {
+  if (mode != 0 && mode != 12) illegalCall(run, kSetScreenModeOp);
+  Display& d = touched(run);
   if (mode == d.mode) {
     // The same mode again: mode 0 keeps everything; mode 12 only resets the colour.
     if (mode == 12) d.foreground = 15;
@@ -98,8 +97,8 @@ void setScreenMode(int16_t mode) {
   if (mode == 0) d.pixels.fill(0);
 }
 
-void clearScreen() {
-  Display& d = touched();
+void clearScreen(RunState& run) {
+  Display& d = touched(run);
   if (d.mode == 0) {
     d.cells.fill(blankCell(d));
   } else {
@@ -109,56 +108,56 @@ void clearScreen() {
   d.cursorCol = 1;
 }
 
-void setColor(int16_t colour) {
-  Display& d = display();
+void setColor(RunState& run, int16_t colour) {
+  Display& d = run.display;
   const int16_t highest = d.mode == 0 ? 31 : 15;
-  if (colour < 0 || colour > highest) illegalCall(kSetColorOp);
-  touched().foreground = colour;
+  if (colour < 0 || colour > highest) illegalCall(run, kSetColorOp);
+  touched(run).foreground = colour;
 }
 
-void locate(int16_t row, int16_t column) {
-  Display& d = display();
-  if (row < 1 || row > d.rows || column < 1 || column > kTextCols) illegalCall(kLocateOp);
-  touched();
+void locate(RunState& run, int16_t row, int16_t column) {
+  Display& d = run.display;
+  if (row < 1 || row > d.rows || column < 1 || column > kTextCols) illegalCall(run, kLocateOp);
+  touched(run);
   d.cursorRow = row;
   d.cursorCol = column;
 }
 
-void printString(std::string_view text, PrintEnd end) {
-  Display& d = touched();
+void printString(RunState& run, std::string_view text, PrintEnd end) {
+  Display& d = touched(run);
   const auto length = static_cast<long>(text.size());
   const int used = d.cursorCol - 1;
-  if (used > 0 && length > kTextCols - used) endLine();
-  for (char ch : text) writeChar(static_cast<uint8_t>(ch));
-  if (end == PrintEnd::NewLine) endLine();
+  if (used > 0 && length > kTextCols - used) endLine(run);
+  for (char ch : text) writeChar(run, static_cast<uint8_t>(ch));
+  if (end == PrintEnd::NewLine) endLine(run);
 }
 
-std::string charFromCode(int16_t code) {
-  if (code < 0 || code > 255) illegalCall(kCharFromCodeOp);
+std::string charFromCode(RunState& run, int16_t code) {
+  if (code < 0 || code > 255) illegalCall(run, kCharFromCodeOp);
   return std::string(1, static_cast<char>(static_cast<uint8_t>(code)));
 }
 
-void writeChar(uint8_t code) {
-  Display& d = touched();
-  if (d.cursorCol > kTextCols) endLine();
-  putCell(d.cursorRow, d.cursorCol, code);
+void writeChar(RunState& run, uint8_t code) {
+  Display& d = touched(run);
+  if (d.cursorCol > kTextCols) endLine(run);
+  putCell(run, d.cursorRow, d.cursorCol, code);
   ++d.cursorCol;
 }
 
-void endLine() {
-  Display& d = touched();
+void endLine(RunState& run) {
+  Display& d = touched(run);
   const int16_t areaBottom = d.rows - 1;
   d.cursorCol = 1;
   if (d.cursorRow < areaBottom) {
     ++d.cursorRow;
   } else {
-    scrollRowsUp(areaBottom);
+    scrollRowsUp(d, areaBottom);
     d.cursorRow = areaBottom;
   }
 }
 
-void putCell(int16_t row, int16_t column, uint8_t code) {
-  Display& d = touched();
+void putCell(RunState& run, int16_t row, int16_t column, uint8_t code) {
+  Display& d = touched(run);
   if (row < 1 || row > d.rows || column < 1 || column > kTextCols) return;
   if (d.mode == 0) {
     d.cells[cellIndex(row - 1, column - 1)] = TextCell{
@@ -178,21 +177,21 @@ void putCell(int16_t row, int16_t column, uint8_t code) {
   }
 }
 
-void teletypeWrite(std::string_view text) {
-  touched();
+void teletypeWrite(RunState& run, std::string_view text) {
+  Display& d = touched(run);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     if (ch == '\n') {
-      teletypeLineEnd();
+      teletypeLineEnd(d);
     } else if (ch == '\r') {
       if (i + 1 < text.size() && text[i + 1] == '\n') {
         ++i;
-        teletypeLineEnd();
+        teletypeLineEnd(d);
       } else {
-        display().cursorCol = 1;
+        d.cursorCol = 1;
       }
     } else {
-      teletypeChar(static_cast<uint8_t>(ch));
+      teletypeChar(run, static_cast<uint8_t>(ch));
     }
   }
 }

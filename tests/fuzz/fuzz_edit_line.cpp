@@ -183,7 +183,7 @@ struct ScriptedKey {
 
 class FuzzPresenter : public Presenter {
  public:
-  explicit FuzzPresenter(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+  FuzzPresenter(const RunState& run, std::vector<ScriptedKey> keys) : run_(&run), keys_(std::move(keys)) {}
 
   void present(const Display& shown) override {
     if (shown.cursorRow < 1 || shown.cursorRow > shown.rows || shown.cursorCol < 1 || shown.cursorCol > kTextCols + 1) {
@@ -244,12 +244,13 @@ class FuzzPresenter : public Presenter {
   // the first time the program looks for a key or shows the display.
   void begin() {
     if (before_) return;
-    before_ = std::make_unique<Display>(display());
+    before_ = std::make_unique<Display>(run_->display);
     const Cell start{before_->cursorRow, before_->cursorCol};
     if (start.col > kTextCols) fail("the field begins in the full-line state");
     for (int scrolls = 0; scrolls <= 6; ++scrolls) layouts_.push_back(layField(start, before_->rows, scrolls));
   }
 
+  const RunState* run_ = nullptr;
   std::vector<ScriptedKey> keys_;
   std::size_t next_ = 0;
   bool editing_ = true;
@@ -313,16 +314,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   checkKeyModel(keys);
 
-  beginRun();
-  setEndingPause(EndingPause::None);
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  beginRun(run);
+  setEndingPause(run, EndingPause::None);
   setFont(consoleFont());
-  consoleFlags() = ConsoleFlags{true, true};
-  FuzzPresenter presenter(std::move(keys));
-  startKeyboard(KeySource::Window, {}, &presenter);
+  run.console = ConsoleFlags{true, true};
+  FuzzPresenter presenter(run, std::move(keys));
+  startKeyboard(run, KeySource::Window, {}, &presenter);
 
-  setScreenMode(graphics ? 12 : 0);
-  clearScreen();
-  Display& shown = display();
+  setScreenMode(run, graphics ? 12 : 0);
+  clearScreen(run);
+  Display& shown = run.display;
   // A pattern everywhere, so that any stray write shows.
   for (int r = 0; r < kMode0Rows; ++r) {
     for (int c = 0; c < kTextCols; ++c) {
@@ -334,18 +337,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       for (int x = 0; x < kWidthPx; ++x) shown.pixels[pixelIndex(x, y)] = static_cast<uint8_t>((x * 3 + y * 5) % 16);
     }
   }
-  locate(row, col);
-  setColor(colour);
+  locate(run, row, col);
+  setColor(run, colour);
 
   try {
     if (single) {
-      (void)inputSingle(prompt);
+      (void)inputSingle(run, prompt);
     } else {
-      (void)inputInteger(prompt);
+      (void)inputInteger(run, prompt);
     }
   } catch (const ProgramEnd&) {
     // The window closed, or the entry was broken off: the ending ran.
   }
-  startKeyboard(KeySource::None, {}, nullptr);
+  startKeyboard(run, KeySource::None, {}, nullptr);
   return 0;
 }

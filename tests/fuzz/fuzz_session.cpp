@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -161,13 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     dup2(consoleOutput, STDOUT_FILENO);
   }
-  const int status = runProgram(options);
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  const int status = runProgram(options, run);
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
 
   if (status != 0) fail("exit status " + std::to_string(status), script);
-  if (!programEnding()) fail("the run ended without its ending steps", script);
-  if (const auto code = lastFatalCode()) {
+  if (!programEnding(run)) fail("the run ended without its ending steps", script);
+  if (const auto code = lastFatalCode(run)) {
     if (*code == FatalCode::IllegalFunctionCall || *code == FatalCode::Overflow || *code == FatalCode::DivisionByZero) {
       fail("the report \"" + std::string(fatalMessage(*code)) + "\"", script);
     }

@@ -73,6 +73,37 @@ void tracePath(cairo_t* cr, const SheetView& view, const Path& path) {
   if (path.closure == PathClosure::Closed) cairo_close_path(cr);
 }
 
+// Strokes the path with the context's scale taken into the pen. The path is
+// already where it lies on the page, so only the pen's width and dashes
+// change units; a PDF then has the stroke as it is, not wrapped in a matrix
+// of its own (q, cm, Q, a third of the bytes of a short line). Other
+// surfaces, and a context turned or scaled unevenly, stroke as they are.
+void stroke(cairo_t* cr) {
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double scale = matrix.xx;
+  constexpr int kMostDashes = 8;
+  const int dash_count = cairo_get_dash_count(cr);
+  if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF || matrix.xy != 0.0 ||
+      matrix.yx != 0.0 || matrix.yy != scale || !(scale > 0.0) || dash_count > kMostDashes) {
+    cairo_stroke(cr);
+    return;
+  }
+  const double width = cairo_get_line_width(cr);
+  double dashes[kMostDashes];
+  double offset = 0.0;
+  cairo_get_dash(cr, dashes, &offset);
+  double pen_dashes[kMostDashes];
+  for (int i = 0; i < dash_count; ++i) pen_dashes[i] = dashes[i] * scale;
+  cairo_identity_matrix(cr);
+  cairo_set_line_width(cr, width * scale);
+  if (dash_count > 0) cairo_set_dash(cr, pen_dashes, dash_count, offset * scale);
+  cairo_stroke(cr);
+  cairo_set_matrix(cr, &matrix);
+  cairo_set_line_width(cr, width);
+  if (dash_count > 0) cairo_set_dash(cr, dashes, dash_count, offset);
+}
+
 void showText(cairo_t* cr, double x_mm, double y_mm, double size_mm, const std::string& text,
               cairo_font_weight_t weight = CAIRO_FONT_WEIGHT_NORMAL) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, weight);
@@ -92,7 +123,7 @@ double textWidthMm(cairo_t* cr, double size_mm, const std::string& text) {
 void strokeLine(cairo_t* cr, const PointMm& from, const PointMm& to) {
   cairo_move_to(cr, from.x_mm, from.y_mm);
   cairo_line_to(cr, to.x_mm, to.y_mm);
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 // A point marked with a cross in a circle.
@@ -100,7 +131,7 @@ void markPoint(cairo_t* cr, const PointMm& at, double size_mm, double width_mm) 
   cairo_set_line_width(cr, width_mm);
   cairo_new_sub_path(cr);
   cairo_arc(cr, at.x_mm, at.y_mm, size_mm / 3.0, 0.0, 2.0 * M_PI);
-  cairo_stroke(cr);
+  stroke(cr);
   strokeLine(cr, {at.x_mm - size_mm / 2.0, at.y_mm}, {at.x_mm + size_mm / 2.0, at.y_mm});
   strokeLine(cr, {at.x_mm, at.y_mm - size_mm / 2.0}, {at.x_mm, at.y_mm + size_mm / 2.0});
 }
@@ -125,7 +156,7 @@ void drawGrid(cairo_t* cr, const SheetView& view, double pitch_mm, int major_eve
       cairo_move_to(cr, 0.0, y_mm);
       cairo_rel_line_to(cr, view.margin_mm * 2.0 + window.widthMm(), 0.0);
     }
-    cairo_stroke(cr);
+    stroke(cr);
   }
 }
 
@@ -184,21 +215,21 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   setLineStyle(cr, LineStyle::Mirror, thinnest_mm);
   for (const Path& path : content.guide_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   setLineStyle(cr, LineStyle::Cut, thinnest_mm);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Path& path : content.cut_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_source_rgb(cr, 0.85, 0.0, 0.0);
   width(0.25);
   for (const Path& path : content.mark_lines) {
     tracePath(cr, view, path);
-    cairo_stroke(cr);
+    stroke(cr);
   }
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
 
@@ -237,7 +268,7 @@ void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
   setLineStyle(cr, LineStyle::Cut);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   tracePath(cr, view, petals.outline);
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 // The focus given from a sheet that does not show it: a dimension line from
@@ -293,7 +324,7 @@ void outlineCells(cairo_t* cr, const MapCells& map, const SheetGrid& grid, const
     const RectMm cell = map.cell(index, grid.columns);
     cairo_rectangle(cr, cell.left_mm, cell.top_mm, cell.widthMm(), cell.bottom_mm - cell.top_mm);
   }
-  cairo_stroke(cr);
+  stroke(cr);
 }
 
 void drawFurniture(cairo_t* cr, const SheetTiling& tiling, const std::vector<long long>& kept,
@@ -452,13 +483,19 @@ RectMm nearSheet(const SheetTiling& tiling, int row, int column) {
 // they come near, as two-point lines in the order drawn: each sheet then looks
 // only at its own, not at every point of the set.
 struct ShapesBySheet {
+  // Stretches [begin, end) of line `line`: a line crosses a sheet in a few runs.
+  struct Run {
+    std::size_t line = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
   DrawnShapes shapes;
-  std::unordered_map<long long, std::vector<std::vector<PointMm>>> near_lines;  // by row-major index
+  std::unordered_map<long long, std::vector<Run>> near_runs;  // by row-major index
 };
 
 ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const std::vector<long long>& kept) {
   ShapesBySheet sorted;
-  for (const long long index : kept) sorted.near_lines[index];
+  for (const long long index : kept) sorted.near_runs[index];
   const SheetGrid& grid = tiling.grid;
   const double overlap_mm = tiling.settings.overlap_mm;
   // The columns (rows) whose near part reaches a span of x (y), one more
@@ -469,19 +506,28 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
     return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
                      static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
   };
-  const auto take = [&](long long index, const PointMm& from, const PointMm& to) {
+  std::size_t line_number = 0;
+  const auto take = [&](long long index, std::size_t i) {
     const int row = static_cast<int>(index / grid.columns);
     const int column = static_cast<int>(index % grid.columns);
-    if (segmentMeetsRect(from, to, nearSheet(tiling, row, column))) sorted.near_lines[index].push_back({from, to});
+    const std::vector<PointMm>& line = shapes.lines[line_number];
+    if (!segmentMeetsRect(line[i], line[i + 1], nearSheet(tiling, row, column))) return;
+    std::vector<ShapesBySheet::Run>& runs = sorted.near_runs[index];
+    if (!runs.empty() && runs.back().line == line_number && runs.back().end == i) {
+      runs.back().end = i + 1;
+    } else {
+      runs.push_back({line_number, i, i + 1});
+    }
   };
-  for (const std::vector<PointMm>& line : shapes.lines) {
+  for (; line_number < shapes.lines.size(); ++line_number) {
+    const std::vector<PointMm>& line = shapes.lines[line_number];
     for (size_t i = 0; i + 1 < line.size(); ++i) {
       const PointMm& from = line[i];
       const PointMm& to = line[i + 1];
       const double low_x = std::min(from.x_mm, to.x_mm), high_x = std::max(from.x_mm, to.x_mm);
       const double low_y = std::min(from.y_mm, to.y_mm), high_y = std::max(from.y_mm, to.y_mm);
       if (!std::isfinite(low_x + high_x + low_y + high_y)) {
-        for (const long long index : kept) take(index, from, to);
+        for (const long long index : kept) take(index, i);
         continue;
       }
       const auto [first_column, last_column] =
@@ -493,13 +539,13 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
       // A stretch over more sheets than are printed looks at the printed ones.
       const double reach = static_cast<double>(last_row - first_row + 1) * static_cast<double>(last_column - first_column + 1);
       if (reach > static_cast<double>(kept.size())) {
-        for (const long long index : kept) take(index, from, to);
+        for (const long long index : kept) take(index, i);
         continue;
       }
       for (long long row = first_row; row <= last_row; ++row) {
         for (long long column = first_column; column <= last_column; ++column) {
           const long long index = row * grid.columns + column;
-          if (sorted.near_lines.count(index) != 0) take(index, from, to);
+          if (sorted.near_runs.count(index) != 0) take(index, i);
         }
       }
     }
@@ -516,8 +562,11 @@ DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& 
   DrawnShapes shapes;
   // Only the stretches near the sheet.
   const long long sheet = static_cast<long long>(row) * tiling.grid.columns + column;
-  if (const auto near = set_shapes.near_lines.find(sheet); near != set_shapes.near_lines.end()) {
-    shapes.lines = near->second;
+  if (const auto near = set_shapes.near_runs.find(sheet); near != set_shapes.near_runs.end()) {
+    for (const ShapesBySheet::Run& run : near->second) {
+      const std::vector<PointMm>& line = set_shapes.shapes.lines[run.line];
+      for (std::size_t i = run.begin; i < run.end; ++i) shapes.lines.push_back({line[i], line[i + 1]});
+    }
   } else {
     const RectMm near_rect = nearSheet(tiling, row, column);
     for (const std::vector<PointMm>& line : set_shapes.shapes.lines) {
@@ -609,7 +658,7 @@ void drawSheet(cairo_t* cr, const SheetTiling& tiling, long long index, Draw dra
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
   cairo_set_line_width(cr, 0.1);
   cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
-  cairo_stroke(cr);
+  stroke(cr);
   cairo_rectangle(cr, margin_mm, margin_mm, width_mm, height_mm);
   cairo_clip(cr);
   draw(cr, view, row, column);
@@ -835,7 +884,7 @@ int drawCover(cairo_t* target, int shown, const TemplateContent& content, const 
     cairo_set_line_width(cr, 0.3 / miniature_scale);
     for (const Path& path : paths) {
       tracePath(cr, miniature, path);
-      cairo_stroke(cr);
+      stroke(cr);
     }
     cairo_restore(cr);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
@@ -1155,7 +1204,7 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
       cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
       cairo_set_line_width(cr, std::max(0.3, line_mm));
       cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
-      cairo_stroke(cr);
+      stroke(cr);
       showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
                CAIRO_FONT_WEIGHT_BOLD);
     }
@@ -1168,7 +1217,7 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
     cairo_set_line_width(cr, std::max(0.2, line_mm));
     cairo_new_sub_path(cr);
     cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
-    cairo_stroke(cr);
+    stroke(cr);
   }
 }
 

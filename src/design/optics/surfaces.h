@@ -268,6 +268,88 @@ struct TiledDish {
   }
 };
 
-using Surface = std::variant<ParabolicCylinder, Paraboloid, StripTrough, TiledDish>;
+// A dish of N stiff petals: petal j, centred on the azimuth 2πj/N, is the
+// parabolic cylinder z = u²/(4F') with u = x·cos + y·sin of that azimuth and
+// F' = F·cos²(π/N), over its sector |azimuth − 2πj/N| ≤ π/N. Its edges lie on
+// the paraboloid, so the petals meet at the seams, and each lies above its
+// neighbours' cylinders near a seam: the whole is convex, and a ray that
+// starts above it meets it once. A root of petal j's cylinder that lies in
+// petal j's sector is that point. The petal under the ray's start is tried
+// first, then its neighbours outwards, nearer side first.
+struct StiffPetalDish {
+  struct Petal {
+    double cos = 1.0;  // of its centre line's azimuth
+    double sin = 0.0;
+  };
+
+  double focal_mm = 0.0;       // the dish's F
+  double line_focal_mm = 0.0;  // F', the petals' centre lines'
+  double half_width_mm = 0.0;
+  double tan_half_petal = 0.0;  // tan(π/N)
+  std::vector<Petal> petals;
+
+  // The petals' tips, on their centre lines at the rim circle, stand above
+  // the rim, a²/(4F'): the rays start at their height.
+  double rimHeightMm() const { return half_width_mm * half_width_mm / (4.0 * line_focal_mm); }
+  double apertureArea() const { return std::numbers::pi * half_width_mm * half_width_mm; }
+  [[gnu::always_inline]] Vector3 aperturePoint(RayRandom& random) const {
+    const double r = half_width_mm * std::sqrt(random.uniform());
+    const double phi = 2.0 * std::numbers::pi * random.uniform();
+    return {r * std::cos(phi), r * std::sin(phi), rimHeightMm()};
+  }
+
+  std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
+    const int n = static_cast<int>(petals.size());
+    const double phi = std::atan2(origin.y, origin.x);
+    int j0 = static_cast<int>(std::lround(phi * (n / (2.0 * std::numbers::pi))));
+    if (j0 < 0) j0 += n;
+    // Which way the ray runs round the axis: the neighbour on that side first.
+    const Petal& home = petals[static_cast<std::size_t>(j0 % n)];
+    const int towards = home.cos * d.y - home.sin * d.x >= 0.0 ? 1 : -1;
+    for (int step = 0; step < n; ++step) {
+      const int offset = step == 0 ? 0 : ((step + 1) / 2) * (step % 2 == 1 ? towards : -towards);
+      const int j = ((j0 + offset) % n + n) % n;
+      if (std::optional<MirrorHit> on = onPetal(petals[static_cast<std::size_t>(j)], origin, d)) return on;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The nearest point ahead where the ray meets this petal's cylinder within
+  // the petal: its sector, inside the rim circle.
+  [[gnu::always_inline]] std::optional<MirrorHit> onPetal(const Petal& petal, Vector3 origin, Vector3 d) const {
+    const double four_f = 4.0 * line_focal_mm;
+    const double u0 = petal.cos * origin.x + petal.sin * origin.y;
+    const double du = petal.cos * d.x + petal.sin * d.y;
+    // (u0 + t·du)² = 4F'(z0 + t·dz): a t² + b t + c = 0.
+    const double a = du * du;
+    const double b = 2.0 * u0 * du - four_f * d.z;
+    const double c = u0 * u0 - four_f * origin.z;
+    const double discriminant = b * b - 4.0 * a * c;
+    if (!(discriminant >= 0.0)) return std::nullopt;
+    const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+    // Both roots without cancellation: q/a (none when the ray runs along the
+    // cylinder's straight lines) and c/q.
+    double roots[2] = {a > 0.0 ? q / a : -1.0, q != 0.0 ? c / q : -1.0};
+    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+    for (const double t : roots) {
+      if (!(t >= 0.0)) continue;
+      const Vector3 p = origin + t * d;
+      const double u = petal.cos * p.x + petal.sin * p.y;
+      const double v = petal.cos * p.y - petal.sin * p.x;
+      const double slack = 1e-12 * half_width_mm;
+      if (!(u >= 0.0 && std::abs(v) <= u * tan_half_petal + slack &&
+            p.x * p.x + p.y * p.y <= half_width_mm * half_width_mm * (1.0 + 1e-12))) {
+        continue;
+      }
+      const double slope = -u / (2.0 * line_focal_mm);
+      const double norm = 1.0 / std::sqrt(1.0 + slope * slope);
+      return MirrorHit{p, {slope * norm * petal.cos, slope * norm * petal.sin, norm}, t};
+    }
+    return std::nullopt;
+  }
+};
+
+using Surface = std::variant<ParabolicCylinder, Paraboloid, StripTrough, TiledDish, StiffPetalDish>;
 
 }  // namespace velquarin::design::optics

@@ -174,6 +174,14 @@ Result<Scene> makeScene(const DesignNumbers& numbers, const TraceOptions& option
       }
     }
     scene.surface = std::move(tiles);
+  } else if (numbers.petals && numbers.petals->form == PetalForm::Stiff) {
+    const int count = numbers.petals->count;
+    StiffPetalDish petals{f, *numbers.petals->focal_line_height_mm, a, std::tan(std::numbers::pi / count), {}};
+    for (int j = 0; j < count; ++j) {
+      const double phi = 2.0 * std::numbers::pi * j / count;
+      petals.petals.push_back({std::cos(phi), std::sin(phi)});
+    }
+    scene.surface = std::move(petals);
   } else if (trough) {
     scene.surface = ParabolicCylinder{f, a};
   } else {

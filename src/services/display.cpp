@@ -1,7 +1,0 @@
-#include "services/display.h"
-
-namespace velquarin {
-
-void resetDisplay() { display() = Display{}; }
-
-}  // namespace velquarin
