@@ -1,6 +1,7 @@
 #include "designer/designer_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "designer/template_print.h"
 
@@ -30,6 +31,41 @@ Gtk::Label& mnemonicLabel(const std::string& text, Gtk::Widget& control) {
   return *label;
 }
 
+// Names every control inside a compound one (a choice's button) as the
+// compound is named, so that Tab never lands on a nameless control.
+void nameInside(Gtk::Widget& widget, const Glib::ustring& name) {
+  for (Gtk::Widget* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+    if (child->get_focusable()) nameFor(*child, name);
+    nameInside(*child, name);
+  }
+}
+
+// The wheel over a choice scrolls the fields, as over any other field,
+// rather than changing the choice under the pointer.
+void wheelScrollsPast(Gtk::Widget& choice) {
+  auto scroll = Gtk::EventControllerScroll::create();
+  scroll->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+  scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  scroll->signal_scroll().connect(
+      [&choice](double, double dy) {
+        if (auto* fields = dynamic_cast<Gtk::ScrolledWindow*>(choice.get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+          const Glib::RefPtr<Gtk::Adjustment> along = fields->get_vadjustment();
+          // The step a wheel's notch scrolls a GTK view by.
+          along->set_value(along->get_value() + dy * std::pow(along->get_page_size(), 2.0 / 3.0));
+        }
+        return true;
+      },
+      false);
+  choice.add_controller(scroll);
+}
+
+// "_Focal length" read aloud: "Focal length".
+std::string plainLabel(const std::string& label) {
+  std::string plain;
+  std::copy_if(label.begin(), label.end(), std::back_inserter(plain), [](char c) { return c != '_'; });
+  return plain;
+}
+
 struct Export {
   design::ExportKind kind;
   const char* action;
@@ -56,7 +92,7 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
     design_actions_.push_back(add_action(item.action, [this, kind] { exportAs(kind); }));
   }
   design_actions_.push_back(add_action("print", sigc::mem_fun(*this, &DesignerWindow::print)));
-  trace_action_ = add_action("trace", sigc::mem_fun(*this, &DesignerWindow::trace));
+  trace_action_ = add_action("trace", sigc::mem_fun(*this, &DesignerWindow::traceButton));
   add_action("save", sigc::mem_fun(*this, &DesignerWindow::save));
   add_action("open", sigc::mem_fun(*this, &DesignerWindow::open));
   add_action("copy-command", sigc::mem_fun(*this, &DesignerWindow::copyCommand));
@@ -69,10 +105,10 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   fields_.set_column_spacing(8);
   for (const design::FieldInfo& info : session_.fields()) rows_.emplace_back().info = info;
   // The first frame's fields: the shape, the unit and the five dimensions.
-  const auto first_options = std::find_if(rows_.begin(), rows_.end(), [](const FieldRow& row) {
+  const auto first_dimension = std::find_if(rows_.begin(), rows_.end(), [](const FieldRow& row) {
     return row.info.role == design::FieldRole::Dimension;
   });
-  const auto after_dimensions = std::find_if(first_options, rows_.end(), [](const FieldRow& row) {
+  const auto after_dimensions = std::find_if(first_dimension, rows_.end(), [](const FieldRow& row) {
     return row.info.role != design::FieldRole::Dimension;
   });
   makeRows(static_cast<std::size_t>(after_dimensions - rows_.begin()));
@@ -83,11 +119,19 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
 
   auto* right = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
   right->set_margin(8);
-  makeButtons();
-  right->append(buttons_);
+  right->append(makeButtons());
   nameFor(picture_, "Picture");
   picture_.onPointer([this](const std::string& where) { pointer_.set_text(where); });
-  right->append(picture_);
+  // The trace's flux picture, the PNG --flux writes, beside the design once traced.
+  auto* pictures = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  pictures->append(picture_);
+  flux_.set_can_shrink(true);
+  flux_.set_content_fit(Gtk::ContentFit::CONTAIN);
+  flux_.set_hexpand(true);
+  flux_.set_visible(false);
+  nameFor(flux_, "Flux picture");
+  pictures->append(flux_);
+  right->append(*pictures);
   pointer_.set_xalign(0.0);
   right->append(pointer_);
   problem_.set_xalign(0.0);
@@ -104,6 +148,8 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   status_.set_xalign(0.0);
   status_.set_wrap(true);
   status_.set_selectable(true);
+  // Selectable with the mouse, but no stop for Tab: the line has no name of its own.
+  status_.set_focusable(false);
   right->append(status_);
   paned->set_end_child(*right);
   set_child(*paned);
@@ -114,7 +160,7 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
     first_paint_ = get_frame_clock()->signal_paint().connect([this] {
       first_paint_.disconnect();
       rest_ = Glib::signal_idle().connect([this] {
-        makeRest();
+        makeRows(rows_.size());
         return false;
       });
     });
@@ -124,6 +170,10 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
 DesignerWindow::~DesignerWindow() {
   first_paint_.disconnect();
   rest_.disconnect();
+  // Each worker's thread is asked to stop and joined as it goes.
+  trace_watch_.disconnect();
+  tracing_.reset();
+  stopping_.clear();
 }
 
 Gtk::Widget* DesignerWindow::FieldRow::control() const {
@@ -147,6 +197,7 @@ void DesignerWindow::makeRows(std::size_t end) {
       fields_.attach(*heading, 0, next_line_++, 4, 1);
     }
     row.line = next_line_;
+    const std::string name = plainLabel(info.label);
     Gtk::Widget* control = nullptr;
     if (info.kind == design::FieldKind::Flag) {
       row.check = Gtk::make_managed<Gtk::CheckButton>();
@@ -162,6 +213,8 @@ void DesignerWindow::makeRows(std::size_t end) {
         for (const std::string& choice : info.choices) row.combo->append(choice, choice);
         row.combo->signal_changed().connect([this, &row] { typed(row); });
         label->set_mnemonic_widget(*row.combo);
+        nameInside(*row.combo, name);
+        wheelScrollsPast(*row.combo);
         control = row.combo;
       } else {
         row.entry = Gtk::make_managed<Gtk::Entry>();
@@ -188,43 +241,63 @@ void DesignerWindow::makeRows(std::size_t end) {
   updating_ = false;
 }
 
-void DesignerWindow::makeButtons() {
-  // Two lines of plain boxes: a flow box costs the first frame more than all
-  // its buttons together.
-  buttons_.set_orientation(Gtk::Orientation::VERTICAL);
-  buttons_.set_spacing(4);
-  auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  auto* design = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  buttons_.append(*files);
-  buttons_.append(*design);
-  const auto button = [&](Gtk::Box& line, const std::string& label, const std::string& action) {
-    auto* made = Gtk::make_managed<Gtk::Button>();
-    made->set_child(mnemonicLabel(label, *made));
-    made->set_action_name(action);
-    line.append(*made);
+Gtk::Widget& DesignerWindow::makeButtons() {
+  // Rows of buttons (Tab goes along each, then down): the files, the
+  // design's other doings, and what the picture shows.
+  auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+  const auto row = [&] {
+    auto* made = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    rows->append(*made);
+    return made;
   };
-  for (const Export& item : kExports) button(*files, item.label, std::string("win.") + item.action);
-  button(*files, "_Print…", "win.print");
-  button(*files, "_Save…", "win.save");
-  button(*files, "Op_en…", "win.open");
-  button(*design, "_Copy as command", "win.copy-command");
-  button(*design, "T_race", "win.trace");
-  auto* grid = Gtk::make_managed<Gtk::CheckButton>();
-  grid->set_child(mnemonicLabel("Sheet _grid", *grid));
-  grid->signal_toggled().connect([this, grid] {
-    picture_.setSheetGrid(grid->get_active() ? design::Shown::Shown : design::Shown::Hidden);
-  });
-  design->append(*grid);
+  const auto button = [&](Gtk::Box& into, const std::string& label, const std::string& action) {
+    auto* made = Gtk::make_managed<Gtk::Button>();
+    Gtk::Label& text = mnemonicLabel(label, *made);
+    made->set_child(text);
+    made->set_action_name(action);
+    into.append(*made);
+    return &text;
+  };
+  using Setter = void (PictureArea::*)(design::Shown);
+  const auto toggle = [&](Gtk::Box& into, const std::string& label, design::Shown at_first, Setter shown) {
+    auto* made = Gtk::make_managed<Gtk::CheckButton>();
+    made->set_child(mnemonicLabel(label, *made));
+    made->set_active(at_first == design::Shown::Shown);
+    made->signal_toggled().connect(
+        [this, made, shown] { (picture_.*shown)(made->get_active() ? design::Shown::Shown : design::Shown::Hidden); });
+    into.append(*made);
+    return made;
+  };
+  Gtk::Box& files = *row();
+  for (const Export& item : kExports) button(files, item.label, std::string("win.") + item.action);
+  button(files, "_Print…", "win.print");
+  Gtk::Box& doings = *row();
+  button(doings, "_Save…", "win.save");
+  button(doings, "Op_en…", "win.open");
+  button(doings, "_Copy as command", "win.copy-command");
+  trace_label_ = button(doings, "T_race", "win.trace");
+  trace_progress_.set_show_text(true);
+  trace_progress_.set_valign(Gtk::Align::CENTER);
+  trace_progress_.set_hexpand(true);
+  trace_progress_.set_visible(false);
+  nameFor(trace_progress_, "Trace progress");
+  doings.append(trace_progress_);
+  Gtk::Box& view = *row();
+  toggle(view, "Sheet _grid", design::Shown::Hidden, &PictureArea::setSheetGrid);
+  rib_switch_ = toggle(view, "Ri_b outline", design::Shown::Shown, &PictureArea::setRibOutline);
+  petal_switch_ = toggle(view, "One pet_al", design::Shown::Hidden, &PictureArea::setPetal);
   auto* fit = Gtk::make_managed<Gtk::Button>();
   fit->set_child(mnemonicLabel("Zoom to _fit", *fit));
   fit->signal_clicked().connect([this] { picture_.fit(); });
-  design->append(*fit);
+  view.append(*fit);
+  return *rows;
 }
-
-void DesignerWindow::makeRest() { makeRows(rows_.size()); }
 
 void DesignerWindow::typed(FieldRow& row) {
   if (updating_) return;
+  // The results would be for the design as it was.
+  stopTrace("Trace stopped: the design changed");
+  flux_.set_visible(false);
   std::string text;
   if (row.entry != nullptr) text = row.entry->get_text();
   if (row.combo != nullptr) text = row.combo->get_active_text();
@@ -245,7 +318,15 @@ void DesignerWindow::refresh() {
   problem_.set_text(session_.problem());
   const bool ready = session_.ready();
   for (const auto& action : design_actions_) action->set_enabled(ready);
-  trace_action_->set_enabled(ready && session_.traceAsked());
+  trace_action_->set_enabled(tracing_ || (ready && session_.traceAsked()));
+  // A switch the design has nothing for is greyed, saying what it needs.
+  const design::PictureParts parts = session_.pictureParts();
+  rib_switch_->set_sensitive(parts.rib_outline == design::Shown::Shown);
+  setProperty(*rib_switch_, Gtk::Accessible::Property::DESCRIPTION,
+              parts.rib_outline == design::Shown::Shown ? "" : "give a thickness or a rib depth");
+  petal_switch_->set_sensitive(parts.petal == design::Shown::Shown);
+  setProperty(*petal_switch_, Gtk::Accessible::Property::DESCRIPTION,
+              parts.petal == design::Shown::Shown ? "" : "a dish with petals has one");
   picture_.queue_draw();
 }
 
@@ -347,17 +428,90 @@ void DesignerWindow::openDesign(const std::string& path) {
     tell(opened.error());
     return;
   }
+  stopTrace("");
+  flux_.set_visible(false);
   // Every field shows the file's text, the focused one included.
   set_focus(picture_);
   refresh();
   tell("Opened " + path);
 }
 
-void DesignerWindow::trace() {
+void DesignerWindow::traceButton() {
+  if (tracing_) {
+    stopTrace("Trace stopped");
+  } else {
+    startTrace();
+  }
+}
+
+void DesignerWindow::startTrace() {
+  Result<std::unique_ptr<design::TraceRun>> run = session_.traceRun();
+  if (!run) {
+    tell(run.error());
+    return;
+  }
+  auto worker = std::make_unique<TraceWorker>();
+  worker->run = std::move(*run);
+  TraceWorker* const w = worker.get();
+  worker->thread = std::jthread([w](std::stop_token stop) {
+    Status status = w->run->run([w, &stop](double share) {
+      w->share.store(share);
+      return !stop.stop_requested();
+    });
+    w->status = std::move(status);
+    w->finished.store(true);
+  });
+  tracing_ = std::move(worker);
+  showTracing(true);
   tell("Tracing…");
-  const Status traced = session_.trace();
-  refresh();
-  tell(traced ? "Traced: the report ends with the optics" : traced.error());
+  if (!trace_watch_.connected()) {
+    trace_watch_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &DesignerWindow::watchTrace), 100);
+  }
+}
+
+void DesignerWindow::stopTrace(const std::string& why) {
+  if (!tracing_) return;
+  tracing_->thread.request_stop();
+  stopping_.push_back(std::move(tracing_));
+  showTracing(false);
+  if (!why.empty()) tell(why);
+}
+
+bool DesignerWindow::watchTrace() {
+  std::erase_if(stopping_, [](const std::unique_ptr<TraceWorker>& w) { return w->finished.load(); });
+  if (tracing_) {
+    trace_progress_.set_fraction(tracing_->share.load());
+    trace_progress_.set_text("Tracing " + std::to_string(static_cast<int>(tracing_->share.load() * 100.0)) + " %");
+    if (tracing_->finished.load()) {
+      std::unique_ptr<TraceWorker> done = std::move(tracing_);
+      done->thread.join();
+      showTracing(false);
+      if (!done->status) {
+        tell(done->status.error());
+      } else if (!session_.showTrace(*done->run)) {
+        tell("Trace dropped: the design changed while it ran");
+      } else {
+        refresh();
+        Result<std::string> png = session_.fluxPicture();
+        if (png && !png->empty()) {
+          flux_.set_paintable(Gdk::Texture::create_from_bytes(Glib::Bytes::create(png->data(), png->size())));
+          flux_.set_visible(true);
+        }
+        tell(png ? "Traced: the report ends with the optics" : png.error());
+      }
+    }
+  }
+  const bool again = tracing_ || !stopping_.empty();
+  if (!again) trace_watch_.disconnect();
+  return again;
+}
+
+void DesignerWindow::showTracing(bool tracing) {
+  trace_progress_.set_visible(tracing);
+  trace_progress_.set_fraction(0.0);
+  trace_progress_.set_text("Tracing 0 %");
+  trace_label_->set_text_with_mnemonic(tracing ? "Stop t_racing" : "T_race");
+  trace_action_->set_enabled(tracing || (session_.ready() && session_.traceAsked()));
 }
 
 void DesignerWindow::copyCommand() {

@@ -188,9 +188,8 @@ class Window:
             x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             if y >= 0 and y + height <= frame_height:
                 return
-            # Buttons 4 and 5 are the wheel, up and down, over the fields' labels
-            # (over a choice, the wheel would change it).
-            pyatspi.Registry.generateMouseEvent(left + 40, top + frame_height // 2, "b5c" if y > 0 else "b4c")
+            # Buttons 4 and 5 are the wheel, up and down, over the fields' pane.
+            pyatspi.Registry.generateMouseEvent(left + 200, top + frame_height // 2, "b5c" if y > 0 else "b4c")
             time.sleep(0.05)
 
     def type_into(self, name, text):
@@ -283,9 +282,9 @@ class Window:
         return None
 
     def status(self):
-        """The last line the window told (written, saved, or why not)."""
+        """The last line the window told (written, saved, traced, or why not)."""
         for node in walk(self.frame):
-            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent )", node.name or ""):
+            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent |Trace stopped|Trace dropped|Traced|Tracing)", node.name or ""):
                 return node.name
         return None
 
