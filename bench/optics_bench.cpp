@@ -49,7 +49,7 @@ DesignNumbers numbersOf(const Case& c) {
 }
 
 // The floor: one ray after another, nothing kept but a count.
-std::uint64_t floorLoop(const Case& c, long long rays) {
+std::uint64_t floorLoop(const Case& c, long long first, long long rays) {
   const DesignNumbers n = numbersOf(c);
   const double f = n.focal_mm;
   const double a = n.parabola.half_width_mm;
@@ -58,7 +58,7 @@ std::uint64_t floorLoop(const Case& c, long long rays) {
   const double slope = c.slope_error_mrad / 1000.0;
   const std::uint64_t key = streamKey(1, 0);
   std::uint64_t caught = 0;
-  for (long long i = 0; i < rays; ++i) {
+  for (long long i = first; i < first + rays; ++i) {
     RayRandom random(key, static_cast<std::uint64_t>(i));
     double x = 0.0;
     double y = 0.0;
@@ -109,7 +109,7 @@ void perRay(benchmark::State& state, long long rays_each) {
 }
 
 void BM_OpticsFloor(benchmark::State& state, Case c) {
-  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, kRays));
+  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, 0, kRays));
   perRay(state, kRays);
 }
 // One thread's figures are per second of its own processor time, so that a
@@ -117,6 +117,36 @@ void BM_OpticsFloor(benchmark::State& state, Case c) {
 // second of the wall clock.
 BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond);
+
+int threadsOf(const benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  return threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The floor on every core, each thread a share of the rays: what the machine
+// allows for work that shares nothing, the ceiling of the tracer's speed-up
+// in the same run (wall clock, as the tracer's).
+void BM_OpticsFloorThreads(benchmark::State& state, Case c) {
+  const int threads = threadsOf(state);
+  const long long rays = kRays * 8;
+  for (auto _ : state) {
+    std::vector<std::uint64_t> caught(static_cast<std::size_t>(threads), 0);
+    {
+      std::vector<std::jthread> workers;
+      for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          const long long first = rays * t / threads;
+          caught[static_cast<std::size_t>(t)] = floorLoop(c, first, rays * (t + 1) / threads - first);
+        });
+      }
+    }
+    benchmark::DoNotOptimize(caught.data());
+  }
+  perRay(state, rays);
+  state.counters["cores"] = threads;
+}
+BENCHMARK_CAPTURE(BM_OpticsFloorThreads, dish, kDish)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsFloorThreads, trough, kTrough)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TraceResults traceOnce(const Case& c, int threads, long long rays) {
   TraceOptions options;
@@ -129,11 +159,11 @@ TraceResults traceOnce(const Case& c, int threads, long long rays) {
 // The tracer's own rays, on one thread (the calling one: no progress hook)
 // and on every core.
 void BM_OpticsTracer(benchmark::State& state, Case c) {
-  const int threads = static_cast<int>(state.range(0));
+  const int threads = threadsOf(state);
   const long long rays = threads == 1 ? kRays : kRays * 8;
   for (auto _ : state) benchmark::DoNotOptimize(traceOnce(c, threads, rays).counts.caught);
   perRay(state, rays);
-  state.counters["cores"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["cores"] = threads;
 }
 BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -98,8 +98,10 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   add_action("copy-command", sigc::mem_fun(*this, &DesignerWindow::copyCommand));
 
   auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
+  nameFor(*paned, "Divider between the fields and the design");
   auto* fields_scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   fields_scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  nameFor(*fields_scroll, "Fields");
   fields_.set_margin(10);
   fields_.set_row_spacing(4);
   fields_.set_column_spacing(8);
@@ -143,6 +145,7 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   nameFor(report_, "Report");
   auto* report_scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   report_scroll->set_child(report_);
+  nameFor(*report_scroll, "Report pane");
   report_scroll->set_min_content_height(300);
   right->append(*report_scroll);
   status_.set_xalign(0.0);
