@@ -486,12 +486,21 @@ void DesignerWindow::print() {
   TemplatePrint::keepActualSize(print_settings_);
   operation->set_print_settings(print_settings_);
   if (page_setup_) operation->set_default_page_setup(page_setup_);
+  // The dialog's preview draws the same pages, handed to the system's viewer.
+  auto previewed = std::make_shared<bool>(false);
+  operation->signal_preview().connect(
+      [previewed](const Glib::RefPtr<Gtk::PrintOperationPreview>&, const Glib::RefPtr<Gtk::PrintContext>&,
+                   Gtk::Window*) {
+        *previewed = true;
+        return false;
+      },
+      false);
   try {
     const Gtk::PrintOperation::Result result = operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG, *this);
     if (result == Gtk::PrintOperation::Result::APPLY) {
       print_settings_ = operation->get_print_settings();
       page_setup_ = operation->get_default_page_setup();
-      tell("Sent the template to the printer");
+      tell(*previewed ? "Sent the template to the preview" : "Sent the template to the printer");
     } else if (!operation->failure().empty()) {
       tell(operation->failure());
     }
