@@ -154,6 +154,12 @@ class Window:
             fail("xdotool found no window: " + run.stderr)
         return int(values["X"]), int(values["Y"])
 
+    def take_focus(self):
+        """Gives the window the keyboard again after a dialog of it closed (the
+        virtual display has no window manager to hand it back)."""
+        subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible", "--name",
+                        "^Velquarin design$", "windowfocus", "--sync"], capture_output=True, timeout=20)
+
     def dialog(self, title):
         """The open dialog of that title (a top-level window of the program)."""
         def probe():
