@@ -68,8 +68,8 @@ TABLE = [
     ("snapshot", "Snapshot (--dump): the PNG and the text of one screen", {
         "raw": ("floor: 640 x 480 RGB written raw to a new file", "BM_SnapshotFloorRawWrite"),
         "rows": [
-            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12", "BM_SnapshotFloorOwnBytes/12"),
-            ("main menu (mode 0)", "BM_Snapshot/0", "BM_SnapshotFloorOwnBytes/0"),
+            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12/"),
+            ("main menu (mode 0)", "BM_Snapshot/0/"),
         ],
     }),
     ("echo", "Key echo in the window (Xvfb): key taken -> presented", {
@@ -289,12 +289,15 @@ def snapshot(r, section):
     label, key = section["raw"]
     raw = r.time(key)
     row(label, fmt(raw), "-")
-    for label, key, floor_key in section["rows"]:
-        floor, value = r.time(floor_key), r.time(key)
+    for label, key in section["rows"]:
+        # Medians of the snapshot and of its floor, written in turns in one run.
+        floor_us, value_us = r.counter(key, "floor_us"), r.counter(key, "program_us")
+        floor = None if floor_us is None else floor_us * 1e3
         row("floor: its own PNG and text, a temporary each and a rename", fmt(floor), "1.00 x")
-        if value is None:
+        if value_us is None:
             row(label, "-", "", r.missing(key))
             continue
+        value = value_us * 1e3
         row("%s, %.1f KB" % (label, r.counter(key, "png_bytes") / 1000), fmt(value), ratio(value, floor),
             judge(value <= 2.5e6, "<= 2.5 ms") + ", " + judge(floor is not None and value <= 3 * floor, "<= 3 x floor")
             + " (%s x raw)" % ratio(value, raw).replace(" x", ""))
