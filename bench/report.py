@@ -391,6 +391,10 @@ def template(r, section):
         sheets, peak = r.counter(key, "sheets"), r.counter(key, "peak_kib")
         row("velquarin design --pdf, %d m: %.0f sheets, peak %.1f MiB" % (size, sheets, peak / 1024), fmt(value),
             ratio(value, floor), judge(floor is not None and value <= floor, "<= 1.0 x floor"))
+        # Processor time, which a loaded machine skews less than the clock.
+        cpu, floor_cpu = r.counter(key, "cpu_ms"), r.counter(floor_key, "cpu_ms")
+        if cpu is not None and floor_cpu:
+            row("  its processor time (the floor's: %s)" % fmt(floor_cpu * 1e6), fmt(cpu * 1e6), ratio(cpu, floor_cpu))
         figures.append((size, sheets, value, peak))
     if len(figures) == 2:
         (_, sheets0, time0, peak0), (_, sheets1, time1, peak1) = figures

@@ -290,4 +290,34 @@ TEST(OpticsStiffPetals, ManyPetalsTraceAsTheExactDish) {
   EXPECT_GT(last, 0.99);
 }
 
+TEST(OpticsStiffPetals, TheAdviceIsTheFewestPetalsThatKeepNinetyPercent) {
+  // Under a point sun the best plane is the focal lines' plane, where the
+  // share caught is the quadrature's (while the petals stay below it): the
+  // fewest petals are the first N whose quadrature reaches 90 %. The rows:
+  // the 100 mm disc; a disc so large that three petals do, on a dish shallow
+  // enough that three petals stay below their focal lines; and a disc so
+  // small that no number up to 96 does.
+  struct Case {
+    double focal_mm;
+    double disc_mm;
+  };
+  for (const Case c : {Case{500.0, 100.0}, Case{1500.0, 900.0}, Case{500.0, 20.0}}) {
+    SCOPED_TRACE(c.disc_mm);
+    std::optional<int> expected;
+    for (int n = 3; n <= 96 && !expected; ++n) {
+      if (pointSunInterceptByQuadrature(n, c.disc_mm / 2.0) >= 0.9) expected = n;
+    }
+    const session::Outcome outcome = design_run::design(
+        "--dish --width 1.2m --focal " + std::to_string(c.focal_mm) +
+        "mm --petals 12 --facets petals --trace --rays 100000 --sun pillbox:0 --receiver disc:" +
+        std::to_string(c.disc_mm) + "mm");
+    ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+    const std::string advice = expected ? "Advice                      " + std::to_string(*expected) + " petals or more keep"
+                                        : std::string("Advice                      no number of petals up to 96 keeps");
+    EXPECT_NE(outcome.out.find(advice), std::string::npos) << outcome.out;
+  }
+  EXPECT_EQ(design_run::design("--dish --width 1.2m --focal 500mm --petals 12 --facets petals").out.find("Advice"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -29,8 +29,11 @@ Result<double> bestReceiverShiftMm(const DesignNumbers& numbers, const TraceOpti
     return results ? results->intercept : 0.0;
   };
   const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-  double low = -0.25 * numbers.focal_mm;
-  double high = 0.25 * numbers.focal_mm;
+  // Stiff petals focus to lines below the focus, as far down as a quarter
+  // of the focal length for three: the search is centred on them.
+  const double centre_mm = numbers.petals ? numbers.petals->focal_line_shift_mm.value_or(0.0) : 0.0;
+  double low = centre_mm - 0.25 * numbers.focal_mm;
+  double high = centre_mm + 0.25 * numbers.focal_mm;
   double left = high - golden * (high - low);
   double right = low + golden * (high - low);
   double at_left = intercept(left);
