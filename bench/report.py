@@ -105,6 +105,10 @@ TABLE = [
         "row": "BM_TemplateCommandPdf/%d/",
         "floor": "BM_TemplateFloorPdf/%d/",
     }),
+    ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
+        "first_frame": "BM_DesignerFirstFrame",
+        "keystroke": "BM_DesignerKeystroke",
+    }),
     ("optics", "Optics (--trace): rays per second, against a floor in the same run", {
         "cases": [
             ("dish, 2 mrad slope error, its disc", "dish"),
@@ -404,6 +408,30 @@ def template(r, section):
         row("growth: peak memory %.2f x" % (peak1 / peak0), "", "", judge(peak1 / peak0 <= 1.25, "peak flat (<= 1.25 x)"))
 
 
+def designer(r, section):
+    key = section["first_frame"]
+    value, floor = r.counter(key, "window_ms"), r.counter(key, "floor_ms")
+    if value is None:
+        row("the window's first frame", "-", "", r.missing(key))
+    else:
+        row("floor: bare gtkmm window, one drawing area", fmt(floor * 1e6), "1.00 x")
+        row("first frame: picture, report, buttons, dimensions", fmt(value * 1e6), ratio(value, floor),
+            judge(value <= 1.2 * floor, "<= 1.2 x floor"))
+        row("  of which making its widgets", fmt(r.counter(key, "made_ms") * 1e6))
+        row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
+            ratio(r.counter(key, "complete_ms"), floor))
+    key = section["keystroke"]
+    value = r.counter(key, "median_ms")
+    if value is None:
+        row("keystroke in the width field", "-", "", r.missing(key))
+    else:
+        row("keystroke to redrawn picture and report, 3 m trough", fmt(value * 1e6), "",
+            judge(value <= 16, "<= 16 ms"))
+        work = r.counter(key, "work_ms")
+        if work is not None:
+            row("  of which work (the rest waits for the next frame)", fmt(work * 1e6))
+
+
 def optics(r, section):
     def rate(key):
         return r.counter(key, "rays_per_second")
@@ -449,10 +477,12 @@ def optics(r, section):
 
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
             "echo": echo,
-            "design": design, "pointtable": pointtable, "outputs": outputs, "template": template, "optics": optics}
+            "design": design, "pointtable": pointtable, "outputs": outputs, "template": template, "designer": designer,
+            "optics": optics}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
            "design": ("time", "x floor", True), "pointtable": ("time", "x floor", True), "outputs": ("time", "x floor", True), "template": ("time", "x floor", True),
+           "designer": ("time", "x floor", True),
            "optics": ("rays/s", "x floor", True)}
 
 

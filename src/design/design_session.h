@@ -36,6 +36,7 @@ struct FieldState {
   bool given = false;       // a dimension the user gave (not computed)
   std::string message;      // the command's one line when the field is refused
   std::string unit_note;    // what a bare number in it means ("mm", "degrees")
+  bool operator==(const FieldState&) const = default;
 };
 
 enum class ExportKind { Template, CutSvg, CutDxf, PointTable };

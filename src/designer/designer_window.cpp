@@ -102,7 +102,19 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   auto* fields_scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   fields_scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   nameFor(*fields_scroll, "Fields");
-  fields_scroll->set_child(makeFields());
+  fields_.set_margin(10);
+  fields_.set_row_spacing(4);
+  fields_.set_column_spacing(8);
+  for (const design::FieldInfo& info : session_.fields()) rows_.emplace_back().info = info;
+  // The first frame's fields: the shape, the unit and the five dimensions.
+  const auto first_dimension = std::find_if(rows_.begin(), rows_.end(), [](const FieldRow& row) {
+    return row.info.role == design::FieldRole::Dimension;
+  });
+  const auto after_dimensions = std::find_if(first_dimension, rows_.end(), [](const FieldRow& row) {
+    return row.info.role != design::FieldRole::Dimension;
+  });
+  makeRows(static_cast<std::size_t>(after_dimensions - rows_.begin()));
+  fields_scroll->set_child(fields_);
   fields_scroll->set_size_request(470, -1);
   paned->set_start_child(*fields_scroll);
   paned->set_resize_start_child(false);
@@ -145,33 +157,49 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
   paned->set_end_child(*right);
   set_child(*paned);
   refresh();
+
+  // The rest once the first frame is painted (the idle runs after the frame clock's paint).
+  signal_realize().connect([this] {
+    first_paint_ = get_frame_clock()->signal_paint().connect([this] {
+      first_paint_.disconnect();
+      rest_ = Glib::signal_idle().connect([this] {
+        makeRows(rows_.size());
+        return false;
+      });
+    });
+  });
 }
 
 DesignerWindow::~DesignerWindow() {
+  first_paint_.disconnect();
+  rest_.disconnect();
   // Each worker's thread is asked to stop and joined as it goes.
   trace_watch_.disconnect();
   tracing_.reset();
   stopping_.clear();
 }
 
-Gtk::Widget& DesignerWindow::makeFields() {
-  auto* grid = Gtk::make_managed<Gtk::Grid>();
-  grid->set_margin(10);
-  grid->set_row_spacing(4);
-  grid->set_column_spacing(8);
-  int line = 0;
-  std::string group;
-  for (const design::FieldInfo& info : session_.fields()) rows_.push_back(FieldRow{info});
-  for (FieldRow& row : rows_) {
+Gtk::Widget* DesignerWindow::FieldRow::control() const {
+  if (entry != nullptr) return entry;
+  if (combo != nullptr) return combo;
+  return check;
+}
+
+void DesignerWindow::makeRows(std::size_t end) {
+  // Showing the session's text in a new field is not the user typing.
+  updating_ = true;
+  for (; made_rows_ < end; ++made_rows_) {
+    FieldRow& row = rows_[made_rows_];
     const design::FieldInfo& info = row.info;
-    if (info.group != group) {
-      group = info.group;
+    if (info.group != group_) {
+      group_ = info.group;
       auto* heading = Gtk::make_managed<Gtk::Label>();
-      heading->set_markup("<b>" + Glib::Markup::escape_text(group) + "</b>");
+      heading->set_markup("<b>" + Glib::Markup::escape_text(group_) + "</b>");
       heading->set_xalign(0.0);
-      heading->set_margin_top(line == 0 ? 0 : 8);
-      grid->attach(*heading, 0, line++, 4, 1);
+      heading->set_margin_top(next_line_ == 0 ? 0 : 8);
+      fields_.attach(*heading, 0, next_line_++, 4, 1);
     }
+    row.line = next_line_;
     const std::string name = plainLabel(info.label);
     Gtk::Widget* control = nullptr;
     if (info.kind == design::FieldKind::Flag) {
@@ -182,7 +210,7 @@ Gtk::Widget& DesignerWindow::makeFields() {
     } else {
       auto* label = Gtk::make_managed<Gtk::Label>(info.label, true);
       label->set_xalign(0.0);
-      grid->attach(*label, 0, line, 1, 1);
+      fields_.attach(*label, 0, row.line, 1, 1);
       if (info.kind == design::FieldKind::Choice) {
         row.combo = Gtk::make_managed<Gtk::ComboBoxText>();
         for (const std::string& choice : info.choices) row.combo->append(choice, choice);
@@ -199,23 +227,21 @@ Gtk::Widget& DesignerWindow::makeFields() {
         control = row.entry;
       }
     }
-    grid->attach(*control, info.kind == design::FieldKind::Flag ? 0 : 1, line, info.kind == design::FieldKind::Flag ? 2 : 1,
-                 1);
+    fields_.attach(*control, info.kind == design::FieldKind::Flag ? 0 : 1, row.line,
+                   info.kind == design::FieldKind::Flag ? 2 : 1, 1);
     row.note = Gtk::make_managed<Gtk::Label>();
     row.note->set_xalign(0.0);
-    grid->attach(*row.note, 2, line, 1, 1);
-    row.given = Gtk::make_managed<Gtk::Label>();
-    row.given->set_xalign(0.0);
-    grid->attach(*row.given, 3, line++, 1, 1);
-    row.message = Gtk::make_managed<Gtk::Label>();
-    row.message->set_xalign(0.0);
-    row.message->set_wrap(true);
-    row.message->set_max_width_chars(50);
-    row.message->add_css_class("error");
-    row.message->set_visible(false);
-    grid->attach(*row.message, 0, line++, 4, 1);
+    fields_.attach(*row.note, 2, row.line, 1, 1);
+    if (info.role == design::FieldRole::Dimension) {
+      row.given = Gtk::make_managed<Gtk::Label>();
+      row.given->set_xalign(0.0);
+      fields_.attach(*row.given, 3, row.line, 1, 1);
+    }
+    // The line below is the field's message, made when there is one.
+    next_line_ += 2;
+    showRow(row);
   }
-  return *grid;
+  updating_ = false;
 }
 
 Gtk::Widget& DesignerWindow::makeButtons() {
@@ -285,45 +311,13 @@ void DesignerWindow::typed(FieldRow& row) {
 
 void DesignerWindow::refresh() {
   updating_ = true;
-  for (FieldRow& row : rows_) {
-    const design::FieldState state = session_.field(row.info.name);
-    if (row.entry != nullptr && row.entry->get_text().raw() != state.text) {
-      // Only what the user did not type changes under the cursor: the computed
-      // dimensions, and every field after a design is opened.
-      const bool typed_here = row.info.role != design::FieldRole::Dimension || state.given;
-      if (!typed_here || !row.entry->has_focus()) row.entry->set_text(state.text);
-    }
-    if (row.combo != nullptr) {
-      // An option left at its default shows the first choice, which is the default.
-      if (state.text.empty()) {
-        if (row.combo->get_active_row_number() < 0) row.combo->set_active(0);
-      } else if (row.combo->get_active_text().raw() != state.text) {
-        row.combo->set_active_id(state.text);
-      }
-    }
-    if (row.check != nullptr) row.check->set_active(!state.text.empty());
-    row.note->set_text(state.unit_note);
-    row.given->set_text(row.info.role == design::FieldRole::Dimension && state.given ? "given" : "");
-    row.message->set_text(state.message);
-    row.message->set_visible(!state.message.empty());
-    Gtk::Widget* control = row.entry != nullptr ? static_cast<Gtk::Widget*>(row.entry)
-                           : row.combo != nullptr ? static_cast<Gtk::Widget*>(row.combo)
-                                                  : static_cast<Gtk::Widget*>(row.check);
-    if (state.message.empty()) {
-      control->remove_css_class("error");
-    } else {
-      control->add_css_class("error");
-    }
-    // A screen reader reads the field's line after its name: the command's
-    // message, or whether a dimension is given or worked out.
-    std::string description = state.message;
-    if (description.empty() && row.info.role == design::FieldRole::Dimension) {
-      description = state.given ? "given" : "computed";
-    }
-    setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
-  }
+  for (std::size_t i = 0; i < made_rows_; ++i) showRow(rows_[i]);
   updating_ = false;
-  report_.get_buffer()->set_text(session_.report());
+  const std::string report = session_.report();
+  if (report != report_text_) {
+    report_text_ = report;
+    report_.get_buffer()->set_text(report_text_);
+  }
   problem_.set_text(session_.problem());
   const bool ready = session_.ready();
   for (const auto& action : design_actions_) action->set_enabled(ready);
@@ -337,6 +331,55 @@ void DesignerWindow::refresh() {
   setProperty(*petal_switch_, Gtk::Accessible::Property::DESCRIPTION,
               parts.petal == design::Shown::Shown ? "" : "a dish with petals has one");
   picture_.queue_draw();
+}
+
+void DesignerWindow::showRow(FieldRow& row) {
+  const design::FieldState state = session_.field(row.info.name);
+  if (row.entry != nullptr && row.entry->get_text().raw() != state.text) {
+    // Only what the user did not type changes under the cursor: the computed
+    // dimensions, and every field after a design is opened.
+    const bool typed_here = row.info.role != design::FieldRole::Dimension || state.given;
+    if (!typed_here || !row.entry->has_focus()) row.entry->set_text(state.text);
+  }
+  if (row.combo != nullptr) {
+    // An option left at its default shows the first choice, which is the default.
+    if (state.text.empty()) {
+      if (row.combo->get_active_row_number() < 0) row.combo->set_active(0);
+    } else if (row.combo->get_active_text().raw() != state.text) {
+      row.combo->set_active_id(state.text);
+    }
+  }
+  if (row.check != nullptr) row.check->set_active(!state.text.empty());
+  // The rest changes with the state alone; most keystrokes leave most fields as they were.
+  if (row.shown == state) return;
+  row.note->set_text(state.unit_note);
+  if (row.given != nullptr) row.given->set_text(state.given ? "given" : "");
+  if (row.message == nullptr && !state.message.empty()) {
+    row.message = Gtk::make_managed<Gtk::Label>();
+    row.message->set_xalign(0.0);
+    row.message->set_wrap(true);
+    row.message->set_max_width_chars(50);
+    row.message->add_css_class("error");
+    fields_.attach(*row.message, 0, row.line + 1, 4, 1);
+  }
+  if (row.message != nullptr) {
+    row.message->set_text(state.message);
+    row.message->set_visible(!state.message.empty());
+  }
+  Gtk::Widget* control = row.control();
+  if (state.message.empty()) {
+    control->remove_css_class("error");
+  } else {
+    control->add_css_class("error");
+  }
+  // A screen reader reads the field's line after its name: the command's
+  // message, or whether a dimension is given or worked out.
+  std::string description = state.message;
+  if (description.empty() && row.info.role == design::FieldRole::Dimension) {
+    description = state.given ? "given" : "computed";
+  }
+  setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
+  row.shown = state;
 }
 
 void DesignerWindow::tell(const std::string& line) { status_.set_text(line); }

@@ -3,12 +3,17 @@
 // report on the right, and the buttons that write the command's files, save
 // and open designs, copy the command line and print the template. Every
 // number, check and file comes from the session.
+//
+// The first frame holds the buttons, the picture, the report and the fields
+// of the shape, the unit and the five dimensions; the other fields are made
+// in the idle just after it, in their places in the layout.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +29,9 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   // A trace still running is stopped, and waited for.
   ~DesignerWindow() override;
 
+  // Every field made (the ones after the dimensions follow the first frame).
+  bool complete() const { return made_rows_ == rows_.size(); }
+
   // Opens a saved design into the window (a file given by the file manager).
   void openDesign(const std::string& path);
 
@@ -36,13 +44,18 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Label* note = nullptr;     // the unit a bare number is in
     Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
+    int line = 0;                   // its line in the fields' grid
+    std::optional<design::FieldState> shown;  // what it was last made to show
+    Gtk::Widget* control() const;
   };
 
-  Gtk::Widget& makeFields();
+  // Makes the rows up to `end` (an index into rows_), after those made already.
+  void makeRows(std::size_t end);
   Gtk::Widget& makeButtons();
   void typed(FieldRow& row);
   // Shows the session as it now is; the field being typed in keeps its text.
   void refresh();
+  void showRow(FieldRow& row);
   void tell(const std::string& line);
   void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
                   const std::string& pattern, std::function<void(const std::string&)> chosen);
@@ -80,7 +93,13 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   Gtk::Label* trace_label_ = nullptr;
   Gtk::CheckButton* rib_switch_ = nullptr;
   Gtk::CheckButton* petal_switch_ = nullptr;
-  std::vector<FieldRow> rows_;
+  Gtk::Grid fields_;
+  std::vector<FieldRow> rows_;  // every field's, made or not: its size never changes
+  std::size_t made_rows_ = 0;
+  int next_line_ = 0;
+  std::string group_;  // the heading of the last row made
+  sigc::connection first_paint_;
+  sigc::connection rest_;
   std::vector<Glib::RefPtr<Gio::SimpleAction>> design_actions_;  // enabled only for a valid design
   Glib::RefPtr<Gio::SimpleAction> trace_action_;                 // and with the trace switched on too
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
@@ -90,6 +109,7 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   std::vector<std::unique_ptr<TraceWorker>> stopping_;  // stopped, not yet ended
   sigc::connection trace_watch_;
   bool updating_ = false;
+  std::string report_text_;
 };
 
 }  // namespace velquarin::designer
