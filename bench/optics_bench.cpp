@@ -5,7 +5,9 @@
 // lands within the receiver. Targets: the tracer at 0.7 x the floor's rays
 // per second or better, the whole --trace command (slope-error table
 // included) at 0.55 x per ray asked for, and on every core a speed-up of at
-// least 0.8 x the core count.
+// least 0.8 x the core count. And a dish of about 2,000 flat tiles against
+// the exact dish it is laid on, both traced on one thread in the same run:
+// at most 2 x the exact dish's time per ray.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,7 +49,7 @@ DesignNumbers numbersOf(const Case& c) {
 }
 
 // The floor: one ray after another, nothing kept but a count.
-std::uint64_t floorLoop(const Case& c, long long rays) {
+std::uint64_t floorLoop(const Case& c, long long first, long long rays) {
   const DesignNumbers n = numbersOf(c);
   const double f = n.focal_mm;
   const double a = n.parabola.half_width_mm;
@@ -56,7 +58,7 @@ std::uint64_t floorLoop(const Case& c, long long rays) {
   const double slope = c.slope_error_mrad / 1000.0;
   const std::uint64_t key = streamKey(1, 0);
   std::uint64_t caught = 0;
-  for (long long i = 0; i < rays; ++i) {
+  for (long long i = first; i < first + rays; ++i) {
     RayRandom random(key, static_cast<std::uint64_t>(i));
     double x = 0.0;
     double y = 0.0;
@@ -107,7 +109,7 @@ void perRay(benchmark::State& state, long long rays_each) {
 }
 
 void BM_OpticsFloor(benchmark::State& state, Case c) {
-  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, kRays));
+  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, 0, kRays));
   perRay(state, kRays);
 }
 // One thread's figures are per second of its own processor time, so that a
@@ -115,6 +117,36 @@ void BM_OpticsFloor(benchmark::State& state, Case c) {
 // second of the wall clock.
 BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond);
+
+int threadsOf(const benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  return threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The floor on every core, each thread a share of the rays: what the machine
+// allows for work that shares nothing, the ceiling of the tracer's speed-up
+// in the same run (wall clock, as the tracer's).
+void BM_OpticsFloorThreads(benchmark::State& state, Case c) {
+  const int threads = threadsOf(state);
+  const long long rays = kRays * 8;
+  for (auto _ : state) {
+    std::vector<std::uint64_t> caught(static_cast<std::size_t>(threads), 0);
+    {
+      std::vector<std::jthread> workers;
+      for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          const long long first = rays * t / threads;
+          caught[static_cast<std::size_t>(t)] = floorLoop(c, first, rays * (t + 1) / threads - first);
+        });
+      }
+    }
+    benchmark::DoNotOptimize(caught.data());
+  }
+  perRay(state, rays);
+  state.counters["cores"] = threads;
+}
+BENCHMARK_CAPTURE(BM_OpticsFloorThreads, dish, kDish)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpticsFloorThreads, trough, kTrough)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TraceResults traceOnce(const Case& c, int threads, long long rays) {
   TraceOptions options;
@@ -127,11 +159,11 @@ TraceResults traceOnce(const Case& c, int threads, long long rays) {
 // The tracer's own rays, on one thread (the calling one: no progress hook)
 // and on every core.
 void BM_OpticsTracer(benchmark::State& state, Case c) {
-  const int threads = static_cast<int>(state.range(0));
+  const int threads = threadsOf(state);
   const long long rays = threads == 1 ? kRays : kRays * 8;
   for (auto _ : state) benchmark::DoNotOptimize(traceOnce(c, threads, rays).counts.caught);
   perRay(state, rays);
-  state.counters["cores"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["cores"] = threads;
 }
 BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -153,5 +185,29 @@ void BM_OpticsCommand(benchmark::State& state, Case c) {
 }
 BENCHMARK_CAPTURE(BM_OpticsCommand, dish, kDish)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpticsCommand, trough, kTrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bench's dish laid with 22 mm tiles 1 mm apart, and the same dish exact.
+enum class Mirror { Exact, Tiles };
+constexpr double kTileMm = 22.0;
+
+void BM_OpticsTiles(benchmark::State& state, Mirror mirror) {
+  DesignOptions design;
+  design.shape = Shape::Dish;
+  design.dimensions.width_mm = kWidthMm;
+  design.dimensions.rim_angle_deg = kDish.rim_angle_deg;
+  if (mirror == Mirror::Tiles) design.facets = FacetChoice{FacetKind::Tile, kTileMm, 1.0};
+  const DesignNumbers numbers = *designNumbers(design);
+  TraceOptions options;
+  options.rays = kRays;
+  options.slope_error_mrad = kDish.slope_error_mrad;
+  // The exact dish's disc for both, so that only the mirror differs.
+  options.receiver = ReceiverChoice{ReceiverKind::Disc, *numbers.receiver.flat_width_mm};
+  const Scene scene = *makeScene(numbers, options);
+  for (auto _ : state) benchmark::DoNotOptimize(trace(scene, {1, {}, SlopeErrorTable::LeftOut})->counts.caught);
+  perRay(state, kRays);
+  if (numbers.tiles) state.counters["tiles"] = numbers.tiles->layout.count;
+}
+BENCHMARK_CAPTURE(BM_OpticsTiles, exact, Mirror::Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpticsTiles, tiles, Mirror::Tiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -68,8 +68,8 @@ TABLE = [
     ("snapshot", "Snapshot (--dump): the PNG and the text of one screen", {
         "raw": ("floor: 640 x 480 RGB written raw to a new file", "BM_SnapshotFloorRawWrite"),
         "rows": [
-            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12", "BM_SnapshotFloorOwnBytes/12"),
-            ("main menu (mode 0)", "BM_Snapshot/0", "BM_SnapshotFloorOwnBytes/0"),
+            ("plot screen, W = 166, p = 1 (mode 12)", "BM_Snapshot/12/"),
+            ("main menu (mode 0)", "BM_Snapshot/0/"),
         ],
     }),
     ("echo", "Key echo in the window (Xvfb): key taken -> presented", {
@@ -105,11 +105,16 @@ TABLE = [
         "row": "BM_TemplateCommandPdf/%d/",
         "floor": "BM_TemplateFloorPdf/%d/",
     }),
+    ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
+        "first_frame": "BM_DesignerFirstFrame",
+        "keystroke": "BM_DesignerKeystroke",
+    }),
     ("optics", "Optics (--trace): rays per second, against a floor in the same run", {
         "cases": [
             ("dish, 2 mrad slope error, its disc", "dish"),
             ("trough, 90 degree rim, its tube", "trough"),
         ],
+        "tiles": "the same dish laid with flat tiles, against it exact, one thread",
     }),
 ]
 
@@ -288,12 +293,15 @@ def snapshot(r, section):
     label, key = section["raw"]
     raw = r.time(key)
     row(label, fmt(raw), "-")
-    for label, key, floor_key in section["rows"]:
-        floor, value = r.time(floor_key), r.time(key)
+    for label, key in section["rows"]:
+        # Medians of the snapshot and of its floor, written in turns in one run.
+        floor_us, value_us = r.counter(key, "floor_us"), r.counter(key, "program_us")
+        floor = None if floor_us is None else floor_us * 1e3
         row("floor: its own PNG and text, a temporary each and a rename", fmt(floor), "1.00 x")
-        if value is None:
+        if value_us is None:
             row(label, "-", "", r.missing(key))
             continue
+        value = value_us * 1e3
         row("%s, %.1f KB" % (label, r.counter(key, "png_bytes") / 1000), fmt(value), ratio(value, floor),
             judge(value <= 2.5e6, "<= 2.5 ms") + ", " + judge(floor is not None and value <= 3 * floor, "<= 3 x floor")
             + " (%s x raw)" % ratio(value, raw).replace(" x", ""))
@@ -387,6 +395,10 @@ def template(r, section):
         sheets, peak = r.counter(key, "sheets"), r.counter(key, "peak_kib")
         row("velquarin design --pdf, %d m: %.0f sheets, peak %.1f MiB" % (size, sheets, peak / 1024), fmt(value),
             ratio(value, floor), judge(floor is not None and value <= floor, "<= 1.0 x floor"))
+        # Processor time, which a loaded machine skews less than the clock.
+        cpu, floor_cpu = r.counter(key, "cpu_ms"), r.counter(floor_key, "cpu_ms")
+        if cpu is not None and floor_cpu:
+            row("  its processor time (the floor's: %s)" % fmt(floor_cpu * 1e6), fmt(cpu * 1e6), ratio(cpu, floor_cpu))
         figures.append((size, sheets, value, peak))
     if len(figures) == 2:
         (_, sheets0, time0, peak0), (_, sheets1, time1, peak1) = figures
@@ -394,6 +406,30 @@ def template(r, section):
         row("growth: %.1f x the sheets, %.1f x the time" % (growth, time1 / time0), "", "",
             judge(time1 / time0 <= 1.5 * growth, "time linear (<= 1.5 x the sheets' growth)"))
         row("growth: peak memory %.2f x" % (peak1 / peak0), "", "", judge(peak1 / peak0 <= 1.25, "peak flat (<= 1.25 x)"))
+
+
+def designer(r, section):
+    key = section["first_frame"]
+    value, floor = r.counter(key, "window_ms"), r.counter(key, "floor_ms")
+    if value is None:
+        row("the window's first frame", "-", "", r.missing(key))
+    else:
+        row("floor: bare gtkmm window, one drawing area", fmt(floor * 1e6), "1.00 x")
+        row("first frame: picture, report, buttons, dimensions", fmt(value * 1e6), ratio(value, floor),
+            judge(value <= 1.2 * floor, "<= 1.2 x floor"))
+        row("  of which making its widgets", fmt(r.counter(key, "made_ms") * 1e6))
+        row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
+            ratio(r.counter(key, "complete_ms"), floor))
+    key = section["keystroke"]
+    value = r.counter(key, "median_ms")
+    if value is None:
+        row("keystroke in the width field", "-", "", r.missing(key))
+    else:
+        row("keystroke to redrawn picture and report, 3 m trough", fmt(value * 1e6), "",
+            judge(value <= 16, "<= 16 ms"))
+        work = r.counter(key, "work_ms")
+        if work is not None:
+            row("  of which work (the rest waits for the next frame)", fmt(work * 1e6))
 
 
 def optics(r, section):
@@ -407,8 +443,8 @@ def optics(r, section):
         return "-" if value is None or not floor else "%.2f x" % (value / floor)
 
     for label, case in section["cases"]:
-        floor = rate("BM_OpticsFloor/%s/" % case)
-        one = rate("BM_OpticsTracer/%s/1/" % case)
+        floor = rate("BM_OpticsFloor/%s" % case)
+        one = rate("BM_OpticsTracer/%s/1" % case)
         command = rate("BM_OpticsCommand/%s/" % case)
         every = rate("BM_OpticsTracer/%s/0/" % case)
         cores = r.counter("BM_OpticsTracer/%s/0/" % case, "cores")
@@ -418,18 +454,35 @@ def optics(r, section):
             judge(one is not None and floor is not None and one >= 0.7 * floor, ">= 0.7 x floor"))
         row("  the whole --trace command, per ray asked", mega(command), share(command, floor),
             judge(command is not None and floor is not None and command >= 0.55 * floor, ">= 0.55 x floor"))
+        # The floor on every core: what the machine allowed in this run for
+        # work that shares nothing (its speed-up over the floor on one thread).
+        floor_every = rate("BM_OpticsFloorThreads/%s/0/" % case)
+        floor_cores = r.counter("BM_OpticsFloorThreads/%s/0/" % case, "cores")
+        floor_speed_up = None if floor_every is None or not floor else floor_every / floor
+        row("  floor on every core (%s)" % ("-" if floor_cores is None else "%d threads" % floor_cores),
+            mega(floor_every), "-" if floor_speed_up is None else "%.1f x" % floor_speed_up, "the machine's own speed-up")
         speed_up = None if every is None or not one else every / one
         row("  the tracer on every core (%s)" % ("-" if cores is None else "%d threads" % cores), mega(every),
             "-" if speed_up is None else "%.1f x" % speed_up,
             judge(speed_up is not None and cores is not None and speed_up >= 0.8 * cores, "speed-up >= 0.8 x cores"))
 
+    exact = rate("BM_OpticsTiles/exact")
+    tiles = rate("BM_OpticsTiles/tiles")
+    count = r.counter("BM_OpticsTiles/tiles", "tiles")
+    print("  %s" % section["tiles"])
+    row("  the exact dish", mega(exact), "1.00 x")
+    row("  %s tiles, found by ring and azimuth" % ("-" if count is None else "%d" % count), mega(tiles),
+        share(tiles, exact), judge(tiles is not None and exact is not None and tiles >= 0.5 * exact, ">= 0.5 x exact"))
+
 
 SECTIONS = {"micro": micro, "screens": screens, "sessions": sessions, "startup": startup, "snapshot": snapshot,
             "echo": echo,
-            "design": design, "pointtable": pointtable, "outputs": outputs, "template": template, "optics": optics}
+            "design": design, "pointtable": pointtable, "outputs": outputs, "template": template, "designer": designer,
+            "optics": optics}
 HEADERS = {"micro": ("time", "x floor", False), "screens": ("time", "x floor", True),
            "sessions": ("figure", "", True), "startup": ("time", "x floor", True), "snapshot": ("time", "x floor", True), "echo": ("time", "x floor", True),
            "design": ("time", "x floor", True), "pointtable": ("time", "x floor", True), "outputs": ("time", "x floor", True), "template": ("time", "x floor", True),
+           "designer": ("time", "x floor", True),
            "optics": ("rays/s", "x floor", True)}
 
 

@@ -1,13 +1,14 @@
 // One --dump snapshot (the picture as a PNG and the text rows) of the plot
 // screen and of the main menu, in-process; next to it, two floors: the
 // snapshot's own bytes (the same PNG and text) each written to a temporary
-// file and renamed into place, in a folder that fills as the snapshots' does;
-// and the same 640 x 480 picture as 24-bit RGB (what a picture viewer holds)
+// file and renamed into place, in a folder that fills as the snapshots' does,
+// taking turns with the snapshots; and the same 640 x 480 picture as 24-bit RGB (what a picture viewer holds)
 // written raw to a new file in an empty folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,46 +72,6 @@ std::filesystem::path freshFolder(const std::string& name) {
   return dir;
 }
 
-void BM_Snapshot(benchmark::State& state) {
-  const int mode = static_cast<int>(state.range(0));
-  const auto owned = std::make_unique<RunState>();
-  RunState& run = *owned;
-  if (!drawScreen(run, mode)) {
-    state.SkipWithError("the screen was not drawn");
-    return;
-  }
-  const auto dir = freshFolder("snapshots" + std::to_string(mode));
-  // The dump folder as the program opens it: each pair written whole, then renamed.
-  auto startIn = [&run](const std::filesystem::path& folder) {
-    auto opened = velquarin::DumpFolder::open(folder);
-    if (opened) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
-    return opened.ok();
-  };
-  if (!startIn(dir)) {
-    state.SkipWithError("the dump folder cannot be opened");
-    return;
-  }
-  int written = 0;
-  for (auto _ : state) {
-    snapshotDisplay(run);
-    // A folder of thousands of files costs every write more: start again now and then.
-    if (++written % 500 == 0) {
-      state.PauseTiming();
-      stopSnapshots(run);
-      std::filesystem::remove_all(dir);
-      std::filesystem::create_directories(dir);
-      startIn(dir);
-      state.ResumeTiming();
-    }
-  }
-  // A run that ended just after starting again has none yet.
-  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay(run);
-  stopSnapshots(run);
-  state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "0001.png"));
-  std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_Snapshot)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
-
 // The bytes of one snapshot of the screen as the program writes them: the PNG, then the text.
 std::vector<std::string> snapshotBytes(int mode) {
   const auto owned = std::make_unique<RunState>();
@@ -138,47 +99,111 @@ bool writeNew(int dirFd, const char* name, const std::string& bytes) {
   return ::close(fd) == 0 && whole;
 }
 
-void BM_SnapshotFloorOwnBytes(benchmark::State& state) {
-  const std::vector<std::string> files = snapshotBytes(static_cast<int>(state.range(0)));
-  if (files.size() != 2 || files[0].empty() || files[1].empty()) {
-    state.SkipWithError("no snapshot to copy");
-    return;
+// The floor's own folder, filled as the snapshots' is: a pair of files a turn,
+// each written to a temporary and renamed.
+class OwnBytesFloor {
+ public:
+  explicit OwnBytesFloor(std::vector<std::string> files) : files_(std::move(files)) { restart(); }
+  OwnBytesFloor(const OwnBytesFloor&) = delete;
+  OwnBytesFloor& operator=(const OwnBytesFloor&) = delete;
+  ~OwnBytesFloor() {
+    ::close(dirFd_);
+    std::filesystem::remove_all(dir_);
   }
-  const auto dir = freshFolder("ownbytes");
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int written = 0;
-  for (auto _ : state) {
-    ++written;
+
+  bool write() {
+    ++written_;
     bool ok = true;
     char temporary[2][32];
     char final[2][32];
     for (int i = 0; i < 2; ++i) {
       const char* suffix = i == 0 ? "png" : "txt";
-      std::snprintf(temporary[i], sizeof temporary[i], ".%04d.%s.part", written, suffix);
-      std::snprintf(final[i], sizeof final[i], "%04d.%s", written, suffix);
-      ok = ok && writeNew(dirFd, temporary[i], files[static_cast<std::size_t>(i)]);
+      std::snprintf(temporary[i], sizeof temporary[i], ".%04d.%s.part", written_, suffix);
+      std::snprintf(final[i], sizeof final[i], "%04d.%s", written_, suffix);
+      ok = ok && writeNew(dirFd_, temporary[i], files_[static_cast<std::size_t>(i)]);
     }
-    for (int i = 0; i < 2; ++i) ok = ok && ::renameat(dirFd, temporary[i], dirFd, final[i]) == 0;
-    if (!ok) {
+    for (int i = 0; i < 2; ++i) ok = ok && ::renameat(dirFd_, temporary[i], dirFd_, final[i]) == 0;
+    return ok;
+  }
+
+  // An empty folder again, as the snapshots' benchmark starts again now and then.
+  void restart() {
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dir_ = freshFolder("ownbytes");
+    dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    written_ = 0;
+  }
+
+  std::size_t pngBytes() const { return files_[0].size(); }
+
+ private:
+  std::vector<std::string> files_;
+  std::filesystem::path dir_;
+  int dirFd_ = -1;
+  int written_ = 0;
+};
+
+// The snapshot and its floor take turns, each timed on its own; both keep
+// their medians (the time shown is the snapshot's).
+void BM_Snapshot(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int mode = static_cast<int>(state.range(0));
+  const std::vector<std::string> files = snapshotBytes(mode);
+  if (files.size() != 2 || files[0].empty() || files[1].empty()) {
+    state.SkipWithError("no snapshot to copy");
+    return;
+  }
+  OwnBytesFloor floor(files);
+  const auto owned = std::make_unique<RunState>();
+  RunState& run = *owned;
+  if (!drawScreen(run, mode)) {
+    state.SkipWithError("the screen was not drawn");
+    return;
+  }
+  const auto dir = freshFolder("snapshots" + std::to_string(mode));
+  // The dump folder as the program opens it: each pair written whole, then renamed.
+  auto startIn = [&run](const std::filesystem::path& folder) {
+    auto opened = velquarin::DumpFolder::open(folder);
+    if (opened) startSnapshots(run, velquarin::snapshotWriterInto(std::move(*opened)));
+    return opened.ok();
+  };
+  if (!startIn(dir)) {
+    state.SkipWithError("the dump folder cannot be opened");
+    return;
+  }
+  std::vector<double> program;
+  std::vector<double> floorTimes;
+  int written = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    snapshotDisplay(run);
+    const auto snapped = Clock::now();
+    if (!floor.write()) {
       state.SkipWithError("cannot write the snapshot's bytes");
       break;
     }
-    // As the snapshots' benchmark does, start again in an empty folder now and then.
-    if (written % 500 == 0) {
-      state.PauseTiming();
-      ::close(dirFd);
+    const double program_s = std::chrono::duration<double>(snapped - start).count();
+    program.push_back(program_s);
+    floorTimes.push_back(std::chrono::duration<double>(Clock::now() - snapped).count());
+    state.SetIterationTime(program_s);
+    // A folder of thousands of files costs every write more: start again now and then.
+    if (++written % 500 == 0) {
+      stopSnapshots(run);
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
-      dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      written = 0;
-      state.ResumeTiming();
+      startIn(dir);
+      floor.restart();
     }
   }
-  ::close(dirFd);
-  state.counters["png_bytes"] = static_cast<double>(files[0].size());
+  // A run that ended just after starting again has none yet.
+  if (!std::filesystem::exists(dir / "0001.png")) snapshotDisplay(run);
+  stopSnapshots(run);
+  state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "0001.png"));
+  state.counters["program_us"] = median(program) * 1e6;
+  state.counters["floor_us"] = median(floorTimes) * 1e6;
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_SnapshotFloorOwnBytes)->Arg(12)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Snapshot)->Arg(12)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Every iteration makes a new file in an empty folder; the one before it is
 // removed outside the timing, so each costs the same however long the run.

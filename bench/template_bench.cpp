@@ -195,11 +195,14 @@ void BM_TemplateFloorPdf(benchmark::State& state) {
   const fs::path layout = benchFile("floor-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
   const fs::path pdf = benchFile("floor-" + std::to_string(state.range(0)) + ".pdf", "");
   const std::vector<std::string> argv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), pdf.string()};
+  double cpu_s = 0.0;
   for (auto _ : state) {
     const ChildRun run = runChild(argv);
+    cpu_s += run.cpu_s;
     if (run.status != 0) state.SkipWithError("the floor program failed");
     state.SetIterationTime(run.wall_s);
   }
+  state.counters["cpu_ms"] = 1e3 * cpu_s / static_cast<double>(state.iterations());
   reportRun(state, argv, pdf, pagesOf(design));
 }
 BENCHMARK(BM_TemplateFloorPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -211,11 +214,14 @@ void BM_TemplateCommandPdf(benchmark::State& state) {
   std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
   argv.insert(argv.end(), design.begin(), design.end());
   argv.insert(argv.end(), {"--pdf", pdf.string()});
+  double cpu_s = 0.0;
   for (auto _ : state) {
     const ChildRun run = runChild(argv);
+    cpu_s += run.cpu_s;
     if (run.status != 0) state.SkipWithError("the program failed");
     state.SetIterationTime(run.wall_s);
   }
+  state.counters["cpu_ms"] = 1e3 * cpu_s / static_cast<double>(state.iterations());
   reportRun(state, argv, pdf, pagesOf(design));
 }
 BENCHMARK(BM_TemplateCommandPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);

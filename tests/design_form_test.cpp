@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,67 @@ TEST(DesignSession, ExportsAreTheCommandsBytes) {
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("no-such"), std::string::npos) << refused.error();
   EXPECT_FALSE(fs::exists(scratch / "no-such"));
+}
+
+// The report's optics part, the rays per second left out (the only line
+// that changes from run to run).
+std::string opticsPart(const std::string& report) {
+  const std::size_t start = report.find("Optics, ");
+  if (start == std::string::npos) return "";
+  std::istringstream lines(report.substr(start));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Rays per second") == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
+// A trace runs on its own and shows what --trace reports and --flux draws,
+// for the design as it was when the run was made: a run the user stopped
+// fails, and one made before the design changed is dropped.
+TEST(DesignSession, ATraceShowsTheCommandsOpticsForTheDesignItWasMadeFor) {
+  const Scratch scratch;
+  const std::vector<std::string> args = {"--width", "1.2m", "--rim-angle", "90", "--trace", "--rays", "20000",
+                                         "--slope-error", "3"};
+  Result<ParsedDesign> parsed = parseDesignOptions(args);
+  ASSERT_TRUE(parsed) << parsed.error();
+  Result<std::unique_ptr<DesignSession>> opened = openDesignSession(*parsed);
+  ASSERT_TRUE(opened) << opened.error();
+  DesignSession& session = **opened;
+  const auto keepGoing = [](double) { return true; };
+
+  Result<std::unique_ptr<TraceRun>> stopped = session.traceRun();
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_FALSE((*stopped)->run([](double) { return false; }));
+
+  Result<std::unique_ptr<TraceRun>> stale = session.traceRun();
+  ASSERT_TRUE(stale) << stale.error();
+  session.setText("--length", "3m");
+  ASSERT_TRUE((*stale)->run(keepGoing));
+  EXPECT_FALSE(session.showTrace(**stale));
+  EXPECT_EQ(opticsPart(session.report()), "");
+  session.setText("--length", "");
+
+  Result<std::unique_ptr<TraceRun>> run = session.traceRun();
+  ASSERT_TRUE(run) << run.error();
+  ASSERT_TRUE((*run)->run(keepGoing));
+  ASSERT_TRUE(session.showTrace(**run));
+  ProcessRun command;
+  command.args = {"design"};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  command.args.insert(command.args.end(), {"--flux", (scratch / "flux.png").string()});
+  const Outcome outcome = runProcess(command);
+  ASSERT_EQ(outcome.status, 0) << describe(outcome);
+  ASSERT_NE(opticsPart(outcome.out), "");
+  EXPECT_EQ(opticsPart(session.report()), opticsPart(outcome.out));
+  Result<std::string> flux = session.fluxPicture();
+  ASSERT_TRUE(flux) << flux.error();
+  EXPECT_TRUE(*flux == readFile(scratch / "flux.png")) << "the flux picture is not the command's --flux";
+
+  // Any change to the design takes its results away.
+  session.setText("--slope-error", "4");
+  EXPECT_EQ(opticsPart(session.report()), "");
+  EXPECT_EQ(*session.fluxPicture(), "");
 }
 
 }  // namespace

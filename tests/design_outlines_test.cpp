@@ -174,7 +174,7 @@ TEST(PetalOutline, HalfWidthIsPiTimesTheRadiusAtTheArcLengthOverN) {
     for (const int n : {3, 8, 24}) {
       for (const double hole_mm : {0.0, 0.3 * a}) {
         SCOPED_TRACE(std::string(d.name) + ", petals " + std::to_string(n) + ", hole " + std::to_string(hole_mm));
-        const Path petal = velquarin::design::petalOutlinePath(p, n, hole_mm);
+        const Path petal = velquarin::design::petalOutlinePath(p, n, hole_mm, velquarin::design::PetalForm::Gore);
         EXPECT_EQ(petal.closure, PathClosure::Closed);
         expectConnected(petal);
         // The arc length from the vertex at which a radius is reached, by the
@@ -369,6 +369,6 @@ TEST(OffsetCurve, FittingAHugeCurveStaysSmall) {
   for (const double half_width_mm : {1e10, 1e12, 1e14}) {
     const Parabola parabola{half_width_mm / 2.0, half_width_mm};
     EXPECT_LT(design::cutLinePath(parabola, 1.0).segments.size(), 1000u) << half_width_mm;
-    EXPECT_LT(design::petalOutlinePath(parabola, 12, 0.0).segments.size(), 1000u) << half_width_mm;
+    EXPECT_LT(design::petalOutlinePath(parabola, 12, 0.0, design::PetalForm::Gore).segments.size(), 1000u) << half_width_mm;
   }
 }

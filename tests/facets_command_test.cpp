@@ -200,9 +200,10 @@ TEST(FacetsCommand, RefusesBadTilesWithOneLineNamingTheOption) {
       {"--facets tile:708mm", "--facets: a tile wider than the aperture"},
       {"--facets tile", "--facets tile: give the tile's side"},
       {"--facets tile:0", "--facets tile:0: the side must be more than zero"},
-      {"--facets tile:0.4mm", "--facets: more than 1000000 tiles"},
+      {"--facets tile:0.9mm --tile-gap 0", "--facets: more than 1000000 tiles"},
       {"--facets tile:20 --tile-gap -1", "--tile-gap -1: must not be negative"},
       {"--facets tile:20 --tile-gap 20", "--tile-gap 20: must be smaller than the tile"},
+      {"--facets tile:1mm", "--facets tile:1mm: the tile must be larger than the 1 mm default gap"},
       {"--tile-gap 1", "--tile-gap 1: is for tiles"},
       {"--facets tile:20 --receiver tube:30", "--receiver tube:30: a tube is for a trough"},
   };

@@ -258,6 +258,40 @@ TEST(TraceGeometry, AngleBinsAgreeWithTheArcTangentRoundTheTurn) {
   }
 }
 
+// The table's shortcut against the edges' exact comparisons, which decide
+// alone for directions too small for the shortcut (scaled by 2^-960, exactly):
+// round the turn, on the edges and a few rounding steps either side, and on
+// the axes with either zero.
+TEST(TraceGeometry, AngleBinsGiveTheEdgesExactAnswerAtAnyScale) {
+  for (int count : {1, 2, 5, 36, 72, 73, 500}) {
+    SCOPED_TRACE(count);
+    std::vector<std::pair<double, double>> directions = {
+        {1.0, 0.0}, {1.0, -0.0}, {-1.0, 0.0}, {-1.0, -0.0}, {0.0, 1.0}, {-0.0, 1.0}, {0.0, -1.0}, {-0.0, -1.0}};
+    for (int i = 0; i < 20000; ++i) {
+      const double angle = 2.0 * kPi * (i + 0.5) / 20000.0;
+      directions.push_back({std::cos(angle), std::sin(angle)});
+    }
+    for (int m = 0; m <= 2 * count; ++m) {
+      const double angle = kPi * m / count;
+      for (const double c : {std::cos(angle), std::nextafter(std::cos(angle), 2.0), std::nextafter(std::cos(angle), -2.0)}) {
+        for (const double s : {std::sin(angle), std::nextafter(std::sin(angle), 2.0), std::nextafter(std::sin(angle), -2.0)}) {
+          directions.push_back({c, s});
+          directions.push_back({3.0 * c, 3.0 * s});
+        }
+      }
+    }
+    const AngleBins full(count, Turn::Full);
+    const AngleBins half(count, Turn::Half);
+    for (const auto& [c, s] : directions) {
+      const double c_small = c * 0x1.0p-960;
+      const double s_small = s * 0x1.0p-960;
+      if (c_small * 0x1.0p960 != c || s_small * 0x1.0p960 != s) continue;  // no longer the same direction
+      ASSERT_EQ(full.of(c, s), full.of(c_small, s_small)) << c << ", " << s;
+      ASSERT_EQ(half.of(c, s), half.of(c_small, s_small)) << c << ", " << s;
+    }
+  }
+}
+
 TEST(TraceGeometry, NeededSizeBinsAreOrderedAndNarrow) {
   int last = 0;
   for (double size = 1e-3; size < 1e6; size *= 1.0007) {

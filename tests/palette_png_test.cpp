@@ -36,24 +36,45 @@ Chunk findChunk(const std::vector<uint8_t>& bytes, const std::string& type) {
   return {};
 }
 
-// Every size the snapshots use, and odd widths where two pixels share a byte.
+// The colour sets of the cases below: one, two, three, four, five and all
+// sixteen colours (one or two bits a pixel up to four colours, four bits from
+// five on).
+const std::vector<std::vector<uint8_t>> kColourSets = {
+    {1}, {0, 15}, {3, 9, 14}, {0, 5, 10, 15}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+
+// A picture of `width_px` x `height_px` drawn from `set`: first runs of
+// eight pixels of one colour, then a pattern, some pixels with bits above the
+// low four (which are not part of the colour).
+std::vector<uint8_t> pictureOf(const std::vector<uint8_t>& set, int width_px, int height_px) {
+  std::vector<uint8_t> colours(static_cast<std::size_t>(width_px * height_px));
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::size_t pick = i < 1280 ? i / 8 : i * 7 + i / 640;
+    colours[i] = static_cast<uint8_t>(set[pick % set.size()] | (i % 5 == 0 ? 0x30 : 0));
+  }
+  return colours;
+}
+
+// Every size the snapshots use, and odd widths where pixels share a byte,
+// with every count of colours.
 TEST(PalettePng, DecodesToThePaletteColourOfEveryPixel) {
   const struct {
     int width_px, height_px;
-  } sizes[] = {{640, 480}, {640, 400}, {1, 1}, {3, 2}, {17, 5}};
-  for (const auto& size : sizes) {
-    std::vector<uint8_t> colours(static_cast<std::size_t>(size.width_px * size.height_px));
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
-    const auto png = encodePalettePng(colours, size.width_px, size.height_px, defaultPalette);
-    ASSERT_TRUE(png) << png.error();
-    const session::Picture picture = session::decodePng(*png);
-    ASSERT_EQ(picture.width_px, size.width_px);
-    ASSERT_EQ(picture.height_px, size.height_px);
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      const Rgb& want = defaultPalette[colours[i]];
-      ASSERT_EQ(picture.rgb[i * 3], want.r) << size.width_px << "x" << size.height_px << " pixel " << i;
-      ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << i;
-      ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << i;
+  } sizes[] = {{640, 480}, {640, 400}, {1, 1}, {3, 2}, {17, 5}, {21, 3}};
+  for (const auto& set : kColourSets) {
+    for (const auto& size : sizes) {
+      const std::vector<uint8_t> colours = pictureOf(set, size.width_px, size.height_px);
+      const auto png = encodePalettePng(colours, size.width_px, size.height_px, defaultPalette);
+      ASSERT_TRUE(png) << png.error();
+      const session::Picture picture = session::decodePng(*png);
+      ASSERT_EQ(picture.width_px, size.width_px);
+      ASSERT_EQ(picture.height_px, size.height_px);
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb& want = defaultPalette[colours[i] & 15];
+        ASSERT_EQ(picture.rgb[i * 3], want.r) << set.size() << " colours, " << size.width_px << "x" << size.height_px
+                                              << " pixel " << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << i;
+      }
     }
   }
 }
@@ -81,23 +102,32 @@ TEST(PalettePng, AnEncoderUsedAgainGivesEachPictureItsOwnPixels) {
   }
 }
 
-TEST(PalettePng, IsIndexedFourBitsAPixelWithTheSixteenColours) {
-  const std::vector<uint8_t> colours(640 * 480, 1);
-  const auto png = encodePalettePng(colours, 640, 480, defaultPalette);
-  ASSERT_TRUE(png) << png.error();
-  const std::vector<uint8_t>& bytes = *png;
-  ASSERT_GT(bytes.size(), 33u);
-  // IHDR, first: width, height, bit depth 4, colour type 3 (palette).
-  EXPECT_EQ(bigEndian32(bytes, 16), 640u);
-  EXPECT_EQ(bigEndian32(bytes, 20), 480u);
-  EXPECT_EQ(bytes[24], 4);
-  EXPECT_EQ(bytes[25], 3);
-  const Chunk palette = findChunk(bytes, "PLTE");
-  ASSERT_EQ(palette.length, 48u) << "16 entries of RGB";
-  for (std::size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(bytes[palette.at + i * 3], defaultPalette[i].r) << i;
-    EXPECT_EQ(bytes[palette.at + i * 3 + 1], defaultPalette[i].g) << i;
-    EXPECT_EQ(bytes[palette.at + i * 3 + 2], defaultPalette[i].b) << i;
+// Indexed (colour type 3): up to four colours only those in the palette, in
+// colour order, in one bit a pixel for two and two bits for four; from five
+// on the sixteen colours in four bits, each pixel its colour number.
+TEST(PalettePng, IsIndexedInAsFewBitsAsHoldTheColoursUsed) {
+  const int depths[] = {1, 1, 2, 2, 4, 4};
+  for (std::size_t c = 0; c < kColourSets.size(); ++c) {
+    const std::vector<uint8_t>& set = kColourSets[c];
+    SCOPED_TRACE(std::to_string(set.size()) + " colours");
+    const auto png = encodePalettePng(pictureOf(set, 640, 480), 640, 480, defaultPalette);
+    ASSERT_TRUE(png) << png.error();
+    const std::vector<uint8_t>& bytes = *png;
+    ASSERT_GT(bytes.size(), 33u);
+    // IHDR, first: width, height, bit depth, colour type 3 (palette).
+    EXPECT_EQ(bigEndian32(bytes, 16), 640u);
+    EXPECT_EQ(bigEndian32(bytes, 20), 480u);
+    EXPECT_EQ(bytes[24], depths[c]);
+    EXPECT_EQ(bytes[25], 3);
+    const Chunk palette = findChunk(bytes, "PLTE");
+    std::vector<uint8_t> entries = set;
+    if (set.size() > 4) entries = kColourSets.back();
+    ASSERT_EQ(palette.length, 3 * entries.size()) << "entries of RGB";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(bytes[palette.at + i * 3], defaultPalette[entries[i]].r) << i;
+      EXPECT_EQ(bytes[palette.at + i * 3 + 1], defaultPalette[entries[i]].g) << i;
+      EXPECT_EQ(bytes[palette.at + i * 3 + 2], defaultPalette[entries[i]].b) << i;
+    }
   }
 }
 

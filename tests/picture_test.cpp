@@ -42,6 +42,31 @@ TEST_F(WindowPicture, Mode0CellsShowGlyphBitsInTheirColours) {
   EXPECT_EQ(at(picture, left - 1, top), 0);  // the blank cell before it
 }
 
+// The colours a text picture shows, found from its cells, are those its
+// painted pixels hold: a glyph without ink shows no foreground, one without a
+// blank pixel no background, and a blinking foreground is its steady colour.
+TEST_F(WindowPicture, Mode0ColoursShownAreThoseOfThePaintedPixels) {
+  glyphs.glyphs[219].fill(0xFF);  // a whole block
+  const struct {
+    TextCell cells[3];
+  } cases[] = {
+      {{{' ', 14, 1}, {' ', 9, 1}, {' ', 3, 1}}},
+      {{{219, 4, 2}, {219, 4, 5}, {' ', 7, 4}}},
+      {{{'A', 30, 1}, {219, 12, 6}, {' ', 11, 6}}},
+      {{{'A', 15, 15}, {'A', 8, 0}, {219, 2, 0}}},
+  };
+  for (const auto& c : cases) {
+    shown = std::make_unique<Display>();
+    for (TextCell& cell : shown->cells) cell = c.cells[2];
+    shown->cells[0] = c.cells[0];
+    shown->cells[kTextCols * kMode0Rows - 1] = c.cells[1];
+    paintPicture(*shown, glyphs, picture, TextCursor::Left);
+    uint32_t painted = 0;
+    for (const uint8_t colour : picture.colours) painted |= 1u << colour;
+    EXPECT_EQ(textColoursShown(*shown, glyphs), painted) << int{c.cells[0].foreground};
+  }
+}
+
 TEST_F(WindowPicture, Mode0CursorTakesTheCellsForeground) {
   struct Case {
     CursorShape shape;

@@ -253,7 +253,9 @@ TEST(SnapshotFaults, AFailedSnapshotIsNamedOnceAndLeavesNothingHalfWritten) {
       EXPECT_TRUE(names.empty());
     } else {
       EXPECT_GE(names.size(), 2u) << "some fit on the disk";
-      EXPECT_NE(o.err.find(stem(names.size() / 2 + 1) + ".png"), std::string::npos)
+      // Its picture or its text, whichever met the full disk.
+      const std::string failed = c.dump.string() + "/" + stem(names.size() / 2 + 1);
+      EXPECT_TRUE(o.err.find(failed + ".png: ") != std::string::npos || o.err.find(failed + ".txt: ") != std::string::npos)
           << "the one that failed is named: " << o.err;
     }
   }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -80,6 +82,73 @@ TEST(StiffPetalsCommand, TheReportAndJsonGiveTheFocalLinesAndTheReceiverShift) {
   EXPECT_NEAR(report["petals"]["length"].get<double>(), (300.0 * std::hypot(1.0, r) + line_f * std::asinh(r)) / 10.0,
               1e-5);
   EXPECT_NEAR(report["petals"]["max_width"].get<double>(), 120.0 * std::sin(kPi / 12.0), 1e-9);
+}
+
+// The (x, y) of every VERTEX in a DXF, in order.
+std::vector<std::pair<double, double>> dxfVertices(const std::string& dxf) {
+  std::istringstream in(dxf);
+  std::vector<std::pair<double, double>> vertices;
+  bool in_vertex = false;
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+    const int group = std::stoi(code);
+    if (group == 0) {
+      in_vertex = value.find("VERTEX") != std::string::npos;
+      if (in_vertex) vertices.emplace_back(0.0, 0.0);
+    } else if (in_vertex && group == 10) {
+      vertices.back().first = std::stod(value);
+    } else if (in_vertex && group == 20) {
+      vertices.back().second = std::stod(value);
+    }
+  }
+  return vertices;
+}
+
+TEST(StiffPetalsCommand, TheCutPetalIsTheSurfaceUnrolled) {
+  // Up the centre line y = S(u), the length along z = u²/(4F'); across, the
+  // petal's half-width seen along the axis: u·tan(π/N) on the seams, and the
+  // rim circle, plan radius a, from u = a·cos(π/N) to the tip.
+  struct Case {
+    int petals;
+    double hole_mm;
+  };
+  for (const Case c : {Case{12, 0.0}, Case{3, 300.0}, Case{12, 100.0}}) {
+    SCOPED_TRACE(testing::Message() << c.petals << " petals, hole " << c.hole_mm);
+    std::string args = "--dish --width 1.2m --focal 500mm --facets petals --pattern petals --dxf - --petals " +
+                       std::to_string(c.petals);
+    if (c.hole_mm > 0.0) args += " --hole " + std::to_string(c.hole_mm) + "mm";
+    const session::Outcome outcome = design_run::design(args);
+    ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+    const double line_f = 500.0 * std::pow(std::cos(kPi / c.petals), 2);
+    auto along = [&](double u) {
+      const double r = u / (2.0 * line_f);
+      return 0.5 * u * std::hypot(1.0, r) + line_f * std::asinh(r);
+    };
+    const double k = kPi / c.petals;
+    const double rho = c.hole_mm / 2.0;
+    const std::vector<std::pair<double, double>> vertices = dxfVertices(outcome.out);
+    ASSERT_GT(vertices.size(), 20u);
+    double widest = 0.0;
+    double top = 0.0;
+    for (const auto& [x, y] : vertices) {
+      double low = 0.0;
+      double high = 600.0;
+      for (int i = 0; i < 80; ++i) (along(0.5 * (low + high)) < y ? low : high) = 0.5 * (low + high);
+      const double u = 0.5 * (low + high);
+      // How far the vertex lies off the nearest of the outline's edges: the
+      // seams, the rim circle, the hole's circle. The fit keeps to 0.001 mm
+      // and the file rounds to 0.0001 mm.
+      constexpr double kNone = 1e9;
+      const double corner = 600.0 * std::cos(k);
+      const double off_seam = u <= corner + 0.002 ? std::abs(std::abs(x) - u * std::tan(k)) * std::cos(k) : kNone;
+      const double off_rim = u >= corner - 0.002 ? std::abs(std::hypot(u, x) - 600.0) : kNone;
+      const double off_hole = u <= rho + 0.002 ? std::abs(std::hypot(u, x) - rho) : kNone;
+      EXPECT_LE(std::min({off_seam, off_rim, off_hole}), 0.0015) << x << ", " << y;
+      widest = std::max(widest, 2.0 * std::abs(x));
+      top = std::max(top, y);
+    }
+    EXPECT_NEAR(widest, 1200.0 * std::sin(k), 0.002);
+    EXPECT_NEAR(top, along(600.0), 0.002);
+  }
 }
 
 // The 1.2 m dish with a 500 mm focus, of `petals` stiff petals (none: the exact dish).
@@ -219,6 +288,36 @@ TEST(OpticsStiffPetals, ManyPetalsTraceAsTheExactDish) {
     EXPECT_LE(*traced.capture_size_mm[2], *exact.capture_size_mm[2] + 2.0 * 600.0 * std::sin(kPi / petals));
   }
   EXPECT_GT(last, 0.99);
+}
+
+TEST(OpticsStiffPetals, TheAdviceIsTheFewestPetalsThatKeepNinetyPercent) {
+  // Under a point sun the best plane is the focal lines' plane, where the
+  // share caught is the quadrature's (while the petals stay below it): the
+  // fewest petals are the first N whose quadrature reaches 90 %. The rows:
+  // the 100 mm disc; a disc so large that three petals do, on a dish shallow
+  // enough that three petals stay below their focal lines; and a disc so
+  // small that no number up to 96 does.
+  struct Case {
+    double focal_mm;
+    double disc_mm;
+  };
+  for (const Case c : {Case{500.0, 100.0}, Case{1500.0, 900.0}, Case{500.0, 20.0}}) {
+    SCOPED_TRACE(c.disc_mm);
+    std::optional<int> expected;
+    for (int n = 3; n <= 96 && !expected; ++n) {
+      if (pointSunInterceptByQuadrature(n, c.disc_mm / 2.0) >= 0.9) expected = n;
+    }
+    const session::Outcome outcome = design_run::design(
+        "--dish --width 1.2m --focal " + std::to_string(c.focal_mm) +
+        "mm --petals 12 --facets petals --trace --rays 100000 --sun pillbox:0 --receiver disc:" +
+        std::to_string(c.disc_mm) + "mm");
+    ASSERT_EQ(outcome.status, 0) << session::describe(outcome);
+    const std::string advice = expected ? "Advice                      " + std::to_string(*expected) + " petals or more keep"
+                                        : std::string("Advice                      no number of petals up to 96 keeps");
+    EXPECT_NE(outcome.out.find(advice), std::string::npos) << outcome.out;
+  }
+  EXPECT_EQ(design_run::design("--dish --width 1.2m --focal 500mm --petals 12 --facets petals").out.find("Advice"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The design window, under a display of its own (tests/designer/in_session.sh):
 //  - its first frame, from making the window to the end of its first paint,
 //    next to a bare gtkmm window with one drawing area painted by cairo, the
-//    two taking turns in the same run (counter x_floor, target at most 1.2);
+//    two taking turns in the same run (counter x_floor, target at most 1.2;
+//    made_ms is the constructor's part, complete_ms the time until the fields
+//    made after the first frame are shown too);
 //  - a keystroke in the width field to the redrawn picture and report, for a
-//    3 m trough with the sheet grid shown (counter median_ms, target at most 16).
+//    3 m trough with the sheet grid shown (counter median_ms, target at most 16;
+//    work_ms is the part spent working, the handler and the frame itself).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -49,13 +52,15 @@ void untilPainted(Gtk::Window& window) {
   g_signal_handler_disconnect(clock, handler);
 }
 
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 double shownFirstFrame(Gtk::Window& window) {
   const Clock::time_point start = Clock::now();
   application()->add_window(window);
   window.present();
   while (!window.get_realized()) Glib::MainContext::get_default()->iteration(true);
   untilPainted(window);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return secondsSince(start);
 }
 
 class BareWindow : public Gtk::Window {
@@ -74,6 +79,13 @@ class BareWindow : public Gtk::Window {
   Gtk::DrawingArea area_;
 };
 
+// Runs the main loop until the fields and buttons made after the first frame
+// are shown too.
+void untilComplete(designer::DesignerWindow& window) {
+  while (!window.complete()) Glib::MainContext::get_default()->iteration(true);
+  untilPainted(window);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -84,17 +96,24 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   const std::unique_ptr<design::DesignSession> session = troughSession();
   std::vector<double> floor;
   std::vector<double> window;
+  std::vector<double> made;      // of the window's time, its constructor
+  std::vector<double> complete;  // to every field made and painted, not timed
   for (auto _ : state) {
     {
+      const Clock::time_point start = Clock::now();
       BareWindow bare;
-      floor.push_back(shownFirstFrame(bare));
+      floor.push_back(secondsSince(start) + shownFirstFrame(bare));
       bare.destroy();
     }
     {
+      const Clock::time_point start = Clock::now();
       designer::DesignerWindow shown(*session);
-      const double seconds = shownFirstFrame(shown);
+      made.push_back(secondsSince(start));
+      const double seconds = made.back() + shownFirstFrame(shown);
       window.push_back(seconds);
       state.SetIterationTime(seconds);
+      untilComplete(shown);
+      complete.push_back(secondsSince(start));
       shown.destroy();
     }
     while (Glib::MainContext::get_default()->iteration(false)) {
@@ -103,6 +122,8 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   state.counters["floor_ms"] = median(floor) * 1e3;
   state.counters["window_ms"] = median(window) * 1e3;
   state.counters["x_floor"] = median(window) / median(floor);
+  state.counters["made_ms"] = median(made) * 1e3;
+  state.counters["complete_ms"] = median(complete) * 1e3;
 }
 BENCHMARK(BM_DesignerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -135,6 +156,7 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   const std::unique_ptr<design::DesignSession> session = troughSession();
   designer::DesignerWindow window(*session);
   shownFirstFrame(window);
+  untilComplete(window);
   Gtk::Entry* width = widthEntry(window);
   Gtk::CheckButton* grid = sheetGrid(window);
   if (width == nullptr || grid == nullptr) {
@@ -144,19 +166,30 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   grid->set_active(true);
   untilPainted(window);
   width->grab_focus();
+  // The frame's own work starts with its before-paint phase; the time before
+  // that, past the keystroke's handler, is the wait for the display's next frame.
+  Clock::time_point frame_start;
+  GdkFrameClock* clock = window.get_frame_clock()->gobj();
+  const gulong handler = g_signal_connect_swapped(
+      clock, "before-paint", G_CALLBACK(+[](Clock::time_point* at) { *at = Clock::now(); }), &frame_start);
   std::vector<double> times;
+  std::vector<double> work;
   bool longer = false;
   for (auto _ : state) {
     // One more digit, then one fewer: each a keystroke that changes the design.
     const Clock::time_point start = Clock::now();
     width->set_text(longer ? "3000" : "3001");
+    const double handled = secondsSince(start);
     untilPainted(window);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = secondsSince(start);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
+    work.push_back(handled + secondsSince(frame_start));
     longer = !longer;
   }
+  g_signal_handler_disconnect(clock, handler);
   state.counters["median_ms"] = median(times) * 1e3;
+  state.counters["work_ms"] = median(work) * 1e3;
   window.destroy();
 }
 BENCHMARK(BM_DesignerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "design/design_form.h"
 #include "design/model/numbers.h"
 #include "design/optics/best_shift.h"
+#include "design/optics/petal_advice.h"
 #include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
@@ -221,6 +222,11 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
       return kStatusWriteFailed;
     }
     traced = std::move(*results);
+    if (numbers->petals && numbers->petals->form == PetalForm::Stiff) {
+      Result<std::optional<int>> fewest = optics::fewestStiffPetals(options, *options.trace, options.trace->threads);
+      if (!fewest) return usageError(fewest.error());
+      traced->petal_advice = optics::TraceResults::PetalAdvice{*fewest};
+    }
     if (const std::optional<std::string>& csv = options.trace->flux_csv_file) {
       if (Status added = outputs.add("--flux-csv " + *csv, *csv, fluxCsv(*traced, options.unit)); !added) {
         return usageError(added.error());

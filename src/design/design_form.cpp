@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <limits>
 
+#include "design/drawing/template_lines.h"
 #include "design/outputs/cut_files.h"
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
+#include "design/optics/best_shift.h"
 #include "design/optics/tracer.h"
+#include "design/outputs/flux_outputs.h"
 #include "on_demand/libraries.h"
 
 namespace velquarin::design {
@@ -50,17 +53,17 @@ const std::vector<FieldInfo> kFields = {
     {"--stock", "Stoc_k sheet", FieldKind::Text, FieldRole::Option, {}, "Build list", ""},
     {"--trace", "Trace the _optics", FieldKind::Flag, FieldRole::Option, {}, "Optics by ray tracing", ""},
     {"--sun", "S_un", FieldKind::Text, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--tracking-error", "Tracking error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
-    {"--slope-error", "Slope error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
-    {"--specular-error", "Specular error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
-    {"--reflectance", "Reflectance", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--tracking-error", "Tr_acking error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--slope-error", "S_lope error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--specular-error", "Spe_cular error", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "mrad"},
+    {"--reflectance", "Reflecta_nce", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", ""},
     {"--receiver", "Recei_ver", FieldKind::Text, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--receiver-shift", "Receiver shift", FieldKind::Length, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--rays", "Rays", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--seed", "Seed", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--threads", "Threads", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--flux-bins", "Flux bins", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
-    {"--dni", "Direct irradiance", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "W/m²"},
+    {"--receiver-shift", "Receiver sh_ift", FieldKind::Length, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--rays", "Ra_ys", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--seed", "See_d", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--threads", "Thre_ads", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--flux-bins", "Flu_x bins", FieldKind::Count, FieldRole::Option, {}, "Optics by ray tracing", ""},
+    {"--dni", "Direct _irradiance", FieldKind::Number, FieldRole::Option, {}, "Optics by ray tracing", "W/m²"},
 };
 
 const FieldInfo* fieldNamed(const std::string& name) {
@@ -256,15 +259,20 @@ struct PictureFit {
   double top_px = 0.0;
 };
 
-PictureFit pictureFit(const RectMm& covered, double width_px, double height_px, const PictureView& view) {
-  const double width_mm = covered.widthMm();
-  const double height_mm = covered.top_mm - covered.bottom_mm;
+PictureFit pictureFit(const SheetSize& covered, double width_px, double height_px, const PictureView& view) {
   PictureFit fit;
   // A little room round the drawing at zoom 1.
-  fit.scale_px_per_mm = std::min(width_px / width_mm, height_px / height_mm) * 0.95 * view.zoom;
-  fit.left_px = width_px / 2.0 + view.pan_x_px - fit.scale_px_per_mm * width_mm / 2.0;
-  fit.top_px = height_px / 2.0 + view.pan_y_px - fit.scale_px_per_mm * height_mm / 2.0;
+  fit.scale_px_per_mm = std::min(width_px / covered.width_mm, height_px / covered.height_mm) * 0.95 * view.zoom;
+  fit.left_px = width_px / 2.0 + view.pan_x_px - fit.scale_px_per_mm * covered.width_mm / 2.0;
+  fit.top_px = height_px / 2.0 + view.pan_y_px - fit.scale_px_per_mm * covered.height_mm / 2.0;
   return fit;
+}
+
+OverviewMarks overviewMarks(const PictureView& view) {
+  OverviewMarks marks;
+  marks.sheet_grid = view.sheet_grid == Shown::Shown ? OverviewGrid::Shown : OverviewGrid::Hidden;
+  marks.petal = view.petal == Shown::Shown ? OverviewPetal::Shown : OverviewPetal::Hidden;
+  return marks;
 }
 
 const char* exportOption(ExportKind kind) {
@@ -296,6 +304,46 @@ Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, c
   }
   return Failure{"nothing to export"};
 }
+
+// The trace of the design as it was: its numbers and options copied, so
+// that the run needs nothing of the session while it goes.
+class FormTraceRun : public TraceRun {
+ public:
+  FormTraceRun(DesignNumbers numbers, TraceOptions options, unsigned long design)
+      : numbers_(std::move(numbers)), options_(std::move(options)), design_(design) {}
+
+  Status run(const std::function<bool(double share_done)>& progress) override {
+    if (!progress(0.0)) return Failure{"the trace was cancelled"};
+    TraceOptions options = options_;
+    // The search for the best shift traces about as many rays as the run
+    // itself: each has half of the progress.
+    const bool searching = options.best_receiver_shift;
+    const auto part = [&progress](double from, double span) {
+      return [&progress, from, span](double share) { return progress(from + span * share); };
+    };
+    if (searching) {
+      Result<double> best = optics::bestReceiverShiftMm(numbers_, options, options.threads, part(0.0, 0.5));
+      if (!best) return best.failure();
+      options.receiver_shift_mm = *best;
+    }
+    Result<optics::Scene> scene = optics::makeScene(numbers_, options);
+    if (!scene) return scene.failure();
+    Result<optics::TraceResults> results =
+        optics::trace(*scene, {options.threads, part(searching ? 0.5 : 0.0, searching ? 0.5 : 1.0)});
+    if (!results) return results.failure();
+    results_ = std::move(*results);
+    return Done{};
+  }
+
+  unsigned long design() const { return design_; }
+  std::optional<optics::TraceResults>& results() { return results_; }
+
+ private:
+  DesignNumbers numbers_;
+  TraceOptions options_;
+  unsigned long design_ = 0;
+  std::optional<optics::TraceResults> results_;
+};
 
 class FormSession : public DesignSession {
  public:
@@ -330,6 +378,7 @@ class FormSession : public DesignSession {
     form_.setText(name, text);
     check_ = form_.check();
     traced_.reset();
+    ++design_;
   }
 
   std::string report() const override {
@@ -339,18 +388,34 @@ class FormSession : public DesignSession {
 
   bool traceAsked() const override { return check_.options && check_.options->trace.has_value(); }
 
-  Status trace() override {
+  Result<std::unique_ptr<TraceRun>> traceRun() const override {
     if (!check_.ready() || !traceAsked()) return Failure{"switch the trace on and fix the fields first"};
-    const auto& options = *check_.options->trace;
-    Result<optics::Scene> scene = optics::makeScene(*check_.numbers, options);
-    if (!scene) return scene.failure();
-    Result<optics::TraceResults> results = optics::trace(*scene, {options.threads, [](double) { return true; }});
-    if (!results) return results.failure();
-    traced_ = std::move(*results);
-    return Done{};
+    return std::unique_ptr<TraceRun>(std::make_unique<FormTraceRun>(*check_.numbers, *check_.options->trace, design_));
   }
+
+  bool showTrace(TraceRun& run) override {
+    auto* finished = dynamic_cast<FormTraceRun*>(&run);
+    if (finished == nullptr || finished->design() != design_ || !finished->results()) return false;
+    traced_ = std::move(finished->results());
+    return true;
+  }
+
+  Result<std::string> fluxPicture() const override {
+    if (!traced_ || !check_.options) return std::string();
+    return fluxPng(*traced_, check_.options->unit);
+  }
+
   std::string problem() const override { return check_.problem; }
   bool ready() const override { return check_.ready(); }
+
+  PictureParts pictureParts() const override {
+    PictureParts parts;
+    if (check_.options && (check_.options->thickness_mm.value_or(0.0) > 0.0 || check_.options->rib_depth_mm.value_or(0.0) > 0.0)) {
+      parts.rib_outline = Shown::Shown;
+    }
+    if (check_.content && check_.content->petals && check_.plan && check_.plan->petals) parts.petal = Shown::Shown;
+    return parts;
+  }
 
   void drawPicture(cairo_t* cr, double width_px, double height_px, const PictureView& view) const override {
     cairo_save(cr);
@@ -358,23 +423,32 @@ class FormSession : public DesignSession {
     cairo_rectangle(cr, 0.0, 0.0, width_px, height_px);
     cairo_fill(cr);
     if (check_.content && check_.plan && check_.numbers) {
-      const PictureFit fit = pictureFit(check_.plan->drawing.covered, width_px, height_px, view);
+      OverviewMarks marks = overviewMarks(view);
+      const PictureFit fit = pictureFit(overviewSize(*check_.content, *check_.plan, marks), width_px, height_px, view);
       cairo_translate(cr, fit.left_px, fit.top_px);
       cairo_scale(cr, fit.scale_px_per_mm, fit.scale_px_per_mm);
-      OverviewMarks marks;
-      marks.sheet_grid = view.sheet_grid == Shown::Shown ? OverviewGrid::Shown : OverviewGrid::Hidden;
       marks.receiver_diameter_mm = check_.numbers->receiver.round_diameter_mm;
       marks.thinnest_line_mm = 1.0 / fit.scale_px_per_mm;
-      drawTemplateOverview(cr, *check_.content, *check_.plan, marks);
+      if (view.rib_outline == Shown::Hidden && pictureParts().rib_outline == Shown::Shown) {
+        // The curve alone, as the template draws it without a thickness or rib.
+        TemplateContent curve = *check_.content;
+        TemplateLines lines = templateLines(curve.parabola, curve.span, 0.0, 0.0);
+        curve.cut_lines = std::move(lines.cut_lines);
+        curve.guide_lines = std::move(lines.guide_lines);
+        drawTemplateOverview(cr, curve, *check_.plan, marks);
+      } else {
+        drawTemplateOverview(cr, *check_.content, *check_.plan, marks);
+      }
     }
     cairo_restore(cr);
   }
 
   std::string pointerText(double x_px, double y_px, double width_px, double height_px,
                           const PictureView& view) const override {
-    if (!check_.plan || !check_.options) return "";
+    if (!check_.plan || !check_.options || !check_.content) return "";
     const RectMm& covered = check_.plan->drawing.covered;
-    const PictureFit fit = pictureFit(covered, width_px, height_px, view);
+    const PictureFit fit =
+        pictureFit(overviewSize(*check_.content, *check_.plan, overviewMarks(view)), width_px, height_px, view);
     const double x_mm = covered.left_mm + (x_px - fit.left_px) / fit.scale_px_per_mm;
     const double y_mm = covered.top_mm - (y_px - fit.top_px) / fit.scale_px_per_mm;
     const Unit unit = check_.options->unit;
@@ -419,6 +493,7 @@ class FormSession : public DesignSession {
     form_ = DesignForm(*file);
     check_ = form_.check();
     traced_.reset();
+    ++design_;
     return Done{};
   }
 
@@ -463,6 +538,7 @@ class FormSession : public DesignSession {
 
   DesignForm form_;
   FormCheck check_;
+  unsigned long design_ = 0;  // counts the changes, so that a trace knows the design it was made for
   std::optional<optics::TraceResults> traced_;
   // The template laid out for the print dialog's paper.
   struct PrintJob {

@@ -4,6 +4,8 @@
 // through this interface, calling nothing of the program by name.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct FieldState {
   bool given = false;       // a dimension the user gave (not computed)
   std::string message;      // the command's one line when the field is refused
   std::string unit_note;    // what a bare number in it means ("mm", "degrees")
+  bool operator==(const FieldState&) const = default;
 };
 
 enum class ExportKind { Template, CutSvg, CutDxf, PointTable };
@@ -46,6 +49,25 @@ struct PictureView {
   double pan_x_px = 0.0;
   double pan_y_px = 0.0;
   Shown sheet_grid = Shown::Hidden;
+  Shown rib_outline = Shown::Shown;  // the cut line and rib with their thickness and depth, as the template has them
+  Shown petal = Shown::Hidden;       // one petal laid flat, beside the drawing
+};
+
+// What the picture can show beyond the curve: a rib or cut line (a
+// thickness or rib depth given), a petal (a dish of petals).
+struct PictureParts {
+  Shown rib_outline = Shown::Hidden;
+  Shown petal = Shown::Hidden;
+};
+
+// A trace of the design as it was when the run was made, to be run on a
+// thread of its own while the window goes on; it holds all it needs.
+class TraceRun {
+ public:
+  virtual ~TraceRun() = default;
+  // Traces, telling `progress` the share done now and then (on the running
+  // thread); returning false stops the run, which then fails.
+  virtual Status run(const std::function<bool(double share_done)>& progress) = 0;
 };
 
 class DesignSession {
@@ -64,6 +86,7 @@ class DesignSession {
   // Every field accepted and the design worked out: files can be written.
   virtual bool ready() const = 0;
 
+  virtual PictureParts pictureParts() const = 0;
   virtual void drawPicture(cairo_t* cr, double width_px, double height_px, const PictureView& view) const = 0;
   // Where the pointer is in the design, in the unit ("x 12.5 mm, y 3.0 mm").
   virtual std::string pointerText(double x_px, double y_px, double width_px, double height_px,
@@ -74,10 +97,16 @@ class DesignSession {
   virtual Status exportFile(ExportKind kind, const std::string& path) const = 0;
   virtual Status save(const std::string& path) const = 0;
   virtual Status open(const std::string& path) = 0;
-  // Traces the design as --trace does, when the trace is switched on; the
-  // report then ends with the results, until the design changes.
-  virtual Status trace() = 0;
+  // A trace of the design as it is now, as --trace traces it; fails unless
+  // the design is ready and the trace switched on.
+  virtual Result<std::unique_ptr<TraceRun>> traceRun() const = 0;
+  // Shows a finished run: the report ends with its optics and its flux
+  // picture is there, until the design changes. A run made before the
+  // design last changed is dropped: false.
+  virtual bool showTrace(TraceRun& run) = 0;
   virtual bool traceAsked() const = 0;
+  // The shown trace's flux picture, the PNG --flux writes; empty with none.
+  virtual Result<std::string> fluxPicture() const = 0;
 
   // The `velquarin design …` line for the same design.
   virtual std::string commandLine() const = 0;

@@ -450,6 +450,8 @@ void readFacets(const Parser& parser, OptionReader& read, DesignOptions& options
       options.facets = FacetChoice{FacetKind::Strip, *size_mm};
     } else if (gap_mm && !(*gap_mm < *size_mm)) {
       read.refuse("--tile-gap", "must be smaller than the tile");
+    } else if (!gap_mm && !(kDefaultTileGapMm < *size_mm)) {
+      read.refuse("--facets", "the tile must be larger than the 1 mm default gap (or give a smaller --tile-gap)");
     } else {
       options.facets = FacetChoice{FacetKind::Tile, *size_mm, gap_mm.value_or(kDefaultTileGapMm)};
     }

@@ -3,11 +3,19 @@
 // report on the right, and the buttons that write the command's files, save
 // and open designs, copy the command line and print the template. Every
 // number, check and file comes from the session.
+//
+// The first frame holds the buttons, the picture, the report and the fields
+// of the shape, the unit and the five dimensions; the other fields are made
+// in the idle just after it, in their places in the layout.
 #pragma once
 
 #include <gtkmm.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "design/design_session.h"
@@ -18,6 +26,11 @@ namespace velquarin::designer {
 class DesignerWindow : public Gtk::ApplicationWindow {
  public:
   explicit DesignerWindow(design::DesignSession& session);
+  // A trace still running is stopped, and waited for.
+  ~DesignerWindow() override;
+
+  // Every field made (the ones after the dimensions follow the first frame).
+  bool complete() const { return made_rows_ == rows_.size(); }
 
   // Opens a saved design into the window (a file given by the file manager).
   void openDesign(const std::string& path);
@@ -31,13 +44,18 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Label* note = nullptr;     // the unit a bare number is in
     Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
+    int line = 0;                   // its line in the fields' grid
+    std::optional<design::FieldState> shown;  // what it was last made to show
+    Gtk::Widget* control() const;
   };
 
-  Gtk::Widget& makeFields();
+  // Makes the rows up to `end` (an index into rows_), after those made already.
+  void makeRows(std::size_t end);
   Gtk::Widget& makeButtons();
   void typed(FieldRow& row);
   // Shows the session as it now is; the field being typed in keeps its text.
   void refresh();
+  void showRow(FieldRow& row);
   void tell(const std::string& line);
   void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
                   const std::string& pattern, std::function<void(const std::string&)> chosen);
@@ -46,8 +64,23 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   void open();
   void print();
   void copyCommand();
-  // Traces the design as --trace does (the window waits for it).
-  void trace();
+
+  // A trace runs on a thread of its own; the window looks at it a few times
+  // a second, to show its progress and, once it ends, its results.
+  struct TraceWorker {
+    std::unique_ptr<design::TraceRun> run;
+    std::atomic<double> share{0.0};
+    std::atomic<bool> finished{false};
+    Status status{Done{}};  // written by the thread before `finished`
+    std::jthread thread;    // declared last: asked to stop and joined first
+  };
+  // The Trace button: starts a trace of the design as it is, or stops the one running.
+  void traceButton();
+  void startTrace();
+  // Stops the running trace (it ends on its own thread and is dropped), saying why.
+  void stopTrace(const std::string& why);
+  bool watchTrace();
+  void showTracing(bool tracing);
 
   design::DesignSession& session_;
   PictureArea picture_;
@@ -55,13 +88,28 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   Gtk::Label problem_;
   Gtk::Label pointer_;
   Gtk::Label status_;
-  std::vector<FieldRow> rows_;
+  Gtk::Picture flux_;
+  Gtk::ProgressBar trace_progress_;
+  Gtk::Label* trace_label_ = nullptr;
+  Gtk::CheckButton* rib_switch_ = nullptr;
+  Gtk::CheckButton* petal_switch_ = nullptr;
+  Gtk::Grid fields_;
+  std::vector<FieldRow> rows_;  // every field's, made or not: its size never changes
+  std::size_t made_rows_ = 0;
+  int next_line_ = 0;
+  std::string group_;  // the heading of the last row made
+  sigc::connection first_paint_;
+  sigc::connection rest_;
   std::vector<Glib::RefPtr<Gio::SimpleAction>> design_actions_;  // enabled only for a valid design
   Glib::RefPtr<Gio::SimpleAction> trace_action_;                 // and with the trace switched on too
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
   Glib::RefPtr<Gtk::PageSetup> page_setup_;
   Glib::RefPtr<Gtk::PrintSettings> print_settings_;
+  std::unique_ptr<TraceWorker> tracing_;
+  std::vector<std::unique_ptr<TraceWorker>> stopping_;  // stopped, not yet ended
+  sigc::connection trace_watch_;
   bool updating_ = false;
+  std::string report_text_;
 };
 
 }  // namespace velquarin::designer

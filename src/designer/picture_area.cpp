@@ -48,6 +48,16 @@ void PictureArea::setSheetGrid(design::Shown shown) {
   queue_draw();
 }
 
+void PictureArea::setRibOutline(design::Shown shown) {
+  view_.rib_outline = shown;
+  queue_draw();
+}
+
+void PictureArea::setPetal(design::Shown shown) {
+  view_.petal = shown;
+  queue_draw();
+}
+
 void PictureArea::fit() {
   view_.zoom = 1.0;
   view_.pan_x_px = 0.0;

@@ -17,6 +17,8 @@ class PictureArea : public Gtk::DrawingArea {
   explicit PictureArea(design::DesignSession& session);
 
   void setSheetGrid(design::Shown shown);
+  void setRibOutline(design::Shown shown);
+  void setPetal(design::Shown shown);
   // Back to the whole drawing.
   void fit();
   // Called with the pointer's place in the design, or "" when it leaves.

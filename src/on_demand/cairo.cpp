@@ -2,6 +2,7 @@
 // cairo and the fifteen libraries it pulls in (fonts, X11, pixman) cost every
 // start-up, a headless run and the design command's own usage included, and
 // only the PDF template, the SVG cut file and the flux picture need them (see on_demand.h).
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -32,6 +33,8 @@ VELQUARIN_CAIRO(void, cairo_curve_to, (cairo_t *cr, double x1, double y1, double
 VELQUARIN_CAIRO(void, cairo_debug_reset_static_data, (void), ())
 VELQUARIN_CAIRO(void, cairo_destroy, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_fill, (cairo_t *cr), (cr))
+VELQUARIN_CAIRO(void, cairo_font_face_destroy, (cairo_font_face_t *font_face), (font_face))
+VELQUARIN_CAIRO(cairo_font_face_t *, cairo_ft_font_face_create_for_pattern, (FcPattern *pattern), (pattern))
 VELQUARIN_CAIRO(cairo_surface_t *, cairo_image_surface_create, (cairo_format_t format, int width, int height), (format, width, height))
 VELQUARIN_CAIRO(void, cairo_line_to, (cairo_t *cr, double x, double y), (cr, x, y))
 VELQUARIN_CAIRO(void, cairo_move_to, (cairo_t *cr, double x, double y), (cr, x, y))
@@ -49,6 +52,7 @@ VELQUARIN_CAIRO(void, cairo_rotate, (cairo_t *cr, double angle), (cr, angle))
 VELQUARIN_CAIRO(void, cairo_save, (cairo_t *cr), (cr))
 VELQUARIN_CAIRO(void, cairo_scale, (cairo_t *cr, double sx, double sy), (cr, sx, sy))
 VELQUARIN_CAIRO(void, cairo_select_font_face, (cairo_t *cr, const char *family, cairo_font_slant_t slant, cairo_font_weight_t weight), (cr, family, slant, weight))
+VELQUARIN_CAIRO(void, cairo_set_font_face, (cairo_t *cr, cairo_font_face_t *font_face), (cr, font_face))
 VELQUARIN_CAIRO(void, cairo_set_dash, (cairo_t *cr, const double *dashes, int num_dashes, double offset), (cr, dashes, num_dashes, offset))
 VELQUARIN_CAIRO(void, cairo_set_font_size, (cairo_t *cr, double size), (cr, size))
 VELQUARIN_CAIRO(void, cairo_set_line_cap, (cairo_t *cr, cairo_line_cap_t line_cap), (cr, line_cap))
@@ -79,6 +83,8 @@ VELQUARIN_CAIRO(void, cairo_text_extents, (cairo_t *cr, const char *utf8, cairo_
 VELQUARIN_CAIRO(void, cairo_translate, (cairo_t *cr, double tx, double ty), (cr, tx, ty))
 // fontconfig comes with cairo: its font cache is handed back at exit.
 VELQUARIN_CAIRO(void, FcFini, (void), ())
+VELQUARIN_CAIRO(FcPattern *, FcNameParse, (const FcChar8 *name), (name))
+VELQUARIN_CAIRO(void, FcPatternDestroy, (FcPattern *p), (p))
 
 namespace {
 void releaseFonts() {

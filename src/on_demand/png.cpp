@@ -30,6 +30,7 @@ VELQUARIN_PNG(void, png_set_write_fn, (png_structrp png_ptr, png_voidp io_ptr, p
 VELQUARIN_PNG(void, png_set_IHDR, (png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 width, png_uint_32 height, int bit_depth, int color_type, int interlace_method, int compression_method, int filter_method), (png_ptr, info_ptr, width, height, bit_depth, color_type, interlace_method, compression_method, filter_method))
 VELQUARIN_PNG(void, png_set_PLTE, (png_structrp png_ptr, png_inforp info_ptr, png_const_colorp palette, int num_palette), (png_ptr, info_ptr, palette, num_palette))
 VELQUARIN_PNG(void, png_set_filter, (png_structrp png_ptr, int method, int filters), (png_ptr, method, filters))
+VELQUARIN_PNG(void, png_set_check_for_invalid_index, (png_structrp png_ptr, int allowed), (png_ptr, allowed))
 VELQUARIN_PNG(void, png_set_compression_strategy, (png_structrp png_ptr, int strategy), (png_ptr, strategy))
 VELQUARIN_PNG(void, png_write_info, (png_structrp png_ptr, png_const_inforp info_ptr), (png_ptr, info_ptr))
 VELQUARIN_PNG(void, png_write_image, (png_structrp png_ptr, png_bytepp image), (png_ptr, image))

@@ -1,13 +1,18 @@
-// The PNG is written through libpng's own interface, rows packed two pixels
-// to a byte here, compressed in one pass into memory. libpng's allocations go
-// through a pool of the encoder's: each picture asks for the same blocks in
-// the same sizes, so after the first one every block is one kept from before.
+// The PNG is written through libpng's own interface, rows packed here (two
+// pixels to a byte, or four or eight for a picture of few colours),
+// compressed in one pass into memory. libpng's allocations go through a pool
+// of the encoder's: each picture asks for the same blocks in the same sizes,
+// so after the first one every block is one kept from before.
 #include "services/palette_png.h"
 
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +97,8 @@ png_voidp takeMemory(png_structp png, png_alloc_size_t size) {
 void giveMemory(png_structp png, png_voidp memory) { static_cast<Buffers*>(png_get_mem_ptr(png))->give(memory); }
 
 // Only plain data lives between the setjmp and a jump back to it.
-bool writeRows(Buffers& buffers, const png_color* map, png_uint_32 width_px, png_uint_32 height_px) {
+bool writeRows(Buffers& buffers, const png_color* map, int mapSize, int bitDepth, png_uint_32 width_px,
+               png_uint_32 height_px) {
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &buffers, noteError, ignoreWarning, &buffers,
                                               takeMemory, giveMemory);
   if (png == nullptr) return false;
@@ -102,9 +108,12 @@ bool writeRows(Buffers& buffers, const png_color* map, png_uint_32 width_px, png
     return false;
   }
   png_set_write_fn(png, &buffers, appendBytes, nullptr);
-  png_set_IHDR(png, info, width_px, height_px, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width_px, height_px, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, map, 16);
+  png_set_PLTE(png, info, map, mapSize);
+  // Every index is one of the palette's by making: no check of each pixel
+  // against a palette shorter than the bits allow.
+  png_set_check_for_invalid_index(png, 0);
   // Flat areas of few colours: runs compress them small, and fast (see
   // docs/performance.md for the strategies and levels measured). A smaller
   // window or fewer tables only make zlib slide its window more often.
@@ -118,36 +127,57 @@ bool writeRows(Buffers& buffers, const png_color* map, png_uint_32 width_px, png
   return true;
 }
 
-}  // namespace
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 
-PalettePngEncoder::PalettePngEncoder() : buffers_(std::make_unique<Buffers>()) {}
-PalettePngEncoder::PalettePngEncoder(PalettePngEncoder&&) noexcept = default;
-PalettePngEncoder& PalettePngEncoder::operator=(PalettePngEncoder&&) noexcept = default;
-PalettePngEncoder::~PalettePngEncoder() = default;
-
-Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8_t> colours, int width_px,
-                                                           int height_px, const std::array<Rgb, 16>& palette) {
-  if (width_px <= 0 || height_px <= 0 ||
-      colours.size() != static_cast<std::size_t>(width_px) * static_cast<std::size_t>(height_px)) {
-    return Failure{"the picture is not " + std::to_string(width_px) + " x " + std::to_string(height_px) + " pixels"};
+// The colours a picture uses, bit c for colour c; it stops early once more
+// than four are found, as then all sixteen are kept.
+uint32_t coloursUsed(std::span<const uint8_t> colours) {
+  uint32_t used = 0;
+  std::size_t at = 0;
+  uint64_t before = ~uint64_t{0};  // no run of eight colour numbers is this
+  while (at + 8 <= colours.size()) {
+    const std::size_t end = std::min(colours.size() - 7, at + 1024);
+    for (; at < end; at += 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, colours.data() + at, sizeof eight);
+      eight &= 0x0F * kEveryByte;
+      // Most runs of eight pixels are the run before them again, or one colour.
+      if (eight == before) continue;
+      before = eight;
+      if (eight == (eight & 0xFF) * kEveryByte) {
+        used |= 1u << (eight & 0xFF);
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) used |= 1u << (eight >> (8 * k) & 15);
+    }
+    if (std::popcount(used) > 4) return used;
   }
-  if (Status loaded = on_demand::loadPng(); !loaded) return loaded.failure();
-  if (!buffers_) buffers_ = std::make_unique<Buffers>();
-  Buffers& buffers = *buffers_;
-  std::array<png_color, 16> map{};
-  for (std::size_t i = 0; i < palette.size(); ++i) map[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
+  for (; at < colours.size(); ++at) used |= 1u << (colours[at] & 15);
+  return used;
+}
 
-  // Two pixels a byte, the left one in the high half.
-  const auto width = static_cast<std::size_t>(width_px);
-  const auto height = static_cast<std::size_t>(height_px);
+// Rows of two pixels a byte, the left one in the high half.
+void packFourBitRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height, Buffers& buffers) {
   const std::size_t rowBytes = (width + 1) / 2;
   buffers.packed.resize(rowBytes * height);
-  buffers.rows.resize(height);
   for (std::size_t y = 0; y < height; ++y) {
     const uint8_t* in = colours.data() + y * width;
     uint8_t* out = buffers.packed.data() + y * rowBytes;
     buffers.rows[y] = out;
     std::size_t x = 0;
+#ifdef __SSE2__
+    // Thirty-two pixels at a time: in each 16-bit lane the left pixel is the
+    // low byte, so the pair's byte is (lane << 4 & 0xF0) | (lane >> 8 & 0x0F).
+    const __m128i lowHalves = _mm_set1_epi8(0x0F);
+    for (; x + 32 <= width; x += 32) {
+      auto pairs = [&](const uint8_t* at) {
+        const __m128i lanes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lowHalves);
+        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(lanes, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(lanes, 8));
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pairs(in + x), pairs(in + x + 16)));
+      out += 16;
+    }
+#endif
     for (; std::endian::native == std::endian::little && x + 8 <= width; x += 8) {
       uint64_t eight = 0;
       std::memcpy(&eight, in + x, sizeof eight);
@@ -163,11 +193,109 @@ Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8
     for (; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
     if (x < width) *out = static_cast<uint8_t>((in[x] & 15) << 4);
   }
+}
+
+// Rows of one or two bits a pixel (`bits`), the leftmost pixel in the
+// highest bits of its byte, each pixel the index `indexOf` gives its colour.
+void packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height, int bits,
+                    const std::array<uint8_t, 16>& indexOf, Buffers& buffers) {
+  const std::size_t rowBytes = (width * static_cast<std::size_t>(bits) + 7) / 8;
+  // Eight pixels of one index, as the bits they take.
+  std::array<uint32_t, 16> allOf{};
+  for (uint32_t index = 0; index < 16; ++index) {
+    for (int k = 0; k < 8; ++k) allOf[index] = allOf[index] << bits | index;
+  }
+  const auto byteOf = [&](uint64_t eight, int k) { return indexOf[eight >> (8 * k) & 15]; };
+  uint64_t before = ~uint64_t{0};  // no run of eight colour numbers is this
+  uint32_t packed = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    const uint8_t* in = colours.data() + y * width;
+    uint8_t* out = buffers.packed.data() + y * rowBytes;
+    buffers.rows[y] = out;
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, in + x, sizeof eight);
+      eight &= 0x0F * kEveryByte;
+      // Most runs of eight pixels are the run before them again, or one colour.
+      if (eight != before) {
+        before = eight;
+        packed = 0;
+        if (eight == (eight & 0xFF) * kEveryByte) {
+          packed = allOf[indexOf[eight & 0xFF]];
+        } else {
+          for (int k = 0; k < 8; ++k) packed = packed << bits | byteOf(eight, k);
+        }
+      }
+      // The first pixel's bits are the highest: its bytes from the top down.
+      for (int shift = 8 * bits - 8; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(packed >> shift);
+    }
+    uint32_t last = 0;
+    int lastBits = 0;
+    for (; x < width; ++x) {
+      last = last << bits | indexOf[in[x] & 15];
+      lastBits += bits;
+      if (lastBits == 8) {
+        *out++ = static_cast<uint8_t>(last);
+        last = 0;
+        lastBits = 0;
+      }
+    }
+    if (lastBits > 0) *out = static_cast<uint8_t>(last << (8 - lastBits));
+  }
+}
+
+}  // namespace
+
+PalettePngEncoder::PalettePngEncoder() : buffers_(std::make_unique<Buffers>()) {}
+PalettePngEncoder::PalettePngEncoder(PalettePngEncoder&&) noexcept = default;
+PalettePngEncoder& PalettePngEncoder::operator=(PalettePngEncoder&&) noexcept = default;
+PalettePngEncoder::~PalettePngEncoder() = default;
+
+Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8_t> colours, int width_px,
+                                                           int height_px, const std::array<Rgb, 16>& palette,
+                                                           std::optional<uint32_t> mayHold) {
+  if (width_px <= 0 || height_px <= 0 ||
+      colours.size() != static_cast<std::size_t>(width_px) * static_cast<std::size_t>(height_px)) {
+    return Failure{"the picture is not " + std::to_string(width_px) + " x " + std::to_string(height_px) + " pixels"};
+  }
+  if (Status loaded = on_demand::loadPng(); !loaded) return loaded.failure();
+  if (!buffers_) buffers_ = std::make_unique<Buffers>();
+  Buffers& buffers = *buffers_;
+  const auto width = static_cast<std::size_t>(width_px);
+  const auto height = static_cast<std::size_t>(height_px);
+  buffers.rows.resize(height);
+
+  // A picture of up to four colours is stored in one or two bits a pixel,
+  // its palette only those colours in colour order; one of more has all
+  // sixteen, each pixel its colour number in four bits. Either decodes to the
+  // same colours, and the fewer bits give zlib fewer bytes to compress.
+  const uint32_t used = mayHold ? *mayHold & 0xFFFF : coloursUsed(colours);
+  const int usedCount = std::popcount(used);
+  std::array<png_color, 16> map{};
+  int mapSize = 16;
+  int bitDepth = 4;
+  if (usedCount <= 4) {
+    std::array<uint8_t, 16> indexOf{};
+    mapSize = 0;
+    for (std::size_t colour = 0; colour < palette.size(); ++colour) {
+      if ((used >> colour & 1) == 0) continue;
+      indexOf[colour] = static_cast<uint8_t>(mapSize);
+      map[static_cast<std::size_t>(mapSize++)] = png_color{palette[colour].r, palette[colour].g, palette[colour].b};
+    }
+    bitDepth = usedCount <= 2 ? 1 : 2;
+    buffers.packed.resize((width * static_cast<std::size_t>(bitDepth) + 7) / 8 * height);
+    packNarrowRows(colours, width, height, bitDepth, indexOf, buffers);
+  } else {
+    for (std::size_t i = 0; i < palette.size(); ++i) map[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
+    packFourBitRows(colours, width, height, buffers);
+  }
 
   buffers.bytes.clear();
   buffers.bytes.reserve(16 * 1024);
   buffers.message[0] = '\0';
-  if (!writeRows(buffers, map.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height))) {
+  if (!writeRows(buffers, map.data(), mapSize, bitDepth, static_cast<png_uint_32>(width),
+                 static_cast<png_uint_32>(height))) {
     return Failure{std::string("cannot encode the picture: ") + buffers.message};
   }
   return std::span<const uint8_t>(buffers.bytes);

@@ -49,7 +49,16 @@ void paintRow(const Display& shown, const Font& glyphs, const std::array<Pixel, 
       const Pixel bg = colours[cell[col].background & 15];
       const Pixel ink = static_cast<Pixel>(colours[cell[col].foreground & 15] ^ bg);
       const auto& mask = kGlyphRowMasks<Pixel>[glyphs.glyphs[cell[col].code][static_cast<std::size_t>(glyphRow)]];
-      for (std::size_t x = 0; x < kCellWidthPx; ++x) out[x] = static_cast<Pixel>(bg ^ (ink & mask[x]));
+      if constexpr (std::is_same_v<Pixel, uint8_t>) {
+        // Colour numbers: the cell's eight pixels in one word.
+        constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+        uint64_t eight = 0;
+        std::memcpy(&eight, mask.data(), sizeof eight);
+        eight = uint64_t{bg} * kEveryByte ^ (uint64_t{ink} * kEveryByte & eight);
+        std::memcpy(out, &eight, sizeof eight);
+      } else {
+        for (std::size_t x = 0; x < kCellWidthPx; ++x) out[x] = static_cast<Pixel>(bg ^ (ink & mask[x]));
+      }
     }
     out -= kWidthPx;
   }
@@ -85,6 +94,29 @@ void paintPicture(const Display& shown, const Font& glyphs, Picture& picture, Te
   for (int y = 0; y < picture.height_px; ++y) {
     paintRow(shown, glyphs, kColourNumbers, y, &picture.colours[static_cast<std::size_t>(y) * kWidthPx], cursor);
   }
+}
+
+uint32_t textColoursShown(const Display& shown, const Font& glyphs) {
+  // Whether each glyph has ink, and whether it leaves any of its cell blank.
+  std::array<uint8_t, 256> inked{};
+  std::array<uint8_t, 256> blank{};
+  for (std::size_t code = 0; code < glyphs.glyphs.size(); ++code) {
+    uint8_t any = 0;
+    uint8_t all = 0xFF;
+    for (const uint8_t row : glyphs.glyphs[code]) {
+      any |= row;
+      all &= row;
+    }
+    inked[code] = any != 0;
+    blank[code] = all != 0xFF;
+  }
+  uint32_t used = 0;
+  for (int i = 0; i < kTextCols * kMode0Rows; ++i) {
+    const TextCell& cell = shown.cells[static_cast<std::size_t>(i)];
+    if (inked[cell.code]) used |= 1u << (cell.foreground & 15);
+    if (blank[cell.code]) used |= 1u << (cell.background & 15);
+  }
+  return used;
 }
 
 void paintArgbRow(const Display& shown, const Font& glyphs, const std::array<uint32_t, 16>& argb, int y_px,

@@ -29,6 +29,11 @@ enum class TextCursor { Shown, Left };
 // of the current colour into the cell's pixels.
 void paintPicture(const Display& shown, const Font& glyphs, Picture& picture, TextCursor cursor = TextCursor::Shown);
 
+// The colours a mode-0 picture (without the cursor) shows, bit c for colour
+// c: a cell's foreground where its glyph has ink, its background where the
+// glyph leaves any pixel blank.
+uint32_t textColoursShown(const Display& shown, const Font& glyphs);
+
 // 400 in mode 0, 480 in mode 12.
 int pictureHeight_px(const Display& shown);
 

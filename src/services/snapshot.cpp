@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "services/code_page.h"
@@ -43,26 +44,34 @@ struct SnapshotState::GlyphCodes {
 
 namespace {
 
-// The character a mode-12 cell shows, as UTF-8.
-std::string cellText(const Display& shown, int row, int col, const std::map<GlyphRows, uint8_t>& codes) {
+// Each code's character as UTF-8.
+const std::array<std::string, 256>& utf8Characters() {
+  static const std::array<std::string, 256> characters = [] {
+    std::array<std::string, 256> made;
+    for (int code = 0; code < 256; ++code) made[static_cast<std::size_t>(code)] = cp437ToUtf8(static_cast<uint8_t>(code));
+    return made;
+  }();
+  return characters;
+}
+
+constexpr std::string_view kNoCharacter = "\uFFFD";
+
+// The character a mode-12 cell that is not all black shows, as UTF-8.
+std::string_view cellText(const Display& shown, int row, int col, const std::map<GlyphRows, uint8_t>& codes,
+                          const std::array<std::string, 256>& characters) {
   GlyphRows rows{};
   uint8_t ink = 0;
   for (int y = 0; y < kCellHeightPx; ++y) {
     const uint8_t* line = &shown.pixels[pixelIndex(col * kCellWidthPx, row * kCellHeightPx + y)];
-    // Most rows of most cells are black: eight pixels at once.
-    uint64_t eight = 0;
-    std::memcpy(&eight, line, sizeof eight);
-    if (eight == 0) continue;
     for (int x = 0; x < kCellWidthPx; ++x) {
       if (line[x] == 0) continue;
-      if (ink != 0 && line[x] != ink) return "\uFFFD";  // more than one colour
+      if (ink != 0 && line[x] != ink) return kNoCharacter;  // more than one colour
       ink = line[x];
       rows[static_cast<std::size_t>(y)] |= static_cast<uint8_t>(0x80 >> x);
     }
   }
-  if (ink == 0) return " ";
   const auto found = codes.find(rows);
-  return found == codes.end() ? "\uFFFD" : cp437ToUtf8(found->second);
+  return found == codes.end() ? kNoCharacter : std::string_view(characters[found->second]);
 }
 
 // A fresh state swapped in rather than assigned: GCC 12 at -O3 takes the
@@ -90,8 +99,16 @@ void snapshotDisplay(SnapshotState& state, const Display& shown) {
   ++state.written;
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", state.written);
-  paintPicture(shown, font(), state.picture, TextCursor::Left);
-  const auto png = state.encoder.encode(state.picture.colours, kWidthPx, pictureHeight_px(shown), defaultPalette);
+  // Without the cursor a mode-12 picture is the pixels' colour numbers, their
+  // low four bits, which are all the encoder reads: no picture is painted.
+  std::span<const uint8_t> colours(shown.pixels);
+  std::optional<uint32_t> shownColours;
+  if (shown.mode != 12) {
+    paintPicture(shown, font(), state.picture, TextCursor::Left);
+    colours = state.picture.colours;
+    shownColours = textColoursShown(shown, font());
+  }
+  const auto png = state.encoder.encode(colours, kWidthPx, pictureHeight_px(shown), defaultPalette, shownColours);
   displayText(shown, state.text, state.glyphCodes);
   // Paint and encode, then write: the pair goes in whole or not at all.
   velquarin::Status written = velquarin::Done{};
@@ -120,10 +137,29 @@ void displayText(const Display& shown, std::string& text, std::shared_ptr<const 
   if (graphics && (!codes || codes->shapes.glyphs != font().glyphs)) {
     codes = std::make_shared<const SnapshotState::GlyphCodes>(font());
   }
+  const std::array<std::string, 256>& characters = utf8Characters();
   text.clear();
   for (int row = 0; row < rows; ++row) {
-    for (int col = 0; col < kTextCols; ++col) {
-      text += graphics ? cellText(shown, row, col, codes->codes) : cp437ToUtf8(shown.cells[cellIndex(row, col)].code);
+    if (graphics) {
+      // Most cells are all black: the cells' eight-pixel rows, ORed together, find them at once.
+      std::array<uint64_t, kTextCols> inked{};
+      for (int y = 0; y < kCellHeightPx; ++y) {
+        const uint8_t* line = &shown.pixels[pixelIndex(0, row * kCellHeightPx + y)];
+        for (std::size_t col = 0; col < kTextCols; ++col) {
+          uint64_t eight = 0;
+          std::memcpy(&eight, line + col * kCellWidthPx, sizeof eight);
+          inked[col] |= eight;
+        }
+      }
+      for (int col = 0; col < kTextCols; ++col) {
+        if (inked[static_cast<std::size_t>(col)] == 0) {
+          text += ' ';
+        } else {
+          text += cellText(shown, row, col, codes->codes, characters);
+        }
+      }
+    } else {
+      for (int col = 0; col < kTextCols; ++col) text += characters[shown.cells[cellIndex(row, col)].code];
     }
     text += '\n';
   }

@@ -4,6 +4,7 @@ every pair; a bad value marks its field with the command's line and disables
 the exports and printing until it is fixed."""
 
 import itertools
+import pyatspi
 import signal
 import subprocess
 import sys
@@ -11,6 +12,16 @@ import sys
 from window_driver import Window, design_json, command_message, fail, find, wait_for
 
 program = sys.argv[1]
+# A trace that would run for minutes: it is stopped long before it ends.
+LONG_TRACE_RAYS = "2000000000"
+
+
+def start_long_trace(window):
+    """Presses Trace and waits until the trace is under way in the background."""
+    window.click("Trace")
+    bar = wait_for("the trace's progress", lambda: find(window.frame, "progress bar", "Trace progress"))
+    wait_for("the trace under way", lambda: bar.queryValue().currentValue > 0.0)
+    wait_for("the button that stops it", lambda: find(window.frame, "push button", "Stop tracing"))
 
 # One design, in each of its five dimensions, as typed and as the JSON names it.
 DIMENSIONS = [
@@ -86,7 +97,10 @@ try:
                 fail("%s is enabled with %s %s" % (button, option, bad))
         window.type_into(label, "" if option in ("--kerf", "--petals") else ("1200" if option == "--width" else "300"))
         wait_for("export enabled again after fixing " + label, lambda: window.enabled("Export template (PDF)"))
-    # The Trace button traces as --trace does: the report ends with the command's optics lines.
+    # The Trace button traces as --trace does, in the background: while a long
+    # trace runs the window answers the keyboard, and a keystroke stops it;
+    # a finished one ends the report with the command's own optics lines and
+    # shows the flux picture.
     def optics_part(report):
         lines = report.splitlines()
         start = next((i for i, line in enumerate(lines) if line.startswith("Optics, ")), None)
@@ -99,23 +113,39 @@ try:
     switch = wait_for("the trace switch", lambda: find(window.frame, "check box", "Trace the optics"))
     window.scroll_into_view(switch)
     window.click_on(switch)
+    window.type_into("Rays", LONG_TRACE_RAYS)
+    start_long_trace(window)
+    window.type_into("Length", "2m")
+    wait_for("the keystroke to stop the trace", lambda: window.status() == "Trace stopped: the design changed")
+    wait_for("the Trace button back", lambda: find(window.frame, "push button", "Trace"))
+    if optics_part(window.report()) is not None:
+        fail("the report has optics from a stopped trace")
+    window.type_into("Length", "")
     window.type_into("Rays", "1000")
     window.click("Trace")
     run = subprocess.run([program, "design", "--width", "1200", "--focal", "300", "--trace", "--rays", "1000"],
                          capture_output=True, text=True, timeout=120)
     wanted = optics_part(run.stdout)
     wait_for("the report's optics lines", lambda: optics_part(window.report()) == wanted, 60)
+    flux = wait_for("the flux picture", lambda: find(window.frame, "image", "Flux picture"))
+    wait_for("the flux picture shown", lambda: flux.queryComponent().getExtents(pyatspi.WINDOW_COORDS)[2] > 100)
 
+    # Ctrl+Q while a trace runs ends the program at once, with status 0.
+    window.type_into("Rays", LONG_TRACE_RAYS)
+    start_long_trace(window)
     status = window.close()
     if status != 0:
         fail("Ctrl+Q ended the program with status %d" % status)
 finally:
     window.kill()
 
-# SIGINT and SIGTERM close the window and end the program with status 0.
-for signal_number in (signal.SIGTERM, signal.SIGINT):
-    ended = Window(program, ["--width", "1200", "--focal", "300"])
+# SIGINT and SIGTERM close the window and end the program with status 0,
+# a trace running or not.
+for signal_number, tracing in ((signal.SIGTERM, True), (signal.SIGINT, False)):
+    ended = Window(program, ["--width", "1200", "--focal", "300", "--trace", "--rays", LONG_TRACE_RAYS])
     try:
+        if tracing:
+            start_long_trace(ended)
         ended.process.send_signal(signal_number)
         try:
             status = ended.process.wait(timeout=20)

@@ -23,6 +23,8 @@ struct Design {
   std::string name;
   std::vector<std::string> args;
   design::Shown sheet_grid;
+  design::Shown rib_outline = design::Shown::Shown;
+  design::Shown petal = design::Shown::Hidden;
 };
 
 std::vector<unsigned char> pixels(const Glib::RefPtr<Gdk::Texture>& texture) {
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
       {"dish-rib", {"--dish", "--width", "1.5m", "--focal", "600", "--thickness", "3", "--rib-depth", "40"},
        design::Shown::Hidden},
       {"half-trough-inches", {"--unit", "in", "--width", "48in", "--f-ratio", "0.3", "--half"}, design::Shown::Shown},
+      // The rib switch: the rib and its cut line with their thickness and depth, or the curve alone.
+      {"trough-rib", {"--width", "1.2m", "--rim-angle", "90", "--thickness", "12", "--rib-depth", "80"},
+       design::Shown::Hidden, design::Shown::Shown},
+      {"trough-rib-hidden", {"--width", "1.2m", "--rim-angle", "90", "--thickness", "12", "--rib-depth", "80"},
+       design::Shown::Hidden, design::Shown::Hidden},
+      // The petal switch: one petal laid flat beside the dish, with its own sheets.
+      {"dish-petal", {"--dish", "--width", "1.2m", "--focal", "500", "--petals", "8"}, design::Shown::Shown,
+       design::Shown::Shown, design::Shown::Shown},
   };
   int failures = 0;
   for (const Design& d : designs) {
@@ -61,6 +71,8 @@ int main(int argc, char** argv) {
     Gtk::Window window;
     designer::PictureArea area(**session);
     area.setSheetGrid(d.sheet_grid);
+    area.setRibOutline(d.rib_outline);
+    area.setPetal(d.petal);
     area.set_size_request(480, 320);
     window.set_child(area);
     app->add_window(window);

@@ -154,6 +154,12 @@ class Window:
             fail("xdotool found no window: " + run.stderr)
         return int(values["X"]), int(values["Y"])
 
+    def take_focus(self):
+        """Gives the window the keyboard again after a dialog of it closed (the
+        virtual display has no window manager to hand it back)."""
+        subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible", "--name",
+                        "^Velquarin design$", "windowfocus", "--sync"], capture_output=True, timeout=20)
+
     def dialog(self, title):
         """The open dialog of that title (a top-level window of the program)."""
         def probe():
@@ -282,9 +288,9 @@ class Window:
         return None
 
     def status(self):
-        """The last line the window told (written, saved, or why not)."""
+        """The last line the window told (written, saved, traced, or why not)."""
         for node in walk(self.frame):
-            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent )", node.name or ""):
+            if node.getRoleName() == "label" and re.match(r"^(Wrote |Saved |Opened |Copied: |Sent |Trace stopped|Trace dropped|Traced|Tracing)", node.name or ""):
                 return node.name
         return None
 

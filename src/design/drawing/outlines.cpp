@@ -297,6 +297,52 @@ Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, d
   return closedOutline(pieces, offset, out_mm);
 }
 
+// The stiff petal unrolled. Its centre line is the parabola of focal length
+// F' = F·cos²(π/N); S(u) is the length along it out to plan distance u.
+struct StiffPetal {
+  double line_focal_mm = 0.0;
+  double tan_half = 0.0;  // tan(π/N)
+  double half_petal = 0.0;  // π/N
+
+  double s(double u) const { return arcLengthFromVertexMm({line_focal_mm, 0.0}, u); }
+  double ds(double u) const { return std::hypot(1.0, u / (2.0 * line_focal_mm)); }
+  double d2s(double u) const { return u / (4.0 * line_focal_mm * line_focal_mm) / ds(u); }
+
+  // The left seam, (−u·tan(π/N), S(u)), u increasing.
+  Curve leftSeam() const {
+    return [*this](double u) { return Jet{{-tan_half * u, s(u)}, {-tan_half, ds(u)}, {0.0, d2s(u)}}; };
+  }
+  // A circle of plan radius ρ about the axis across the petal, by the angle
+  // ψ from the centre line: (±ρ·sin ψ, S(ρ·cos ψ)); `sign` +1 runs left to
+  // right (the rim end), −1 right to left (a hole's end).
+  Curve across(double rho_mm, double sign) const {
+    return [*this, rho_mm, sign](double psi) {
+      const double u = rho_mm * std::cos(psi);
+      const double sin_psi = std::sin(psi);
+      const double cos_psi = std::cos(psi);
+      return Jet{{sign * rho_mm * sin_psi, s(u)},
+                 {sign * rho_mm * cos_psi, -ds(u) * rho_mm * sin_psi},
+                 {-sign * rho_mm * sin_psi, d2s(u) * rho_mm * rho_mm * sin_psi * sin_psi - ds(u) * rho_mm * cos_psi}};
+    };
+  }
+};
+
+Path stiffPetalOutline(const Parabola& parabola, int petals, double hole_radius_mm, double out_mm) {
+  const double k = std::numbers::pi / petals;
+  const StiffPetal petal{stiffPetalFocalMm(parabola.focal_mm, petals), std::tan(k), k};
+  const double a = parabola.half_width_mm;
+  const double c = std::cos(k);
+  const auto sides = [&](double offset_mm) {
+    const Piece left = curvePiece(petal.leftSeam(), offset_mm, hole_radius_mm * c, a * c);
+    const Piece tip = curvePiece(petal.across(a, 1.0), offset_mm, -k, k);
+    const Piece right{reversed(mirroredPath(left.path)), mirrored(left.normal_end), mirrored(left.normal_start)};
+    std::vector<Piece> pieces{left, tip, right};
+    if (hole_radius_mm > 0.0) pieces.push_back(curvePiece(petal.across(hole_radius_mm, -1.0), offset_mm, -k, k));
+    return pieces;
+  };
+  return closedOutline(sides(0.0), sides(out_mm), out_mm);
+}
+
 std::string lengthText(double mm, Unit unit) {
   char text[48];
   std::snprintf(text, sizeof text, "%.6g %s", toUnit(mm, unit), std::string(unitName(unit)).c_str());
@@ -323,13 +369,17 @@ double petalHalfWidthMm(const Parabola& parabola, int petals, double s_mm) {
   return std::numbers::pi * abscissaAtArcLengthMm(parabola, s_mm) / petals;
 }
 
-Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm) {
-  return petalOutline(parabola, petals, hole_radius_mm, 0.0);
+Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm, PetalForm form) {
+  return form == PetalForm::Stiff ? stiffPetalOutline(parabola, petals, hole_radius_mm, 0.0)
+                                  : petalOutline(parabola, petals, hole_radius_mm, 0.0);
 }
 
 Path cutOutlinePath(const Parabola& parabola, const CutPlan& plan) {
   const double out_mm = plan.kerf_mm / 2.0;
-  if (plan.piece == CutPiece::Petal) return petalOutline(parabola, plan.petals, plan.hole_radius_mm, out_mm);
+  if (plan.piece == CutPiece::Petal) {
+    return plan.petal_form == PetalForm::Stiff ? stiffPetalOutline(parabola, plan.petals, plan.hole_radius_mm, out_mm)
+                                               : petalOutline(parabola, plan.petals, plan.hole_radius_mm, out_mm);
+  }
   const bool half = plan.span == CutSpan::Half;
   if (plan.rib_depth_mm > 0.0) {
     return half ? halfRibOutline(parabola, plan.thickness_mm, plan.rib_depth_mm, out_mm)
@@ -357,6 +407,13 @@ Status checkCutPlan(const Parabola& parabola, const CutPlan& plan, Unit unit) {
   const double out_mm = plan.kerf_mm / 2.0;
   if (plan.piece == CutPiece::Petal) {
     if (plan.petals < 3) return refused("--pattern", "petals needs --petals 3 or more");
+    if (plan.petal_form == PetalForm::Stiff) {
+      const double widest_mm = 2.0 * a * std::sin(std::numbers::pi / plan.petals);
+      if (plan.kerf_mm >= widest_mm) {
+        return refused("--kerf", mmText(plan.kerf_mm) + " is not less than the petal's width, " + mmText(widest_mm));
+      }
+      return Done{};
+    }
     const double rim_width_mm = 2.0 * std::numbers::pi * a / plan.petals;
     if (plan.kerf_mm >= rim_width_mm) {
       return refused("--kerf", mmText(plan.kerf_mm) + " is not less than the petal's width at the rim, " +

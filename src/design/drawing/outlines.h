@@ -8,13 +8,16 @@
 //  - half of either, vertex to rim (x >= 0), the rib closed along the axis,
 //    for a piece that is cut in two;
 //  - one petal (gore) of a dish, laid flat with its centre line on the y axis:
-//    y is the arc length s from the vertex, the half-width π·x(s)/N;
+//    y is the arc length s from the vertex, the half-width π·x(s)/N; or a
+//    stiff petal unrolled: y along its centre line (a parabola of focal
+//    length F·cos²(π/N)), the half-width its half-width seen along the axis;
 //  - any of these offset outward by half the kerf, corners rounded as a
 //    cutter's tool centre goes round them.
 // The material is taken to lie below the cut line, so the open cut line's
 // "outward" is towards the focus.
 #pragma once
 
+#include "design/model/facets.h"
 #include "design/model/parabola.h"
 #include "design/model/path.h"
 #include "design/model/units.h"
@@ -41,6 +44,7 @@ struct CutPlan {
   double hole_radius_mm = 0.0;  // round hole at the dish's centre
   CutPiece piece = CutPiece::Rib;
   CutSpan span = CutSpan::Whole;
+  PetalForm petal_form = PetalForm::Gore;
 };
 
 // The point of the parabola offset by `offset_mm` along the normal away from
@@ -59,8 +63,9 @@ double petalHalfWidthMm(const Parabola& parabola, int petals, double s_mm);
 
 // One petal, closed, clockwise: from its inner end (the vertex, or the arc
 // length of the hole's radius) up the left edge, across the rim end, down the
-// right edge.
-Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm);
+// right edge. A stiff petal's rim end is the rim circle, round to its tip,
+// and its inner end at a hole the hole's circle.
+Path petalOutlinePath(const Parabola& parabola, int petals, double hole_radius_mm, PetalForm form);
 
 // The outline the cut files carry: the petal with CutPiece::Petal, else the
 // rib with a rib depth, else the cut line, of the plan's span; offset outward

@@ -107,8 +107,8 @@ TemplateLines templateLines(const Parabola& parabola, CurveSpan span, double thi
   return lines;
 }
 
-Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm) {
-  return petalOutlinePath(parabola, petals, hole_radius_mm);
+Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, PetalForm form) {
+  return petalOutlinePath(parabola, petals, hole_radius_mm, form);
 }
 
 }  // namespace velquarin::design

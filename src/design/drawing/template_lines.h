@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/drawing/template_pdf.h"
+#include "design/model/facets.h"
 #include "design/model/parabola.h"
 #include "design/model/path.h"
 
@@ -20,7 +21,7 @@ struct TemplateLines {
 TemplateLines templateLines(const Parabola& parabola, CurveSpan span, double thickness_mm, double rib_depth_mm);
 
 // One petal of a dish of `petals`, laid flat, from the hole's edge (0: none).
-Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm);
+Path petalOutline(const Parabola& parabola, int petals, double hole_radius_mm, PetalForm form);
 
 // The part of a path on the positive side of the axis (x ≥ 0), for drawing
 // half of a symmetric outline: an open path from where it crosses the axis

@@ -255,7 +255,8 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   }
 }
 
-void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
+// `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
+void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals, double thinnest_mm = 0.0) {
   // The centre line, dash-dot, from end to end.
   double low_mm = petals.outline.start.y_mm;
   double high_mm = low_mm;
@@ -263,9 +264,9 @@ void drawPetal(cairo_t* cr, const SheetView& view, const PetalSheets& petals) {
     low_mm = std::min(low_mm, segment.end.y_mm);
     high_mm = std::max(high_mm, segment.end.y_mm);
   }
-  setLineStyle(cr, LineStyle::Axis);
+  setLineStyle(cr, LineStyle::Axis, thinnest_mm);
   strokeLine(cr, view.toSheet({0.0, low_mm - kBorderMm / 2.0}), view.toSheet({0.0, high_mm + kBorderMm / 2.0}));
-  setLineStyle(cr, LineStyle::Cut);
+  setLineStyle(cr, LineStyle::Cut, thinnest_mm);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   tracePath(cr, view, petals.outline);
   stroke(cr);
@@ -1186,6 +1187,44 @@ void TemplatePages::draw(cairo_t* cr, long long page) const {
   });
 }
 
+namespace {
+
+bool overviewShowsPetal(const TemplateContent& content, const TemplatePlan& plan, const OverviewMarks& marks) {
+  return marks.petal == OverviewPetal::Shown && content.petals && plan.petals;
+}
+
+// One set of sheets as it lies over its drawing, the printed ones outlined
+// with their names.
+void outlinePrintedSheets(cairo_t* cr, const SheetTiling& tiling, const std::vector<long long>& printed,
+                          const std::string& prefix, double line_mm) {
+  const SheetView view{tiling.covered, 0.0};
+  for (const long long index : printed) {
+    const int row = static_cast<int>(index / tiling.grid.columns);
+    const int column = static_cast<int>(index % tiling.grid.columns);
+    const RectMm window = sheetWindow(tiling, row, column);
+    const PointMm corner = view.toSheet({window.left_mm, window.top_mm});
+    cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
+    cairo_set_line_width(cr, std::max(0.3, line_mm));
+    cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
+    stroke(cr);
+    showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, prefix + sheetLabel(row, column),
+             CAIRO_FONT_WEIGHT_BOLD);
+  }
+}
+
+}  // namespace
+
+SheetSize overviewSize(const TemplateContent& content, const TemplatePlan& plan, const OverviewMarks& marks) {
+  const RectMm& drawing = plan.drawing.covered;
+  SheetSize size{drawing.widthMm(), drawing.top_mm - drawing.bottom_mm};
+  if (overviewShowsPetal(content, plan, marks)) {
+    const RectMm& petal = plan.petals->covered;
+    size.width_mm += kBorderMm + petal.widthMm();
+    size.height_mm = std::max(size.height_mm, petal.top_mm - petal.bottom_mm);
+  }
+  return size;
+}
+
 void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
                           const OverviewMarks& marks) {
   const SheetTiling& tiling = plan.drawing;
@@ -1194,21 +1233,7 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
   cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
   cairo_rectangle(cr, 0.0, 0.0, tiling.covered.widthMm(), tiling.covered.top_mm - tiling.covered.bottom_mm);
   cairo_fill(cr);
-  if (marks.sheet_grid == OverviewGrid::Shown) {
-    // Each printed sheet's area, as it lies over the drawing, and its name.
-    for (const long long index : plan.drawing_sheets) {
-      const int row = static_cast<int>(index / tiling.grid.columns);
-      const int column = static_cast<int>(index % tiling.grid.columns);
-      const RectMm window = sheetWindow(tiling, row, column);
-      const PointMm corner = view.toSheet({window.left_mm, window.top_mm});
-      cairo_set_source_rgb(cr, 0.55, 0.65, 0.85);
-      cairo_set_line_width(cr, std::max(0.3, line_mm));
-      cairo_rectangle(cr, corner.x_mm, corner.y_mm, window.widthMm(), window.top_mm - window.bottom_mm);
-      stroke(cr);
-      showText(cr, corner.x_mm + 4.0, corner.y_mm + 4.0 + kLabelSizeMm, kLabelSizeMm, sheetLabel(row, column),
-               CAIRO_FONT_WEIGHT_BOLD);
-    }
-  }
+  if (marks.sheet_grid == OverviewGrid::Shown) outlinePrintedSheets(cr, tiling, plan.drawing_sheets, "", line_mm);
   drawTemplate(cr, view, content, drawingExtent(content), line_mm);
   if (marks.receiver_diameter_mm > 0.0) {
     // The receiver at its size, round about the focus.
@@ -1218,6 +1243,18 @@ void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const Tem
     cairo_new_sub_path(cr);
     cairo_arc(cr, focus.x_mm, focus.y_mm, marks.receiver_diameter_mm / 2.0, 0.0, 2.0 * M_PI);
     stroke(cr);
+  }
+  if (overviewShowsPetal(content, plan, marks)) {
+    // Top-aligned with the drawing, a border's width to its right.
+    const SheetTiling& petal = *plan.petals;
+    cairo_save(cr);
+    cairo_translate(cr, tiling.covered.widthMm() + kBorderMm, 0.0);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_rectangle(cr, 0.0, 0.0, petal.covered.widthMm(), petal.covered.top_mm - petal.covered.bottom_mm);
+    cairo_fill(cr);
+    if (marks.sheet_grid == OverviewGrid::Shown) outlinePrintedSheets(cr, petal, plan.petal_sheets, "petal ", line_mm);
+    drawPetal(cr, SheetView{petal.covered, 0.0}, *content.petals, line_mm);
+    cairo_restore(cr);
   }
 }
 

@@ -127,9 +127,11 @@ class TemplatePages {
 };
 
 enum class OverviewGrid { Hidden, Shown };
+enum class OverviewPetal { Hidden, Shown };
 
 struct OverviewMarks {
   OverviewGrid sheet_grid = OverviewGrid::Hidden;
+  OverviewPetal petal = OverviewPetal::Hidden;  // the petal laid flat, right of the drawing (with its sheets)
   double receiver_diameter_mm = 0.0;  // 0: none drawn
   double thinnest_line_mm = 0.0;      // every line at least this wide (a pixel, on screen)
 };
@@ -137,9 +139,13 @@ struct OverviewMarks {
 // The whole drawing on one surface, for a view on screen: the context in
 // millimetres from the top-left corner of the area the sheets cover
 // (plan.drawing.covered), with the printed sheets and their names over it
-// when asked.
+// when asked, and the petal (with its own sheets) to its right.
 void drawTemplateOverview(cairo_t* cr, const TemplateContent& content, const TemplatePlan& plan,
                           const OverviewMarks& marks);
+
+// The overview's size: the drawing's sheets, and the petal's beside them
+// when it is shown and the template has one.
+SheetSize overviewSize(const TemplateContent& content, const TemplatePlan& plan, const OverviewMarks& marks);
 
 // The PDF handed to `sink` a piece at a time as cairo writes it: the cover,
 // then the sheets printed in order. The first failure of the sink stops the

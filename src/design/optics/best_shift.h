@@ -2,6 +2,8 @@
 // highest intercept, found by a golden-section search over traced planes.
 #pragma once
 
+#include <functional>
+
 #include "design/model/numbers.h"
 #include "design/optics/tracer.h"
 #include "result.h"
@@ -12,8 +14,12 @@ namespace velquarin::design::optics {
 // the run's seed, so that every plane sees the same rays.
 long long bestShiftTrialRays(long long rays);
 
-// The shift, within ±a quarter of the focal length, whose plane catches the
-// most, to about a thousandth of the focal length. Fails as makeScene does.
-Result<double> bestReceiverShiftMm(const DesignNumbers& numbers, const TraceOptions& options, int threads);
+// The shift, within ±a quarter of the focal length of the focus (of stiff
+// petals' focal lines), whose plane catches the most, to about a thousandth
+// of the focal length. Fails as makeScene does,
+// or when `progress` (told the share of the search done between trials)
+// returns false.
+Result<double> bestReceiverShiftMm(const DesignNumbers& numbers, const TraceOptions& options, int threads,
+                                   const std::function<bool(double share_done)>& progress = {});
 
 }  // namespace velquarin::design::optics

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -39,16 +41,13 @@ inline int binOf(double share, int bins) { return std::clamp(static_cast<int>(sh
 
 // Equal bins of angle from 0 round a full or a half turn, found for a
 // direction (c, s) (its cosine and sine, in any common scale) without an arc
-// tangent: a rough one guesses, and the bins' edges decide exactly. Within a
-// half turn the sign of a cross product orders two angles, and which half
-// each edge lies in is known exactly from its index.
+// tangent: a table guesses, and the bins' edges decide exactly. Within a half
+// turn the sign of a cross product orders two angles, and which half each
+// edge lies in is known exactly from its index.
 enum class Turn { Full, Half };
 class AngleBins {
  public:
-  AngleBins(int count, Turn turn)
-      : count_(count),
-        first_lower_(turn == Turn::Full ? (count + 1) / 2 : count),
-        per_radian_(count / (turn == Turn::Full ? 2.0 * std::numbers::pi : std::numbers::pi)) {
+  AngleBins(int count, Turn turn) : count_(count), first_lower_(turn == Turn::Full ? (count + 1) / 2 : count) {
     const int quarters = turn == Turn::Full ? 4 : 2;
     for (int m = 0; m < count; ++m) {
       // Edges on the axes exactly: an edge at π must order the whole lower half after it.
@@ -64,28 +63,60 @@ class AngleBins {
         edge_sin_.push_back(std::sin(angle));
       }
     }
+    // Each cell of the pseudo-angle guesses the bin its lower end lies in,
+    // and knows whether it lies within that bin, clear of its edges.
+    const double turn_rad = turn == Turn::Full ? 2.0 * std::numbers::pi : std::numbers::pi;
+    const double per_radian = count / turn_rad;
+    const auto binOfAngle = [&](double angle) {
+      // A half turn's lower half is its last bin; the end of the turn is an edge.
+      if (angle > std::numbers::pi && turn == Turn::Half) return angle < 2.0 * std::numbers::pi ? count - 1 : count;
+      return static_cast<int>(std::floor(angle * per_radian));
+    };
+    constexpr double kClearRad = 1e-9;  // far beyond the rounding of a direction's pseudo-angle
+    guess_.resize(kCells);
+    for (int k = 0; k < kCells; ++k) {
+      const double low = angleOfPseudo(static_cast<double>(k) / kCellsPerUnit);
+      const double high = angleOfPseudo(static_cast<double>(k + 1) / kCellsPerUnit);
+      const int bin = std::clamp(binOfAngle(low), 0, count - 1);
+      const bool clear = low - kClearRad > 0.0 && binOfAngle(low - kClearRad) == bin &&
+                         binOfAngle(high + kClearRad) == bin &&
+                         !(turn == Turn::Half && low - kClearRad <= std::numbers::pi && high + kClearRad >= std::numbers::pi);
+      guess_[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(2 * bin + (clear ? 0 : 1));
+    }
   }
   int count() const { return count_; }
   [[gnu::always_inline]] int of(double c, double s) const {
-    // A rough arc tangent (within 0.002 rad) picks the bin, and the exact
-    // comparison with its edges moves it by one where it was wrong.
-    const double ax = std::abs(c);
-    const double ay = std::abs(s);
-    const double most = std::max(ax, ay);
-    const double r = most > 0.0 ? std::min(ax, ay) / most : 0.0;
-    const double octant = std::numbers::pi / 4.0 * r - r * (r - 1.0) * (0.2447 + 0.0663 * r);
-    // Folded out to the quadrant and the half without a branch on the data.
-    const double quadrant = ay > ax ? std::numbers::pi / 2.0 - octant : octant;
-    const double half = c < 0.0 ? std::numbers::pi - quadrant : quadrant;
-    const double angle = s < 0.0 ? 2.0 * std::numbers::pi - half : half;
-    int bin = std::clamp(static_cast<int>(angle * per_radian_), 0, count_ - 1);
-    const bool lower = s < 0.0 || (s == 0.0 && c < 0.0);
+    // The pseudo-angle runs from 0 to 4 round the turn with the angle, from
+    // c over |c| + |s| and the sign bit of s, without a branch on the data
+    // (the smallest double keeps 0 over 0 a number).
+    const double sum = std::abs(c) + std::abs(s);
+    const double t = c / (sum + std::numeric_limits<double>::min());
+    const double below = static_cast<double>(std::bit_cast<std::uint64_t>(s) >> 63);
+    const double pseudo = 1.0 + 2.0 * below + (2.0 * below - 1.0) * t;
+    const int cell = std::clamp(static_cast<int>(pseudo * kCellsPerUnit), 0, kCells - 1);
+    const int guess = guess_[static_cast<std::size_t>(cell)];
+    // A cell clear of the edges is the answer, for a direction whose
+    // arithmetic neither underflows nor overflows (0 and not-a-number fail
+    // the test); otherwise its bin, or one before, is where the exact
+    // comparison with the edges starts.
+    int bin = guess >> 1;
+    if ((guess & 1) == 0 && sum >= 0x1.0p-900 && sum <= 0x1.0p900) return bin;
+    const bool lower = (s < 0.0) | ((s == 0.0) & (c < 0.0));
     while (bin > 0 && !atOrBeyond(bin, lower, c, s)) --bin;
     while (bin + 1 < count_ && atOrBeyond(bin + 1, lower, c, s)) ++bin;
     return bin;
   }
 
  private:
+  static constexpr int kCellsPerUnit = 1024;
+  static constexpr int kCells = 4 * kCellsPerUnit;
+
+  // The angle, from 0 to 2π, of the directions whose pseudo-angle is p.
+  static double angleOfPseudo(double p) {
+    if (p <= 2.0) return std::atan2(1.0 - std::abs(1.0 - p), 1.0 - p);
+    return 2.0 * std::numbers::pi + std::atan2(std::abs(p - 3.0) - 1.0, p - 3.0);
+  }
+
   // Whether the direction's angle is at or beyond edge m's. Angles in [π, 2π)
   // are the lower half, beyond every edge of the upper one.
   bool atOrBeyond(int m, bool lower, double c, double s) const {
@@ -97,9 +128,9 @@ class AngleBins {
 
   int count_ = 0;
   int first_lower_ = 0;  // the first edge at π or beyond
-  double per_radian_ = 0.0;
   std::vector<double> edge_cos_;
   std::vector<double> edge_sin_;
+  std::vector<std::int16_t> guess_;  // by cell of the pseudo-angle
 };
 
 // A tube of diameter D along the trough's focal line (y). Angle 0 faces the
@@ -136,7 +167,7 @@ struct TubeReceiver {
     }
     return caught;
   }
-  int binAt(Vector3 where) const { return around.of(-where.z, where.x); }
+  [[gnu::always_inline]] int binAt(Vector3 where) const { return around.of(-where.z, where.x); }
   int binCount() const { return around.count(); }
   double binArea(int) const { return std::numbers::pi * diameter_mm / around.count(); }  // per millimetre of length
   double binSizeMm(int) const { return std::numbers::pi * diameter_mm / around.count(); }

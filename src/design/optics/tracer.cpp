@@ -11,8 +11,12 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <numbers>
 #include <thread>
+#include <type_traits>
 
 namespace velquarin::design::optics {
 
@@ -31,12 +35,21 @@ struct Beam {
   Vector3 centre;
   Vector3 across;
   Vector3 along;
+  bool straight = false;  // no tracking error: the sun's frame is the axes', upside down
+
+  // A direction in the sun's frame, along the rays. Straight, the sum of the
+  // products comes to the components themselves (adding 0 makes a -0 +0, as
+  // the sum does), without the nine products.
+  Vector3 of(Vector3 s) const {
+    if (straight) return {s.x + 0.0, s.y + 0.0, -s.z};
+    return s.z * centre + s.x * across + s.y * along;
+  }
 };
 
 Beam beamFor(double tracking_rad) {
   const double s = std::sin(tracking_rad);
   const double c = std::cos(tracking_rad);
-  return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}};
+  return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}, std::bit_cast<std::uint64_t>(tracking_rad) == 0};
 }
 
 // What one thread adds up, and room for one batch's caught rays.
@@ -44,6 +57,9 @@ struct Tally {
   RayCounts main;
   std::vector<std::uint64_t> flux;
   std::vector<std::uint64_t> needed;
+  // The bins of `needed` the thread has counted in, so that only those are added up.
+  std::size_t needed_low = std::numeric_limits<std::size_t>::max();
+  std::size_t needed_high = 0;
   std::array<RayCounts, kSlopeErrorTableMrad.size()> rows;
   std::vector<Vector3> landed;   // where the batch's caught rays land
   std::vector<double> squares;   // the size each of the batch's reflected rays needs, squared
@@ -54,9 +70,16 @@ enum class Record { Everything, CountsOnly };
 // A batch in two loops: the rays, then the bins of those caught and of the
 // sizes needed, so that neither loop waits on the other's long chains.
 template <Record kRecord, class TheSurface, class TheReceiver, class TheSun>
-void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const TheSun& sun, const Beam& beam,
-                std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad, double specular_rad,
-                RayCounts& counts, Tally& tally) {
+void traceBatch(const TheSurface& shared_surface, const TheReceiver& shared_receiver, const TheSun& sun,
+                const Beam& shared_beam, std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad,
+                double specular_rad, RayCounts& counts, Tally& tally) {
+  // Copies of the batch's own, which the sun's library calls cannot touch, so
+  // that their numbers stay in registers from ray to ray (a mirror of many
+  // facets, whose tables are searched in memory anyway, is not copied).
+  const std::conditional_t<std::is_trivially_copyable_v<TheSurface>, const TheSurface, const TheSurface&> surface =
+      shared_surface;
+  const TheReceiver receiver = shared_receiver;
+  const Beam beam = shared_beam;
   RayCounts local;
   Vector3* landed = tally.landed.data();
   double* squares = tally.squares.data();
@@ -64,7 +87,7 @@ void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const Th
     RayRandom random(key, index);
     const Vector3 origin = surface.aperturePoint(random);
     const Vector3 s = sun.sample(random);
-    const Vector3 d = s.z * beam.centre + s.x * beam.across + s.y * beam.along;
+    const Vector3 d = beam.of(s);
     ++local.launched;
     const std::optional<MirrorHit> hit = surface.hit(origin, d);
     if (!hit) continue;
@@ -92,7 +115,16 @@ void traceBatch(const TheSurface& surface, const TheReceiver& receiver, const Th
     if (caught.caught) ++local.caught;
   }
   if constexpr (kRecord == Record::Everything) {
-    for (std::uint64_t i = 0; i < local.reflected; ++i) ++tally.needed[static_cast<std::size_t>(neededSquareBin(squares[i]))];
+    std::size_t low = tally.needed_low;
+    std::size_t high = tally.needed_high;
+    for (std::uint64_t i = 0; i < local.reflected; ++i) {
+      const std::size_t bin = static_cast<std::size_t>(neededSquareBin(squares[i]));
+      ++tally.needed[bin];
+      low = std::min(low, bin);
+      high = std::max(high, bin);
+    }
+    tally.needed_low = low;
+    tally.needed_high = high;
     for (std::uint64_t i = 0; i < local.caught; ++i) ++tally.flux[static_cast<std::size_t>(receiver.binAt(landed[i]))];
   }
   counts.launched += local.launched;
@@ -288,16 +320,32 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   std::vector<Tally> tallies(threads);
   {
     // Without a progress hook to call, this thread traces its share too.
+    // With one, it tells the hook every 50 ms and is woken by the last worker
+    // to finish, so that the run ends when the rays do.
     const unsigned first_worker = control.progress ? 0 : 1;
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned running = threads - first_worker;
     std::vector<std::jthread> workers;
     workers.reserve(threads);
-    for (unsigned t = first_worker; t < threads; ++t) workers.emplace_back([&, t] { work(tallies[t]); });
+    for (unsigned t = first_worker; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        work(tallies[t]);
+        const std::lock_guard lock(mutex);
+        if (--running == 0) finished.notify_one();
+      });
+    }
     if (first_worker == 1) work(tallies[0]);
     if (control.progress) {
-      while (rays_done.load(std::memory_order_relaxed) < total_rays && !cancelled.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::unique_lock lock(mutex);
+      while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+        lock.unlock();
         const double share = static_cast<double>(rays_done.load(std::memory_order_relaxed)) / static_cast<double>(total_rays);
-        if (!control.progress(std::min(share, 1.0))) cancelled.store(true);
+        if (!control.progress(std::min(share, 1.0))) {
+          cancelled.store(true);
+          break;
+        }
+        lock.lock();
       }
     }
   }
@@ -311,7 +359,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
   for (const Tally& tally : tallies) {
     add(results.counts, tally.main);
     for (std::size_t i = 0; i < flux.size(); ++i) flux[i] += tally.flux[i];
-    for (std::size_t i = 0; i < needed.size(); ++i) needed[i] += tally.needed[i];
+    for (std::size_t i = tally.needed_low; i <= tally.needed_high && i < needed.size(); ++i) needed[i] += tally.needed[i];
     for (std::size_t r = 0; r < rows.size(); ++r) add(rows[r], tally.rows[r]);
   }
 

@@ -93,6 +93,12 @@ struct TraceResults {
   std::vector<SlopeErrorRow> slope_error_table;
   FluxMap flux;
   long long rays_traced = 0;  // the main run's and the table's
+  // With stiff petals, when the command sought it: the fewest petals that
+  // keep 90 % on the receiver at its best plane (none: not even 96).
+  struct PetalAdvice {
+    std::optional<int> petals;
+  };
+  std::optional<PetalAdvice> petal_advice;
   double seconds = 0.0;
   double rays_per_second = 0.0;
 };

@@ -269,6 +269,7 @@ CutPlan cutPlanOf(const DesignOptions& options) {
   plan.hole_radius_mm = options.hole_diameter_mm.value_or(0.0) / 2.0;
   plan.piece = options.pattern == CutPattern::Petals ? CutPiece::Petal : CutPiece::Rib;
   plan.span = options.extent == Extent::Half ? CutSpan::Half : CutSpan::Whole;
+  if (options.facets && options.facets->kind == FacetKind::Petals) plan.petal_form = PetalForm::Stiff;
   return plan;
 }
 
@@ -281,7 +282,12 @@ Status checkCutOptions(const DesignOptions& options, const Parabola& parabola) {
   const double a = parabola.half_width_mm;
   const double extent_mm =
       plan.piece == CutPiece::Petal
-          ? std::max(arcLengthFromVertexMm(parabola, a), 2.0 * std::numbers::pi * a / plan.petals) + plan.kerf_mm
+          ? std::max(arcLengthFromVertexMm(plan.petal_form == PetalForm::Stiff
+                                               ? Parabola{stiffPetalFocalMm(parabola.focal_mm, plan.petals), a}
+                                               : parabola,
+                                           a),
+                     2.0 * std::numbers::pi * a / plan.petals) +
+                plan.kerf_mm
           : std::max(2.0 * (a + plan.thickness_mm), depthMm(parabola) + plan.thickness_mm + plan.rib_depth_mm) +
                 plan.kerf_mm;
   if (!(extent_mm <= kMaxCutExtentMm)) {

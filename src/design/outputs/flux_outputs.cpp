@@ -2,7 +2,9 @@
 // left, and for a map its colour scale on the right, from 0 to the peak.
 #include "design/outputs/flux_outputs.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -69,7 +71,6 @@ Rgb colourAt(double share) {
 }
 
 void text(cairo_t* cr, double x, double y, const std::string& s, double size, double align = 0.0) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, s.c_str(), &extents);
@@ -289,11 +290,20 @@ std::string fluxCsv(const optics::TraceResults& results, Unit unit) {
 }
 
 Result<std::string> fluxPng(const optics::TraceResults& results, Unit unit) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+  if (pattern == nullptr) return Failure{"the flux picture: fontconfig cannot name its font"};
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidthPx, kHeightPx);
   cairo_t* cr = cairo_create(surface);
+  // A font face of the picture's own: cairo settles a shared face's hinting
+  // by the first surface it draws on, so that text drawn earlier in the same
+  // run (a PDF's, a window's) would change the picture's pixels.
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  cairo_set_font_face(cr, face);
   draw(cr, results, unit);
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
+  cairo_font_face_destroy(face);
   std::string png;
   const cairo_status_t written =
       drawn == CAIRO_STATUS_SUCCESS ? cairo_surface_write_to_png_stream(surface, appendBytes, &png) : drawn;

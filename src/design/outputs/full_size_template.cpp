@@ -38,7 +38,9 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
   }
   if (numbers.petals && options.shape == Shape::Dish) {
     PetalSheets petals;
-    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_diameter_mm.value_or(0.0) / 2.0);
+    const bool stiff = numbers.petals->form == PetalForm::Stiff;
+    petals.outline = petalOutline(numbers.parabola, numbers.petals->count, options.hole_diameter_mm.value_or(0.0) / 2.0,
+                                  numbers.petals->form);
     const auto length = [&](double value_mm) {
       std::ostringstream text;
       text.precision(content.unit.decimals);
@@ -54,6 +56,17 @@ TemplateContent templateContent(const DesignOptions& options, const DesignNumber
         "Width at the rim: " + length(numbers.petals->max_width_mm),
         "The centre line runs up the middle; bend each petal to the curve.",
     };
+    if (stiff) {
+      petals.title_lines = {
+          "One stiff petal of the dish, laid flat: cut " + std::to_string(numbers.petals->count) + " like it.",
+          (options.hole_diameter_mm ? "Length along the centre line, from the edge of the " +
+                                          length(*options.hole_diameter_mm) + " hole to the tip: "
+                                    : std::string("Length along the centre line, vertex to tip: ")) +
+              length(numbers.petals->length_mm),
+          "Widest: " + length(numbers.petals->max_width_mm),
+          "Bend each petal along its centre line only; it stays straight across.",
+      };
+    }
     content.petals = std::move(petals);
   }
   return content;

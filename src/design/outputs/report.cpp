@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design/optics/petal_advice.h"
 #include "design/outputs/cut_parts.h"
 
 namespace velquarin::design {
@@ -239,6 +240,14 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     out.row("Widest", length(petals.max_width_mm), unit_name);
     out.row("Focal lines' height", length(*petals.focal_line_height_mm), unit_name + " (above the vertex)");
     out.row("Receiver shift", length(*petals.focal_line_shift_mm), unit_name + " (puts the receiver there)");
+    if (traced && traced->petal_advice) {
+      const ReceiverChoice& receiver = traced->scene.receiver_choice;
+      const std::string on = std::string(" 90 % on a ") + length(receiver.size_mm) + " " + unit_name + " " +
+                             receiverKindName(receiver.kind) + " at its best plane";
+      out.said("Advice", traced->petal_advice->petals
+                             ? std::to_string(*traced->petal_advice->petals) + " petals or more keep" + on
+                             : "no number of petals up to " + std::to_string(optics::kMostPetalsTried) + " keeps" + on);
+    }
   }
   if (n.strips) {
     const Strips& strips = *n.strips;
