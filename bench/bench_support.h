@@ -11,6 +11,7 @@ void loadProgramFont();
 
 struct ChildRun {
   double wall_s = 0;        // from just before the spawn to the child's end
+  double cpu_s = 0;         // the child's own processor time, user and system
   long peakResident_kib = 0;  // the child's own peak resident memory
   double cpu_s = 0;         // the child's processor time, user and system
   int status = -1;          // exit status, or -1 when it did not exit normally

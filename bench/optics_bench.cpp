@@ -10,7 +10,9 @@
 // at most 2 x the exact dish's time per ray.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -108,45 +110,20 @@ void perRay(benchmark::State& state, long long rays_each) {
                          benchmark::Counter::kIsRate);
 }
 
-void BM_OpticsFloor(benchmark::State& state, Case c) {
-  for (auto _ : state) benchmark::DoNotOptimize(floorLoop(c, 0, kRays));
-  perRay(state, kRays);
-}
-// One thread's figures are per second of its own processor time, so that a
-// busy machine slows the floor and the tracer alike; every core's is per
-// second of the wall clock.
-BENCHMARK_CAPTURE(BM_OpticsFloor, dish, kDish)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpticsFloor, trough, kTrough)->Unit(benchmark::kMillisecond);
-
-int threadsOf(const benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
-  return threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-}
-
-// The floor on every core, each thread a share of the rays: what the machine
-// allows for work that shares nothing, the ceiling of the tracer's speed-up
-// in the same run (wall clock, as the tracer's).
-void BM_OpticsFloorThreads(benchmark::State& state, Case c) {
-  const int threads = threadsOf(state);
-  const long long rays = kRays * 8;
-  for (auto _ : state) {
-    std::vector<std::uint64_t> caught(static_cast<std::size_t>(threads), 0);
-    {
-      std::vector<std::jthread> workers;
-      for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-          const long long first = rays * t / threads;
-          caught[static_cast<std::size_t>(t)] = floorLoop(c, first, rays * (t + 1) / threads - first);
-        });
-      }
+// The floor on `threads` threads, each a share of the rays.
+void floorOnThreads(const Case& c, int threads, long long rays) {
+  std::vector<std::uint64_t> caught(static_cast<std::size_t>(threads), 0);
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        const long long first = rays * t / threads;
+        caught[static_cast<std::size_t>(t)] = floorLoop(c, first, rays * (t + 1) / threads - first);
+      });
     }
-    benchmark::DoNotOptimize(caught.data());
   }
-  perRay(state, rays);
-  state.counters["cores"] = threads;
+  benchmark::DoNotOptimize(caught.data());
 }
-BENCHMARK_CAPTURE(BM_OpticsFloorThreads, dish, kDish)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpticsFloorThreads, trough, kTrough)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TraceResults traceOnce(const Case& c, int threads, long long rays) {
   TraceOptions options;
@@ -156,35 +133,76 @@ TraceResults traceOnce(const Case& c, int threads, long long rays) {
   return *trace(scene, {threads, {}, SlopeErrorTable::LeftOut});
 }
 
-// The tracer's own rays, on one thread (the calling one: no progress hook)
-// and on every core.
-void BM_OpticsTracer(benchmark::State& state, Case c) {
-  const int threads = threadsOf(state);
-  const long long rays = threads == 1 ? kRays : kRays * 8;
-  for (auto _ : state) benchmark::DoNotOptimize(traceOnce(c, threads, rays).counts.caught);
-  perRay(state, rays);
-  state.counters["cores"] = threads;
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
-BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpticsTracer, dish, kDish)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpticsTracer, trough, kTrough)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole command on one thread, the table included, per ray asked for.
-void BM_OpticsCommand(benchmark::State& state, Case c) {
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Rays and the seconds they took, added up over the iterations.
+struct Figure {
+  double rays = 0.0;
+  double seconds = 0.0;
+  double perSecond() const { return seconds > 0.0 ? rays / seconds : 0.0; }
+};
+
+// Every figure of a case, taken in turns within each iteration, so that the
+// load of a busy machine falls on the floor and on what is judged against it
+// alike: the floor and the tracer on one thread (per second of the thread's
+// processor time), the whole command on one thread (per ray asked, per second
+// of the program's processor time and of the wall clock), and the floor and
+// the tracer on every core (wall clock). The tracer on one thread is the
+// calling one (no progress hook).
+void BM_Optics(benchmark::State& state, Case c) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const long long many = kRays * 8;
   std::vector<std::string> argv = {VELQUARIN_BINARY, "design", c.shape == Shape::Dish ? "--dish" : "--trough",
                                    "--width", "1200", "--rim-angle", c.shape == Shape::Dish ? "45" : "90",
                                    "--trace", "--threads", "1", "--rays", std::to_string(kRays)};
   if (c.slope_error_mrad > 0.0) argv.insert(argv.end(), {"--slope-error", "2"});
+  Figure floor_one, tracer_one, command_cpu, command_wall, floor_every, tracer_every;
   for (auto _ : state) {
+    double started = threadCpuSeconds();
+    benchmark::DoNotOptimize(floorLoop(c, 0, kRays));
+    floor_one.seconds += threadCpuSeconds() - started;
+    floor_one.rays += kRays;
+
+    started = threadCpuSeconds();
+    benchmark::DoNotOptimize(traceOnce(c, 1, kRays).counts.caught);
+    tracer_one.seconds += threadCpuSeconds() - started;
+    tracer_one.rays += kRays;
+
     const ChildRun run = runChild(argv);
     if (run.status != 0) state.SkipWithError("the program failed");
-    state.SetIterationTime(run.wall_s);
+    command_cpu.seconds += run.cpu_s;
+    command_cpu.rays += kRays;
+    command_wall.seconds += run.wall_s;
+    command_wall.rays += kRays;
+
+    started = wallSeconds();
+    floorOnThreads(c, cores, many);
+    floor_every.seconds += wallSeconds() - started;
+    floor_every.rays += many;
+
+    started = wallSeconds();
+    benchmark::DoNotOptimize(traceOnce(c, 0, many).counts.caught);
+    tracer_every.seconds += wallSeconds() - started;
+    tracer_every.rays += many;
   }
-  perRay(state, kRays);
+  state.counters["floor_one"] = floor_one.perSecond();
+  state.counters["tracer_one"] = tracer_one.perSecond();
+  state.counters["command_cpu"] = command_cpu.perSecond();
+  state.counters["command_wall"] = command_wall.perSecond();
+  state.counters["floor_every"] = floor_every.perSecond();
+  state.counters["tracer_every"] = tracer_every.perSecond();
+  state.counters["cores"] = cores;
 }
-BENCHMARK_CAPTURE(BM_OpticsCommand, dish, kDish)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpticsCommand, trough, kTrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Optics, dish, kDish)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Optics, trough, kTrough)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The bench's dish laid with 22 mm tiles 1 mm apart, and the same dish exact.
 enum class Mirror { Exact, Tiles };

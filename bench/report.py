@@ -443,26 +443,31 @@ def optics(r, section):
         return "-" if value is None or not floor else "%.2f x" % (value / floor)
 
     for label, case in section["cases"]:
-        floor = rate("BM_OpticsFloor/%s" % case)
-        one = rate("BM_OpticsTracer/%s/1" % case)
-        command = rate("BM_OpticsCommand/%s/" % case)
-        every = rate("BM_OpticsTracer/%s/0/" % case)
-        cores = r.counter("BM_OpticsTracer/%s/0/" % case, "cores")
+        # Every figure of a case comes from one benchmark that takes them in
+        # turns (bench/optics_bench.cpp), so that they share the machine's load.
+        key = "BM_Optics/%s" % case
+
+        def figure(name):
+            return r.counter(key, name)
+
+        floor, one = figure("floor_one"), figure("tracer_one")
+        command, command_wall = figure("command_cpu"), figure("command_wall")
+        floor_every, every, cores = figure("floor_every"), figure("tracer_every"), figure("cores")
         print("  %s" % label)
         row("  floor: sample, reflect, meet the focal plane", mega(floor), "1.00 x")
         row("  the tracer, one thread", mega(one), share(one, floor),
             judge(one is not None and floor is not None and one >= 0.7 * floor, ">= 0.7 x floor"))
         row("  the whole --trace command, per ray asked", mega(command), share(command, floor),
             judge(command is not None and floor is not None and command >= 0.55 * floor, ">= 0.55 x floor"))
+        row("    the same by the wall clock", mega(command_wall), share(command_wall, floor))
         # The floor on every core: what the machine allowed in this run for
         # work that shares nothing (its speed-up over the floor on one thread).
-        floor_every = rate("BM_OpticsFloorThreads/%s/0/" % case)
-        floor_cores = r.counter("BM_OpticsFloorThreads/%s/0/" % case, "cores")
+        threads = "-" if cores is None else "%d threads" % cores
         floor_speed_up = None if floor_every is None or not floor else floor_every / floor
-        row("  floor on every core (%s)" % ("-" if floor_cores is None else "%d threads" % floor_cores),
-            mega(floor_every), "-" if floor_speed_up is None else "%.1f x" % floor_speed_up, "the machine's own speed-up")
+        row("  floor on every core (%s)" % threads, mega(floor_every),
+            "-" if floor_speed_up is None else "%.1f x" % floor_speed_up, "the machine's own speed-up")
         speed_up = None if every is None or not one else every / one
-        row("  the tracer on every core (%s)" % ("-" if cores is None else "%d threads" % cores), mega(every),
+        row("  the tracer on every core (%s)" % threads, mega(every),
             "-" if speed_up is None else "%.1f x" % speed_up,
             judge(speed_up is not None and cores is not None and speed_up >= 0.8 * cores, "speed-up >= 0.8 x cores"))
 

@@ -18,6 +18,7 @@
 #include "design/design_form.h"
 #include "design/option_parsing.h"
 #include "designer/designer_window.h"
+#include "on_demand/libraries.h"
 
 using namespace velquarin;
 
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 Glib::RefPtr<Gtk::Application> application() {
   static Glib::RefPtr<Gtk::Application> app = [] {
+    // As when the program opens the window: GTK holds cairo's fonts to the end.
+    on_demand::keepFontsAtExit();
     auto made = Gtk::Application::create("org.velquarin.Velquarin.Bench", Gio::Application::Flags::NON_UNIQUE);
     made->register_application();
     return made;

@@ -204,7 +204,7 @@ struct TiledDish {
   }
 
   std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
-    // Where the ray meets the paraboloid, and how steeply it leaves it.
+    // Where the ray meets the paraboloid.
     const double four_f = 4.0 * focal_mm;
     const double a = d.x * d.x + d.y * d.y;
     const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;
@@ -213,7 +213,9 @@ struct TiledDish {
     const double t = detail::positiveRoot(a, b, c);
     const Vector3 p = origin + t * d;
     const double rho = std::sqrt(p.x * p.x + p.y * p.y);
-    const double leaving = (2.0 * (p.x * d.x + p.y * d.y) / four_f - d.z);
+    // How fast the ray goes below the paraboloid there, per unit of distance,
+    // and so the farthest in plan it can go on to the tile it hits.
+    const double leaving = 2.0 * (p.x * d.x + p.y * d.y) / four_f - d.z;
     const double m = std::sqrt(a) * (half_side_mm * half_side_mm / (2.0 * focal_mm)) / leaving;
     if (!(rho <= half_width_mm + m)) return std::nullopt;
     const double phi = std::atan2(p.y, p.x);

@@ -52,6 +52,16 @@ Beam beamFor(double tracking_rad) {
   return {{s, 0.0, -c}, {c, 0.0, s}, {0.0, 1.0, 0.0}, std::bit_cast<std::uint64_t>(tracking_rad) == 0};
 }
 
+// A ray off the mirror, on its way to the receiver.
+struct Reflected {
+  Vector3 point;
+  Vector3 direction;
+};
+// The rays of a batch go to the mirror a stretch at a time, and then the
+// stretch's reflected rays to the receiver, so that the processor overlaps
+// more rays' chains of roots and divisions than one loop would let it.
+constexpr std::uint64_t kStretchRays = 256;
+
 // What one thread adds up, and room for one batch's caught rays.
 struct Tally {
   RayCounts main;
@@ -63,12 +73,14 @@ struct Tally {
   std::array<RayCounts, kSlopeErrorTableMrad.size()> rows;
   std::vector<Vector3> landed;   // where the batch's caught rays land
   std::vector<double> squares;   // the size each of the batch's reflected rays needs, squared
+  std::vector<Reflected> bound;  // a stretch of rays reflected towards the receiver
 };
 
 enum class Record { Everything, CountsOnly };
 
-// A batch in two loops: the rays, then the bins of those caught and of the
-// sizes needed, so that neither loop waits on the other's long chains.
+// A batch in stretches of rays to the mirror and then to the receiver, and
+// then the bins of those caught and of the sizes needed, so that no loop
+// waits on another's long chains.
 template <Record kRecord, class TheSurface, class TheReceiver, class TheSun>
 void traceBatch(const TheSurface& shared_surface, const TheReceiver& shared_receiver, const TheSun& sun,
                 const Beam& shared_beam, std::uint64_t key, std::uint64_t first, std::uint64_t count, double slope_rad,
@@ -83,36 +95,48 @@ void traceBatch(const TheSurface& shared_surface, const TheReceiver& shared_rece
   RayCounts local;
   Vector3* landed = tally.landed.data();
   double* squares = tally.squares.data();
-  for (std::uint64_t index = first; index < first + count; ++index) {
-    RayRandom random(key, index);
-    const Vector3 origin = surface.aperturePoint(random);
-    const Vector3 s = sun.sample(random);
-    const Vector3 d = beam.of(s);
-    ++local.launched;
-    const std::optional<MirrorHit> hit = surface.hit(origin, d);
-    if (!hit) continue;
-    if (receiver.shades(origin, d, hit->distance)) {
-      ++local.shaded;
-      continue;
+  Reflected* bound = tally.bound.data();
+  for (std::uint64_t start = first; start < first + count; start += kStretchRays) {
+    std::size_t bound_count = 0;
+    for (std::uint64_t index = start; index < std::min(start + kStretchRays, first + count); ++index) {
+      RayRandom random(key, index);
+      const Vector3 origin = surface.aperturePoint(random);
+      const Vector3 s = sun.sample(random);
+      const Vector3 d = beam.of(s);
+      ++local.launched;
+      const std::optional<MirrorHit> hit = surface.hit(origin, d);
+      if (!hit) continue;
+      if (receiver.shades(origin, d, hit->distance)) {
+        ++local.shaded;
+        continue;
+      }
+      Vector3 normal = hit->normal;
+      if (slope_rad > 0.0) {
+        const RayRandom::Pair g = random.normalPair();
+        normal = tilted(normal, slope_rad * g.first, slope_rad * g.second);
+      }
+      Vector3 out = reflected(d, normal);
+      if (specular_rad > 0.0) {
+        const RayRandom::Pair g = random.normalPair();
+        out = tilted(out, specular_rad * g.first, specular_rad * g.second);
+      }
+      // A ray sent back into the mirror by a large error is lost.
+      if (dot(out, hit->normal) > 0.0) {
+        bound[bound_count++] = {hit->point, out};
+      } else {
+        if constexpr (kRecord == Record::Everything) squares[local.reflected] = Catch{}.needed_square_mm2;
+        ++local.reflected;
+      }
     }
-    Vector3 normal = hit->normal;
-    if (slope_rad > 0.0) {
-      const RayRandom::Pair g = random.normalPair();
-      normal = tilted(normal, slope_rad * g.first, slope_rad * g.second);
+    for (std::size_t i = 0; i < bound_count; ++i) {
+      const Catch caught = receiver.catchRay(bound[i].point, bound[i].direction);
+      if constexpr (kRecord == Record::Everything) {
+        squares[local.reflected] = caught.needed_square_mm2;
+        landed[local.caught] = caught.where;
+      }
+      ++local.reflected;
+      if (caught.caught) ++local.caught;
     }
-    Vector3 out = reflected(d, normal);
-    if (specular_rad > 0.0) {
-      const RayRandom::Pair g = random.normalPair();
-      out = tilted(out, specular_rad * g.first, specular_rad * g.second);
-    }
-    // A ray sent back into the mirror by a large error is lost.
-    const Catch caught = dot(out, hit->normal) > 0.0 ? receiver.catchRay(hit->point, out) : Catch{};
-    if constexpr (kRecord == Record::Everything) {
-      squares[local.reflected] = caught.needed_square_mm2;
-      landed[local.caught] = caught.where;
-    }
-    ++local.reflected;
-    if (caught.caught) ++local.caught;
   }
   if constexpr (kRecord == Record::Everything) {
     std::size_t low = tally.needed_low;
@@ -284,6 +308,7 @@ Result<TraceResults> trace(const Scene& scene, const TraceControl& control) {
     tally.needed.assign(static_cast<std::size_t>(neededSizeBinCount()), 0);
     tally.landed.resize(kBatchRays);
     tally.squares.resize(kBatchRays);
+    tally.bound.resize(kStretchRays);
     for (;;) {
       if (cancelled.load(std::memory_order_relaxed)) return;
       const std::uint64_t job = next_job.fetch_add(1, std::memory_order_relaxed);

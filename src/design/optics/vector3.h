@@ -27,7 +27,7 @@ struct Frame {
   Vector3 s;
   Vector3 t;
 };
-inline Frame frameAround(Vector3 n) {
+[[gnu::always_inline]] inline Frame frameAround(Vector3 n) {
   const double sign = std::copysign(1.0, n.z);
   const double a = -1.0 / (sign + n.z);
   const double b = n.x * n.y * a;
@@ -35,7 +35,7 @@ inline Frame frameAround(Vector3 n) {
 }
 
 // The unit vector n tilted by the small angles (u, v) about its frame's axes.
-inline Vector3 tilted(Vector3 n, double u_rad, double v_rad) {
+[[gnu::always_inline]] inline Vector3 tilted(Vector3 n, double u_rad, double v_rad) {
   const Frame frame = frameAround(n);
   return normalized(n + u_rad * frame.s + v_rad * frame.t);
 }
