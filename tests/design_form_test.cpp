@@ -356,4 +356,29 @@ TEST(DesignSession, ATraceShowsTheCommandsOpticsForTheDesignItWasMadeFor) {
   EXPECT_EQ(*session.fluxPicture(), "");
 }
 
+// The picture's switches each need something of the design to show: the
+// rib a thickness or a rib depth, the petal a dish of petals.
+TEST(DesignSession, ThePicturesSwitchesAreForDesignsThatHaveWhatTheyShow) {
+  const struct {
+    std::vector<std::string> args;
+    Shown rib;
+    Shown petal;
+  } cases[] = {
+      {{"--width", "1.2m", "--focal", "300"}, Shown::Hidden, Shown::Hidden},
+      {{"--width", "1.2m", "--focal", "300", "--thickness", "3"}, Shown::Shown, Shown::Hidden},
+      {{"--width", "1.2m", "--focal", "300", "--rib-depth", "40"}, Shown::Shown, Shown::Hidden},
+      {{"--dish", "--width", "1.2m", "--focal", "500"}, Shown::Hidden, Shown::Hidden},
+      {{"--dish", "--width", "1.2m", "--focal", "500", "--petals", "8"}, Shown::Hidden, Shown::Shown},
+  };
+  for (const auto& c : cases) {
+    Result<ParsedDesign> parsed = parseDesignOptions(c.args);
+    ASSERT_TRUE(parsed) << parsed.error();
+    Result<std::unique_ptr<DesignSession>> opened = openDesignSession(*parsed);
+    ASSERT_TRUE(opened) << opened.error();
+    const PictureParts parts = (*opened)->pictureParts();
+    EXPECT_EQ(parts.rib_outline, c.rib) << c.args.back();
+    EXPECT_EQ(parts.petal, c.petal) << c.args.back();
+  }
+}
+
 }  // namespace

@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string rowText(const RunState& run, int row) {
   std::string text;
-  for (int col = 1; col <= kTextCols; ++col) text += static_cast<char>(run.display.cells[cellIndex(row - 1, col - 1)].code);
+  for (int col = 1; col <= kTextCols; ++col) {
+    text += static_cast<char>(run.display.cells[cellIndex(row - 1, col - 1)].code);
+  }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

@@ -84,6 +84,14 @@ TEST(StiffPetalsCommand, TheReportAndJsonGiveTheFocalLinesAndTheReceiverShift) {
   EXPECT_NEAR(report["petals"]["max_width"].get<double>(), 120.0 * std::sin(kPi / 12.0), 1e-9);
 }
 
+TEST(StiffPetalsCommand, AKerfAsWideAsThePetalIsRefused) {
+  // The stiff petal's width is W·sin(π/N), 310.583 mm here, narrower than the gore's 314.16 mm.
+  const std::string run = "--dish --width 1.2m --focal 500mm --petals 12 --facets petals --pattern petals --svg - ";
+  design_run::expectRefusal(design_run::design(run + "--kerf 310.6mm"),
+                            "--kerf: 310.6 mm is not less than the petal's width, 310.583 mm");
+  EXPECT_EQ(design_run::design(run + "--kerf 310.5mm").status, 0);
+}
+
 // The (x, y) of every VERTEX in a DXF, in order.
 std::vector<std::pair<double, double>> dxfVertices(const std::string& dxf) {
   std::istringstream in(dxf);

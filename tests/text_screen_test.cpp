@@ -49,7 +49,8 @@ class TextScreenTest : public ::testing::Test {
     const auto& glyph = font().glyphs[code];
     for (int y = 0; y < kCellHeightPx; ++y) {
       for (int x = 0; x < kCellWidthPx; ++x) {
-        const uint8_t pixel = run.display.pixels[pixelIndex((col - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y)];
+        const uint8_t pixel =
+            run.display.pixels[pixelIndex((col - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y)];
         const uint8_t expected = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0;
         if (pixel != expected) return false;
       }

@@ -410,7 +410,8 @@ class FormSession : public DesignSession {
 
   PictureParts pictureParts() const override {
     PictureParts parts;
-    if (check_.options && (check_.options->thickness_mm.value_or(0.0) > 0.0 || check_.options->rib_depth_mm.value_or(0.0) > 0.0)) {
+    const auto given = [](const std::optional<double>& length_mm) { return length_mm.value_or(0.0) > 0.0; };
+    if (check_.options && (given(check_.options->thickness_mm) || given(check_.options->rib_depth_mm))) {
       parts.rib_outline = Shown::Shown;
     }
     if (check_.content && check_.content->petals && check_.plan && check_.plan->petals) parts.petal = Shown::Shown;

@@ -81,9 +81,8 @@ void sendItem(RunState& run, std::string_view text, PrintEnd end, uint16_t opera
     if (!state.connection) {
       fatalError(run, FatalCode::DeviceUnavailable, FailureLocation{failure_unit::kPrinter, operation});
     }
-    if (velquarin::Status opened = withConnection(state, [&] { return state.connection->open(state.target); }); !opened) {
-      failPrint(run, opened, operation);
-    }
+    const velquarin::Status opened = withConnection(state, [&] { return state.connection->open(state.target); });
+    if (!opened) failPrint(run, opened, operation);
     state.open = true;
   }
   state.column = item.printerColumn;
