@@ -74,9 +74,10 @@ class AngleBins {
     };
     constexpr double kClearRad = 1e-9;  // far beyond the rounding of a direction's pseudo-angle
     guess_.resize(kCells);
+    double high = angleOfPseudo(0.0);
     for (int k = 0; k < kCells; ++k) {
-      const double low = angleOfPseudo(static_cast<double>(k) / kCellsPerUnit);
-      const double high = angleOfPseudo(static_cast<double>(k + 1) / kCellsPerUnit);
+      const double low = high;
+      high = angleOfPseudo(static_cast<double>(k + 1) / kCellsPerUnit);
       const int bin = std::clamp(binOfAngle(low), 0, count - 1);
       const bool clear = low - kClearRad > 0.0 && binOfAngle(low - kClearRad) == bin &&
                          binOfAngle(high + kClearRad) == bin &&
