@@ -295,15 +295,19 @@ TEST(DesignSession, ExportsAreTheCommandsBytes) {
   EXPECT_FALSE(fs::exists(scratch / "no-such"));
 }
 
-// The report's optics part, the rays per second left out (the only line
-// that changes from run to run).
+// The report's lines a trace makes: the petals' advice and the optics part,
+// the rays per second left out (the only line that changes from run to run).
 std::string opticsPart(const std::string& report) {
   const std::size_t start = report.find("Optics, ");
   if (start == std::string::npos) return "";
-  std::istringstream lines(report.substr(start));
+  std::istringstream lines(report);
   std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Rays per second") == std::string::npos) kept += line + "\n";
+  std::size_t at = 0;
+  bool advice = false;  // the advice's line and the lines it wraps onto
+  for (std::string line; std::getline(lines, line); at += line.size() + 1) {
+    advice = line.find("Advice") != std::string::npos || (advice && line.starts_with("    "));
+    const bool traced = at >= start || advice;
+    if (traced && line.find("Rays per second") == std::string::npos) kept += line + "\n";
   }
   return kept;
 }
@@ -334,26 +338,45 @@ TEST(DesignSession, ATraceShowsTheCommandsOpticsForTheDesignItWasMadeFor) {
   EXPECT_EQ(opticsPart(session.report()), "");
   session.setText("--length", "");
 
-  Result<std::unique_ptr<TraceRun>> run = session.traceRun();
-  ASSERT_TRUE(run) << run.error();
-  ASSERT_TRUE((*run)->run(keepGoing));
-  ASSERT_TRUE(session.showTrace(**run));
-  ProcessRun command;
-  command.args = {"design"};
-  command.args.insert(command.args.end(), args.begin(), args.end());
-  command.args.insert(command.args.end(), {"--flux", (scratch / "flux.png").string()});
-  const Outcome outcome = runProcess(command);
-  ASSERT_EQ(outcome.status, 0) << describe(outcome);
-  ASSERT_NE(opticsPart(outcome.out), "");
-  EXPECT_EQ(opticsPart(session.report()), opticsPart(outcome.out));
-  Result<std::string> flux = session.fluxPicture();
-  ASSERT_TRUE(flux) << flux.error();
-  EXPECT_TRUE(*flux == readFile(scratch / "flux.png")) << "the flux picture is not the command's --flux";
+  // The window's optics are the command's, line for line: with stiff
+  // petals, the advice on their number too.
+  const std::vector<std::string> stiff_petals = {"--dish",   "--width", "1.2m",     "--focal",     "500",
+                                                 "--facets", "petals",  "--petals", "12",          "--receiver",
+                                                 "disc:60mm", "--trace", "--rays",  "1000"};
+  for (const std::vector<std::string>& design : {args, stiff_petals}) {
+    Result<ParsedDesign> design_parsed = parseDesignOptions(design);
+    ASSERT_TRUE(design_parsed) << design_parsed.error();
+    Result<std::unique_ptr<DesignSession>> design_opened = openDesignSession(*design_parsed);
+    ASSERT_TRUE(design_opened) << design_opened.error();
+    DesignSession& window = **design_opened;
+    if (design == stiff_petals) {
+      // Weighing the petals takes most of the run, and a stop there stops it.
+      Result<std::unique_ptr<TraceRun>> halted = window.traceRun();
+      ASSERT_TRUE(halted) << halted.error();
+      EXPECT_FALSE((*halted)->run([](double share) { return share < 0.5; }));
+    }
+    Result<std::unique_ptr<TraceRun>> run = window.traceRun();
+    ASSERT_TRUE(run) << run.error();
+    ASSERT_TRUE((*run)->run(keepGoing));
+    ASSERT_TRUE(window.showTrace(**run));
+    ProcessRun command;
+    command.args = {"design"};
+    command.args.insert(command.args.end(), design.begin(), design.end());
+    command.args.insert(command.args.end(), {"--flux", (scratch / "flux.png").string()});
+    const Outcome outcome = runProcess(command);
+    ASSERT_EQ(outcome.status, 0) << describe(outcome);
+    ASSERT_NE(opticsPart(outcome.out), "");
+    EXPECT_EQ(design == stiff_petals, opticsPart(outcome.out).find("Advice") != std::string::npos) << outcome.out;
+    EXPECT_EQ(opticsPart(window.report()), opticsPart(outcome.out));
+    Result<std::string> flux = window.fluxPicture();
+    ASSERT_TRUE(flux) << flux.error();
+    EXPECT_TRUE(*flux == readFile(scratch / "flux.png")) << "the flux picture is not the command's --flux";
 
-  // Any change to the design takes its results away.
-  session.setText("--slope-error", "4");
-  EXPECT_EQ(opticsPart(session.report()), "");
-  EXPECT_EQ(*session.fluxPicture(), "");
+    // Any change to the design takes its results away.
+    window.setText("--slope-error", "4");
+    EXPECT_EQ(opticsPart(window.report()), "");
+    EXPECT_EQ(*window.fluxPicture(), "");
+  }
 }
 
 // The picture's switches each need something of the design to show: the

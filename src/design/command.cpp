@@ -12,8 +12,7 @@
 
 #include "design/design_form.h"
 #include "design/model/numbers.h"
-#include "design/optics/best_shift.h"
-#include "design/optics/petal_advice.h"
+#include "design/optics/design_trace.h"
 #include "design/optics/tracer.h"
 #include "design/option_parsing.h"
 #include "design/outputs/cut_files.h"
@@ -206,27 +205,13 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
 
   std::optional<optics::TraceResults> traced;
   if (options.trace) {
-    TraceOptions trace_options = *options.trace;
-    if (trace_options.best_receiver_shift) {
-      Result<double> best = optics::bestReceiverShiftMm(*numbers, trace_options, trace_options.threads);
-      if (!best) return usageError(best.error());
-      trace_options.receiver_shift_mm = *best;
-    }
-    Result<optics::Scene> scene = optics::makeScene(*numbers, trace_options);
-    if (!scene) return usageError(scene.error());
     TraceProgress progress;
+    // The progress never cancels: a failure is the options' (a receiver that
+    // does not fit).
     Result<optics::TraceResults> results =
-        optics::trace(*scene, {options.trace->threads, [&progress](double share) { return progress(share); }});
-    if (!results) {
-      complain(results.error());
-      return kStatusWriteFailed;
-    }
+        optics::traceDesign(options, *numbers, [&progress](double share) { return progress(share); });
+    if (!results) return usageError(results.error());
     traced = std::move(*results);
-    if (numbers->petals && numbers->petals->form == PetalForm::Stiff) {
-      Result<std::optional<int>> fewest = optics::fewestStiffPetals(options, *options.trace, options.trace->threads);
-      if (!fewest) return usageError(fewest.error());
-      traced->petal_advice = optics::TraceResults::PetalAdvice{*fewest};
-    }
     if (const std::optional<std::string>& csv = options.trace->flux_csv_file) {
       if (Status added = outputs.add("--flux-csv " + *csv, *csv, fluxCsv(*traced, options.unit)); !added) {
         return usageError(added.error());

@@ -11,7 +11,7 @@
 #include "design/outputs/full_size_template.h"
 #include "design/outputs/output_file.h"
 #include "design/outputs/point_table.h"
-#include "design/optics/best_shift.h"
+#include "design/optics/design_trace.h"
 #include "design/optics/tracer.h"
 #include "design/outputs/flux_outputs.h"
 #include "on_demand/libraries.h"
@@ -309,27 +309,12 @@ Result<std::string> exportBytes(ExportKind kind, const DesignOptions& options, c
 // that the run needs nothing of the session while it goes.
 class FormTraceRun : public TraceRun {
  public:
-  FormTraceRun(DesignNumbers numbers, TraceOptions options, unsigned long design)
+  FormTraceRun(DesignNumbers numbers, DesignOptions options, unsigned long design)
       : numbers_(std::move(numbers)), options_(std::move(options)), design_(design) {}
 
   Status run(const std::function<bool(double share_done)>& progress) override {
     if (!progress(0.0)) return Failure{"the trace was cancelled"};
-    TraceOptions options = options_;
-    // The search for the best shift traces about as many rays as the run
-    // itself: each has half of the progress.
-    const bool searching = options.best_receiver_shift;
-    const auto part = [&progress](double from, double span) {
-      return [&progress, from, span](double share) { return progress(from + span * share); };
-    };
-    if (searching) {
-      Result<double> best = optics::bestReceiverShiftMm(numbers_, options, options.threads, part(0.0, 0.5));
-      if (!best) return best.failure();
-      options.receiver_shift_mm = *best;
-    }
-    Result<optics::Scene> scene = optics::makeScene(numbers_, options);
-    if (!scene) return scene.failure();
-    Result<optics::TraceResults> results =
-        optics::trace(*scene, {options.threads, part(searching ? 0.5 : 0.0, searching ? 0.5 : 1.0)});
+    Result<optics::TraceResults> results = optics::traceDesign(options_, numbers_, progress);
     if (!results) return results.failure();
     results_ = std::move(*results);
     return Done{};
@@ -340,7 +325,7 @@ class FormTraceRun : public TraceRun {
 
  private:
   DesignNumbers numbers_;
-  TraceOptions options_;
+  DesignOptions options_;
   unsigned long design_ = 0;
   std::optional<optics::TraceResults> results_;
 };
@@ -390,7 +375,7 @@ class FormSession : public DesignSession {
 
   Result<std::unique_ptr<TraceRun>> traceRun() const override {
     if (!check_.ready() || !traceAsked()) return Failure{"switch the trace on and fix the fields first"};
-    return std::unique_ptr<TraceRun>(std::make_unique<FormTraceRun>(*check_.numbers, *check_.options->trace, design_));
+    return std::unique_ptr<TraceRun>(std::make_unique<FormTraceRun>(*check_.numbers, *check_.options, design_));
   }
 
   bool showTrace(TraceRun& run) override {

@@ -5,6 +5,7 @@
 // traces there with 100,000 rays.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "design/model/options.h"
@@ -20,7 +21,9 @@ inline constexpr double kPetalAdviceShare = 0.90;
 
 // The fewest petals for the design of `options` (a dish with stiff petals)
 // under the sun, receiver and errors of `run`; none when even 96 miss the share.
-// Fails as makeScene does.
-Result<std::optional<int>> fewestStiffPetals(const DesignOptions& options, const TraceOptions& run, int threads);
+// Fails as makeScene does, or when `progress` (told the share of the most
+// trials the bisection can make) returns false.
+Result<std::optional<int>> fewestStiffPetals(const DesignOptions& options, const TraceOptions& run, int threads,
+                                             const std::function<bool(double share_done)>& progress = {});
 
 }  // namespace velquarin::design::optics
