@@ -12,6 +12,7 @@
 // sheets).
 #include <benchmark/benchmark.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,16 @@
 using namespace velquarin;
 
 namespace {
+
+// printf into the end of a string; the attribute lets the compiler check each format against its values.
+[[gnu::format(printf, 2, 3)]] void appendFormatted(std::string& out, const char* format, ...) {
+  char line[512];
+  std::va_list values;
+  va_start(values, format);
+  std::vsnprintf(line, sizeof line, format, values);
+  va_end(values);
+  out += line;
+}
 
 using namespace velquarin::design;
 namespace fs = std::filesystem;
@@ -111,53 +122,48 @@ std::string floorLayout(const std::vector<std::string>& design) {
   const auto covered = planWithCover(parsed->options, *numbers, *paper, content);
   const TemplatePlan& plan = covered->plan;
   std::string out;
-  char line[512];
-  const auto put = [&](const char* format, auto... values) {
-    std::snprintf(line, sizeof line, format, values...);
-    out += line;
-  };
-  put("cover %.4f %.4f %zu\n", paper->width_mm, paper->height_mm, content.title_lines.size());
+  appendFormatted(out, "cover %.4f %.4f %zu\n", paper->width_mm, paper->height_mm, content.title_lines.size());
   for (const std::string& text : content.title_lines) out += text + "\n";
   const SheetTiling& tiling = plan.drawing;
-  put("sheet %.4f %.4f %.4f\n", tiling.grid.sheet_width_mm, tiling.grid.sheet_height_mm, tiling.settings.margin_mm);
-  put("grid %.4f %d\n", gridPitchMm(content.unit.system), content.unit.system == MeasureSystem::Metric ? 10 : 2);
+  appendFormatted(out, "sheet %.4f %.4f %.4f\n", tiling.grid.sheet_width_mm, tiling.grid.sheet_height_mm, tiling.settings.margin_mm);
+  appendFormatted(out, "grid %.4f %d\n", gridPitchMm(content.unit.system), content.unit.system == MeasureSystem::Metric ? 10 : 2);
   const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola), a_mm = parabola.half_width_mm;
   const RectMm extent = drawingExtent(content);
-  put("line 0 %.4f 0 %.4f 1\n", extent.bottom_mm + 6.0, std::max(depth_mm, parabola.focal_mm) + 6.0);
-  put("line %.4f %.4f %.4f %.4f 1\n", -a_mm, depth_mm, a_mm, depth_mm);
+  appendFormatted(out, "line 0 %.4f 0 %.4f 1\n", extent.bottom_mm + 6.0, std::max(depth_mm, parabola.focal_mm) + 6.0);
+  appendFormatted(out, "line %.4f %.4f %.4f %.4f 1\n", -a_mm, depth_mm, a_mm, depth_mm);
   for (const Path& path : content.cut_lines) {
-    put("path %zu %.6f %.6f\n", path.segments.size(), path.start.x_mm, path.start.y_mm);
+    appendFormatted(out, "path %zu %.6f %.6f\n", path.segments.size(), path.start.x_mm, path.start.y_mm);
     for (const Segment& segment : path.segments) {
       if (segment.kind == SegmentKind::Cubic) {
-        put("C %.6f %.6f %.6f %.6f %.6f %.6f\n", segment.control1.x_mm, segment.control1.y_mm, segment.control2.x_mm,
+        appendFormatted(out, "C %.6f %.6f %.6f %.6f %.6f %.6f\n", segment.control1.x_mm, segment.control1.y_mm, segment.control2.x_mm,
             segment.control2.y_mm, segment.end.x_mm, segment.end.y_mm);
       } else {
-        put("L %.6f %.6f\n", segment.end.x_mm, segment.end.y_mm);
+        appendFormatted(out, "L %.6f %.6f\n", segment.end.x_mm, segment.end.y_mm);
       }
     }
   }
-  put("mark 0 %.4f\nmark %.4f %.4f\nmark %.4f %.4f\n", parabola.focal_mm, a_mm, depth_mm, -a_mm, depth_mm);
-  put("text 3 %.4f focus: %.2f mm from the vertex\n", parabola.focal_mm + 1.5, parabola.focal_mm);
-  put("text 1.5 1.5 vertex\n");
-  put("text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", a_mm - 62.0, depth_mm + 3.5, a_mm,
+  appendFormatted(out, "mark 0 %.4f\nmark %.4f %.4f\nmark %.4f %.4f\n", parabola.focal_mm, a_mm, depth_mm, -a_mm, depth_mm);
+  appendFormatted(out, "text 3 %.4f focus: %.2f mm from the vertex\n", parabola.focal_mm + 1.5, parabola.focal_mm);
+  appendFormatted(out, "text 1.5 1.5 vertex\n");
+  appendFormatted(out, "text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", a_mm - 62.0, depth_mm + 3.5, a_mm,
       depth_mm);
-  put("text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", -a_mm + 2.0, depth_mm + 3.5, a_mm,
+  appendFormatted(out, "text %.4f %.4f rim: %.2f mm from the axis, %.2f mm above the vertex\n", -a_mm + 2.0, depth_mm + 3.5, a_mm,
       depth_mm);
-  put("map %d %d %zu\n", tiling.grid.rows, tiling.grid.columns, plan.drawing_sheets.size());
-  for (const long long index : plan.drawing_sheets) put("%lld\n", index);
+  appendFormatted(out, "map %d %d %zu\n", tiling.grid.rows, tiling.grid.columns, plan.drawing_sheets.size());
+  for (const long long index : plan.drawing_sheets) appendFormatted(out, "%lld\n", index);
   for (const long long index : plan.drawing_sheets) {
     const int row = static_cast<int>(index / tiling.grid.columns);
     const int column = static_cast<int>(index % tiling.grid.columns);
     const RectMm window = sheetWindow(tiling, row, column);
-    put("page %.6f %.6f %d %d %s\n", window.left_mm, window.top_mm, row, column, sheetLabel(row, column).c_str());
+    appendFormatted(out, "page %.6f %.6f %d %d %s\n", window.left_mm, window.top_mm, row, column, sheetLabel(row, column).c_str());
     const std::vector<PointMm> marks = registrationMarks(tiling, row, column);
-    put("reg %zu\n", marks.size());
-    for (const PointMm& mark : marks) put("%.6f %.6f\n", mark.x_mm, mark.y_mm);
+    appendFormatted(out, "reg %zu\n", marks.size());
+    for (const PointMm& mark : marks) appendFormatted(out, "%.6f %.6f\n", mark.x_mm, mark.y_mm);
     const SheetFurniture furniture = templateFurniture(content, plan, SheetSet::Template, row, column);
-    put("bar %.4f %.4f %.4f %.4f %.4f %.4f\n", furniture.bar.left_mm, furniture.bar.top_mm, furniture.bar.right_mm,
+    appendFormatted(out, "bar %.4f %.4f %.4f %.4f %.4f %.4f\n", furniture.bar.left_mm, furniture.bar.top_mm, furniture.bar.right_mm,
         furniture.bar.bottom_mm, furniture.bar_caption.x_mm, furniture.bar_caption.y_mm);
-    put("label %.4f %.4f %.4f %.4f %.6f %.6f\n", furniture.label_baseline.x_mm, furniture.label_baseline.y_mm,
+    appendFormatted(out, "label %.4f %.4f %.4f %.4f %.6f %.6f\n", furniture.label_baseline.x_mm, furniture.label_baseline.y_mm,
         furniture.map.left_mm, furniture.map.top_mm, furniture.map.widthMm() / tiling.grid.columns,
         (furniture.map.bottom_mm - furniture.map.top_mm) / tiling.grid.rows);
   }

@@ -125,6 +125,20 @@ double farthestLandingMm(Point3 at, Point3 n, double focal_mm, double delta_rad)
   return farthest;
 }
 
+// The largest whole size from `low_mm` to `high_mm` that `keeps`, for a test
+// that holds up to some size and fails beyond it (larger facets throw larger
+// images); none when even the smallest fails. Bisects over whole millimetres.
+template <typename Keeps>
+std::optional<double> largestWholeMmKept(double low_mm, double high_mm, const Keeps& keeps) {
+  if (high_mm < low_mm || !keeps(low_mm)) return std::nullopt;
+  if (keeps(high_mm)) return high_mm;
+  while (high_mm - low_mm > 1.0) {
+    const double middle_mm = std::floor(0.5 * (low_mm + high_mm));
+    (keeps(middle_mm) ? low_mm : high_mm) = middle_mm;
+  }
+  return low_mm;
+}
+
 }  // namespace
 
 StripLayout stripLayout(const Parabola& parabola, double width_mm) {
@@ -167,17 +181,9 @@ std::optional<double> widestStripForTubeMm(const Parabola& parabola, double tube
   auto keeps = [&](double w_mm) {
     return stripCatchAllTubeMm(parabola, stripLayout(parabola, w_mm), sun_half_angle_rad) <= tube_mm;
   };
-  // Wider strips throw wider images: bisect over whole millimetres.
   const double arc_mm = 2.0 * arcLengthFromVertexMm(parabola, parabola.half_width_mm);
-  double low = std::max(1.0, std::ceil(arc_mm / kMostStrips));
-  double high = std::floor(2.0 * parabola.half_width_mm);
-  if (high < low || !keeps(low)) return std::nullopt;
-  if (keeps(high)) return high;
-  while (high - low > 1.0) {
-    const double middle = std::floor(0.5 * (low + high));
-    (keeps(middle) ? low : high) = middle;
-  }
-  return low;
+  return largestWholeMmKept(std::max(1.0, std::ceil(arc_mm / kMostStrips)), std::floor(2.0 * parabola.half_width_mm),
+                            keeps);
 }
 
 TileLayout tileLayout(const Parabola& parabola, double side_mm, double gap_mm) {
@@ -238,16 +244,8 @@ std::optional<double> widestTileForDiscMm(const Parabola& parabola, double gap_m
                                                           sun_half_angle_rad);
     return disc && *disc <= disc_mm;
   };
-  // Larger tiles throw larger images: bisect over whole millimetres.
-  double low = std::max({1.0, std::floor(gap_mm) + 1.0, std::ceil(smallestTileSideMm(parabola))});
-  double high = std::floor(std::numbers::sqrt2 * parabola.half_width_mm);
-  if (high < low || !keeps(low)) return std::nullopt;
-  if (keeps(high)) return high;
-  while (high - low > 1.0) {
-    const double middle = std::floor(0.5 * (low + high));
-    (keeps(middle) ? low : high) = middle;
-  }
-  return low;
+  return largestWholeMmKept(std::max({1.0, std::floor(gap_mm) + 1.0, std::ceil(smallestTileSideMm(parabola))}),
+                            std::floor(std::numbers::sqrt2 * parabola.half_width_mm), keeps);
 }
 
 double stiffPetalFocalMm(double focal_mm, int petals) {

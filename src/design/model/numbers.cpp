@@ -37,6 +37,12 @@ double rimArcLengthMm(double half_width_mm, double focal_mm, double r) {
 // the normal range of doubles (where digits are lost), is refused.
 bool representable(double value) { return std::isfinite(value) && value >= std::numeric_limits<double>::min(); }
 
+// The sun the facets' catch-all sizes are worked out for: a traced pillbox's
+// own half-angle, else the sun's disc.
+double catchAllSunHalfAngleMrad(const TraceOptions* trace) {
+  return trace && trace->sun.shape == SunShape::Pillbox ? trace->sun.half_angle_mrad : kSunHalfAngleMrad;
+}
+
 bool allRepresentable(const DesignNumbers& n) {
   auto fine = [](const std::optional<double>& value) { return !value || representable(*value); };
   return representable(n.width_mm) && representable(n.focal_mm) && representable(n.depth_mm) &&
@@ -136,8 +142,7 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     Strips strips;
     strips.layout = stripLayout(n.parabola, options.facets->size_mm);
     const TraceOptions* trace = options.trace ? &*options.trace : nullptr;
-    strips.sun_half_angle_mrad =
-        trace && trace->sun.shape == SunShape::Pillbox ? trace->sun.half_angle_mrad : kSunHalfAngleMrad;
+    strips.sun_half_angle_mrad = catchAllSunHalfAngleMrad(trace);
     const double delta_rad = strips.sun_half_angle_mrad / 1000.0;
     strips.catch_all_mm = stripCatchAllTubeMm(n.parabola, strips.layout, delta_rad);
     if (options.facets_receiver) {
@@ -160,8 +165,7 @@ Result<DesignNumbers> designNumbers(const DesignOptions& options) {
     Tiles tiles;
     tiles.layout = tileLayout(n.parabola, side_mm, options.facets->gap_mm);
     const TraceOptions* trace = options.trace ? &*options.trace : nullptr;
-    tiles.sun_half_angle_mrad =
-        trace && trace->sun.shape == SunShape::Pillbox ? trace->sun.half_angle_mrad : kSunHalfAngleMrad;
+    tiles.sun_half_angle_mrad = catchAllSunHalfAngleMrad(trace);
     const double delta_rad = tiles.sun_half_angle_mrad / 1000.0;
     tiles.catch_all_mm = tileCatchAllDiscMm(n.parabola, tiles.layout, delta_rad);
     if (options.facets_receiver) {
