@@ -107,7 +107,8 @@ TABLE = [
     }),
     ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
         "first_frame": "BM_DesignerFirstFrame",
-        "keystroke": "BM_DesignerKeystroke",
+        "keystroke": "BM_DesignerKeystroke/",
+        "typed": "BM_DesignerKeystrokeTyped",
     }),
     ("optics", "Optics (--trace): rays per second, against a floor in the same run", {
         "cases": [
@@ -420,12 +421,12 @@ def designer(r, section):
         row("  of which making its widgets", fmt(r.counter(key, "made_ms") * 1e6))
         row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
             ratio(r.counter(key, "complete_ms"), floor))
-    key = section["keystroke"]
-    value = r.counter(key, "median_ms")
-    if value is None:
-        row("keystroke in the width field", "-", "", r.missing(key))
-    else:
-        row("keystroke to redrawn picture and report, 3 m trough", fmt(value * 1e6), "",
+    for key, what in ((section["keystroke"], "keys back to back"), (section["typed"], "keys 120 ms apart")):
+        value = r.counter(key, "median_ms")
+        if value is None:
+            row("keystroke in the width field, " + what, "-", "", r.missing(key))
+            continue
+        row("keystroke to the redrawn 3 m trough, " + what, fmt(value * 1e6), "",
             judge(value <= 16, "<= 16 ms"))
         work = r.counter(key, "work_ms")
         if work is not None:

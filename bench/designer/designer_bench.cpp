@@ -6,7 +6,11 @@
 //    made after the first frame are shown too);
 //  - a keystroke in the width field to the redrawn picture and report, for a
 //    3 m trough with the sheet grid shown (counter median_ms, target at most 16;
-//    work_ms is the part spent working, the handler and the frame itself).
+//    work_ms is the part spent working, the handler and the frame itself):
+//    once with each keystroke straight after the last one's frame, so that it
+//    waits for the frame clock's next turn (60 a second), and once with
+//    keystrokes 120 ms apart, as a quick typist's come, whose frame the clock
+//    starts as soon as it is asked for.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -154,7 +158,14 @@ Gtk::CheckButton* sheetGrid(Gtk::Widget& widget) {
   return nullptr;
 }
 
-void BM_DesignerKeystroke(benchmark::State& state) {
+// Runs the main loop, painting whatever is asked for, for the time given.
+void idleFor(std::chrono::milliseconds pause) {
+  bool over = false;
+  Glib::signal_timeout().connect_once([&over] { over = true; }, static_cast<unsigned>(pause.count()));
+  while (!over) Glib::MainContext::get_default()->iteration(true);
+}
+
+void measureKeystrokes(benchmark::State& state, std::chrono::milliseconds pause) {
   application();
   const std::unique_ptr<design::DesignSession> session = troughSession();
   designer::DesignerWindow window(*session);
@@ -179,6 +190,11 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   std::vector<double> work;
   bool longer = false;
   for (auto _ : state) {
+    if (pause.count() > 0) {
+      state.PauseTiming();
+      idleFor(pause);
+      state.ResumeTiming();
+    }
     // One more digit, then one fewer: each a keystroke that changes the design.
     const Clock::time_point start = Clock::now();
     width->set_text(longer ? "3000" : "3001");
@@ -195,6 +211,11 @@ void BM_DesignerKeystroke(benchmark::State& state) {
   state.counters["work_ms"] = median(work) * 1e3;
   window.destroy();
 }
+
+void BM_DesignerKeystroke(benchmark::State& state) { measureKeystrokes(state, std::chrono::milliseconds(0)); }
 BENCHMARK(BM_DesignerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DesignerKeystrokeTyped(benchmark::State& state) { measureKeystrokes(state, std::chrono::milliseconds(120)); }
+BENCHMARK(BM_DesignerKeystrokeTyped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

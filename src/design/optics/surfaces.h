@@ -33,6 +33,17 @@ inline double positiveRoot(double a, double b, double c) {
   return (root - b) / (2.0 * a);
 }
 
+// How far along d a ray from above the paraboloid z = (x² + y²)/(4F) meets it;
+// none when the ray starts below it.
+[[gnu::always_inline]] inline std::optional<double> paraboloidEntry(double focal_mm, Vector3 origin, Vector3 d) {
+  const double four_f = 4.0 * focal_mm;
+  const double a = d.x * d.x + d.y * d.y;
+  const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;
+  const double c = origin.x * origin.x + origin.y * origin.y - four_f * origin.z;
+  if (c > 0.0) return std::nullopt;
+  return positiveRoot(a, b, c);
+}
+
 }  // namespace detail
 
 // The trough: z = x²/(4F) for |x| ≤ a, unbounded along y.
@@ -74,12 +85,9 @@ struct Paraboloid {
     return {r * std::cos(phi), r * std::sin(phi), rimHeightMm()};
   }
   [[gnu::always_inline]] std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
-    const double four_f = 4.0 * focal_mm;
-    const double a = d.x * d.x + d.y * d.y;
-    const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;
-    const double c = origin.x * origin.x + origin.y * origin.y - four_f * origin.z;
-    if (c > 0.0) return std::nullopt;
-    const double t = detail::positiveRoot(a, b, c);
+    const std::optional<double> entry = detail::paraboloidEntry(focal_mm, origin, d);
+    if (!entry) return std::nullopt;
+    const double t = *entry;
     const Vector3 p = origin + t * d;
     if (!(p.x * p.x + p.y * p.y <= half_width_mm * half_width_mm * (1.0 + 1e-12))) return std::nullopt;
     const double sx = -p.x / (2.0 * focal_mm);
@@ -205,18 +213,15 @@ struct TiledDish {
 
   std::optional<MirrorHit> hit(Vector3 origin, Vector3 d) const {
     // Where the ray meets the paraboloid.
-    const double four_f = 4.0 * focal_mm;
-    const double a = d.x * d.x + d.y * d.y;
-    const double b = 2.0 * (origin.x * d.x + origin.y * d.y) - four_f * d.z;
-    const double c = origin.x * origin.x + origin.y * origin.y - four_f * origin.z;
-    if (c > 0.0) return std::nullopt;
-    const double t = detail::positiveRoot(a, b, c);
+    const std::optional<double> entry = detail::paraboloidEntry(focal_mm, origin, d);
+    if (!entry) return std::nullopt;
+    const double t = *entry;
     const Vector3 p = origin + t * d;
     const double rho = std::sqrt(p.x * p.x + p.y * p.y);
     // How fast the ray goes below the paraboloid there, per unit of distance,
     // and so the farthest in plan it can go on to the tile it hits.
-    const double leaving = 2.0 * (p.x * d.x + p.y * d.y) / four_f - d.z;
-    const double m = std::sqrt(a) * (half_side_mm * half_side_mm / (2.0 * focal_mm)) / leaving;
+    const double leaving = 2.0 * (p.x * d.x + p.y * d.y) / (4.0 * focal_mm) - d.z;
+    const double m = std::sqrt(d.x * d.x + d.y * d.y) * (half_side_mm * half_side_mm / (2.0 * focal_mm)) / leaving;
     if (!(rho <= half_width_mm + m)) return std::nullopt;
     const double phi = std::atan2(p.y, p.x);
     const std::size_t k0 =
