@@ -17,7 +17,11 @@ Status ModuleDesignWindow::show(design::DesignSession& session) {
   // GTK shares cairo with the drawing and holds its fonts to the end.
   on_demand::keepFontsAtExit();
   std::string error;
-  if (run(session, error) != 0) return Failure{error};
+  if (run(session, error) != 0) {
+    // The window never opened, so GTK holds no fonts: fontconfig's are handed back.
+    on_demand::releaseFontsAtExit();
+    return Failure{error};
+  }
   return Done{};
 }
 

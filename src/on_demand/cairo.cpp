@@ -21,6 +21,7 @@ velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG
 
 velquarin::Status velquarin::on_demand::loadCairo() { return load(cairo); }
 void velquarin::on_demand::keepFontsAtExit() { keep_fonts = true; }
+void velquarin::on_demand::releaseFontsAtExit() { keep_fonts = false; }
 
 #define VELQUARIN_CAIRO(result, name, parameters, arguments) \
   VELQUARIN_ON_DEMAND(cairo, result, name, parameters, arguments)
