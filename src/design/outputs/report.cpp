@@ -249,6 +249,14 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
                              : "no number of petals up to " + std::to_string(optics::kMostPetalsTried) + " keeps" + on);
     }
   }
+  // The largest flat pieces that keep every ray on the receiver, or that none do.
+  auto facetAdvice = [&](const char* pieces, const std::optional<double>& widest_mm, double receiver_mm,
+                         const char* receiver) {
+    const std::string on = length(receiver_mm) + " " + unit_name + " " + receiver;
+    out.said("Advice", widest_mm ? std::string(pieces) + " up to " + length(*widest_mm) + " " + unit_name +
+                                       " keep every ray on a " + on
+                                 : "no " + std::string(pieces) + " keep every ray on a " + on);
+  };
   if (n.strips) {
     const Strips& strips = *n.strips;
     out.heading("Flat strips, " + length(strips.layout.width_mm) + " " + unit_name + " wide");
@@ -261,13 +269,7 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     out.row("Outermost strip width", length(strips.layout.outermost_width_mm), unit_name);
     out.row("Catch-all tube", length(strips.catch_all_mm), unit_name + " (every ray, pillbox " +
                                                               fixed(strips.sun_half_angle_mrad, 2) + " mrad)");
-    if (strips.tube_mm) {
-      const std::string tube = length(*strips.tube_mm) + " " + unit_name + " tube";
-      out.said("Advice", strips.widest_for_tube_mm
-                             ? "strips up to " + length(*strips.widest_for_tube_mm) + " " + unit_name +
-                                   " keep every ray on a " + tube
-                             : "no strips keep every ray on a " + tube);
-    }
+    if (strips.tube_mm) facetAdvice("strips", strips.widest_for_tube_mm, *strips.tube_mm, "tube");
     // The edges as a table of two columns: x, and the distance along the curve.
     auto cells = [](const std::string& x, const std::string& arc) {
       std::string line = "  " + x;
@@ -293,13 +295,7 @@ std::vector<std::string> reportLines(const DesignNumbers& n, const DesignOptions
     } else {
       out.row("Catch-all disc", "-", "(some rays never reach the focal plane)");
     }
-    if (tiles.disc_mm) {
-      const std::string disc = length(*tiles.disc_mm) + " " + unit_name + " disc";
-      out.said("Advice", tiles.widest_for_disc_mm
-                             ? "tiles up to " + length(*tiles.widest_for_disc_mm) + " " + unit_name +
-                                   " keep every ray on a " + disc
-                             : "no tiles keep every ray on a " + disc);
-    }
+    if (tiles.disc_mm) facetAdvice("tiles", tiles.widest_for_disc_mm, *tiles.disc_mm, "disc");
     // The rings as a table of three columns.
     auto cells = [](const std::string& ring, const std::string& radius, const std::string& count) {
       std::string line = "  " + ring;
