@@ -43,12 +43,12 @@ const std::vector<std::vector<uint8_t>> kColourSets = {
     {1}, {0, 15}, {3, 9, 14}, {0, 5, 10, 15}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
 
 // A picture of `width_px` x `height_px` drawn from `set`: first runs of
-// eight pixels of one colour, then runs of 32 and of 40, then a pattern,
-// some pixels with bits above the low four (which are not part of the colour).
+// eight pixels of one colour, then a pattern, some pixels with bits above the
+// low four (which are not part of the colour).
 std::vector<uint8_t> pictureOf(const std::vector<uint8_t>& set, int width_px, int height_px) {
   std::vector<uint8_t> colours(static_cast<std::size_t>(width_px * height_px));
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const std::size_t pick = i < 1280 ? i / 8 : i < 2560 ? i / 32 : i < 3840 ? i / 40 : i * 7 + i / 640;
+    const std::size_t pick = i < 1280 ? i / 8 : i * 7 + i / 640;
     colours[i] = static_cast<uint8_t>(set[pick % set.size()] | (i % 5 == 0 ? 0x30 : 0));
   }
   return colours;
@@ -102,26 +102,49 @@ TEST(PalettePng, AnEncoderUsedAgainGivesEachPictureItsOwnPixels) {
   }
 }
 
+// Runs of 32 and 40 pixels of one colour, as most of a screen is, with runs
+// of eight and the pattern of `pictureOf` in every other band of rows.
+std::vector<uint8_t> runsOf(const std::vector<uint8_t>& set, int width_px, int height_px) {
+  std::vector<uint8_t> colours = pictureOf(set, width_px, height_px);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::size_t row = i / static_cast<std::size_t>(width_px);
+    if (row % 24 < 8) colours[i] = static_cast<uint8_t>(set[i / 32 % set.size()] | (i % 7 == 0 ? 0x50 : 0));
+    if (row % 24 >= 16) colours[i] = set[(i + row) / 40 % set.size()];
+  }
+  return colours;
+}
+
 // An encoder tries the colours of the picture before first: whatever came
 // before, a picture is encoded to the same bytes as by a new encoder, also
-// when it lacks one of the colours before or has one more in its last pixel.
+// when it lacks one of the colours before or has one more in its last pixel;
+// and the pixels decode to their colours.
 TEST(PalettePng, APictureIsTheSameBytesWhateverWasEncodedBefore) {
   struct Turn {
     std::vector<uint8_t> set;
     int strayLast = -1;  // a colour for the last pixel, or none
   };
-  const Turn turns[] = {{{3, 9, 14}},     {{3, 9, 14}},    {{3, 9}},          {{3, 9, 14}, 2}, {{3, 9}, 14},
-                        {{0, 5, 10, 15}}, {{0, 5, 10}, 1}, {kColourSets.back()}, {{1}},         {{1}, 0},
+  const Turn turns[] = {{{3, 9, 14}},      {{3, 9, 14}},    {{3, 9}},            {{3, 9, 14}, 2}, {{3, 9}, 14},
+                        {{0, 5, 10, 15}},  {{0, 5, 10}, 1}, {kColourSets.back()}, {{1}},           {{1}, 0},
                         {{0, 1, 2, 3, 4}}, {{3, 9, 14}}};
   PalettePngEncoder encoder;
   for (const int width_px : {640, 21}) {
     for (std::size_t t = 0; t < std::size(turns); ++t) {
-      std::vector<uint8_t> colours = pictureOf(turns[t].set, width_px, 480);
+      SCOPED_TRACE("width " + std::to_string(width_px) + ", turn " + std::to_string(t));
+      std::vector<uint8_t> colours = runsOf(turns[t].set, width_px, 480);
       if (turns[t].strayLast >= 0) colours.back() = static_cast<uint8_t>(turns[t].strayLast);
       const auto again = encoder.encode(colours, width_px, 480, defaultPalette);
       const auto fresh = encodePalettePng(colours, width_px, 480, defaultPalette);
       ASSERT_TRUE(again && fresh);
-      EXPECT_EQ(std::vector<uint8_t>(again->begin(), again->end()), *fresh) << "width " << width_px << ", turn " << t;
+      const std::vector<uint8_t> bytes(again->begin(), again->end());
+      EXPECT_EQ(bytes, *fresh);
+      const session::Picture picture = session::decodePng(bytes);
+      ASSERT_EQ(picture.rgb.size(), colours.size() * 3);
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb& want = defaultPalette[colours[i] & 15];
+        ASSERT_EQ(picture.rgb[i * 3], want.r) << "pixel " << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << "pixel " << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << "pixel " << i;
+      }
     }
   }
 }
