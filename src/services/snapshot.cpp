@@ -5,6 +5,7 @@
 #include "services/snapshot.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -68,7 +69,11 @@ constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 // Eight pixels, the first in the lowest byte.
 uint64_t eightPixels(const uint8_t* at) {
   uint64_t eight = 0;
-  for (int x = 7; x >= 0; --x) eight = eight << 8 | at[x];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, at, sizeof eight);
+  } else {
+    for (int x = 7; x >= 0; --x) eight = eight << 8 | at[x];
+  }
   return eight;
 }
 
