@@ -196,12 +196,93 @@ void packFourBitRows(std::span<const uint8_t> colours, std::size_t width, std::s
   }
 }
 
+#ifdef __SSE2__
+// The colours of a set of up to four, in colour order, each as sixteen bytes
+// of it; the places past the set's colours hold a byte no pixel is.
+struct SetColours {
+  __m128i each[4] = {};
+  std::array<uint32_t, 4> bit{};
+
+  explicit SetColours(uint32_t set) {
+    int index = 0;
+    for (uint32_t colour = 0; colour < 16 && index < 4; ++colour) {
+      if ((set >> colour & 1) == 0) continue;
+      each[static_cast<std::size_t>(index)] = _mm_set1_epi8(static_cast<char>(colour));
+      bit[static_cast<std::size_t>(index++)] = 1u << colour;
+    }
+    for (; index < 4; ++index) each[static_cast<std::size_t>(index)] = _mm_set1_epi8(static_cast<char>(0xFF));
+  }
+};
+
+// Sixteen bytes of the bit of each pixel, bit 0 for the first, in reverse.
+constexpr std::array<uint8_t, 256> kReversedBits = [] {
+  std::array<uint8_t, 256> reversed{};
+  for (int value = 0; value < 256; ++value) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) reversed[static_cast<std::size_t>(value)] |= static_cast<uint8_t>(0x80 >> bit);
+    }
+  }
+  return reversed;
+}();
+
+// Thirty-two pixels (colour numbers, a byte each) as their indices in the
+// set, `Bits` to a pixel, the first in the highest bits: whether every one
+// is in the set, and the colours met.
+template <int Bits>
+struct SetPixels {
+  bool inSet = false;
+  uint32_t used = 0;
+  std::array<uint8_t, static_cast<std::size_t>(4 * Bits)> packed{};
+
+  SetPixels(__m128i left, __m128i right, const SetColours& set) {
+    __m128i indices[2] = {};
+    const __m128i halves[2] = {left, right};
+    int everyOne = 0xFFFF;
+    for (std::size_t half = 0; half < 2; ++half) {
+      __m128i in = _mm_setzero_si128();
+      __m128i index = _mm_setzero_si128();
+      for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i is = _mm_cmpeq_epi8(halves[half], set.each[k]);
+        if (_mm_movemask_epi8(is) != 0) used |= set.bit[k];
+        in = _mm_or_si128(in, is);
+        index = _mm_or_si128(index, _mm_and_si128(is, _mm_set1_epi8(static_cast<char>(k))));
+      }
+      everyOne &= _mm_movemask_epi8(in);
+      indices[half] = index;
+    }
+    inSet = everyOne == 0xFFFF;
+    if (!inSet) return;
+    if constexpr (Bits == 1) {
+      // Index 1 is the set's second colour, all bits of those bytes set.
+      for (std::size_t half = 0; half < 2; ++half) {
+        const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(indices[half], _mm_set1_epi8(1)));
+        packed[2 * half] = kReversedBits[static_cast<std::size_t>(bits & 0xFF)];
+        packed[2 * half + 1] = kReversedBits[static_cast<std::size_t>(bits >> 8)];
+      }
+    } else {
+      // In each 16-bit lane the pair (2i, 2i + 1) becomes 2i << 2 | 2i + 1;
+      // in each 32-bit lane those two make the byte of four pixels.
+      __m128i fours[2] = {};
+      for (std::size_t half = 0; half < 2; ++half) {
+        const __m128i lanes = indices[half];
+        const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(lanes, 2), _mm_srli_epi16(lanes, 8)),
+                                            _mm_set1_epi16(0x000F));
+        fours[half] = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(pairs, 4), _mm_srli_epi32(pairs, 16)),
+                                    _mm_set1_epi32(0xFF));
+      }
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(fours[0], fours[1]), _mm_setzero_si128());
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(packed.data()), bytes);
+    }
+  }
+};
+#endif
+
 // Rows of one or two bits a pixel (`Bits`), the leftmost pixel in the
 // highest bits of its byte, each pixel the index `indexOf` gives its colour.
 // Returns the colours met, bit c for colour c; it stops at the end of a row
 // once more than four are met, as those rows are then packed in four bits.
 template <int Bits>
-uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height,
+uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height, uint32_t set,
                         const std::array<uint8_t, 16>& indexOf, Buffers& buffers) {
   const std::size_t rowBytes = (width * Bits + 7) / 8;
   // Eight pixels of one index, as the bits they take; a byte of them.
@@ -237,13 +318,20 @@ uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std
     // The first pixel's bits are the highest: its bytes from the top down.
     for (int shift = 8 * Bits - 8; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(packed >> shift);
   };
+#ifdef __SSE2__
+  const SetColours setColours(set);
+#else
+  (void)set;
+#endif
   for (std::size_t y = 0; y < height; ++y) {
     const uint8_t* in = colours.data() + y * width;
     uint8_t* out = buffers.packed.data() + y * rowBytes;
     buffers.rows[y] = out;
     std::size_t x = 0;
 #ifdef __SSE2__
-    // Thirty-two pixels at a time where they are all one colour, as most are.
+    // Thirty-two pixels at a time: at once where they are all one colour, as
+    // most are; else each compared with the colours of the set, and one
+    // that is none of them left to the eight at a time.
     const __m128i lowHalves = _mm_set1_epi8(0x0F);
     for (; x + 32 <= width; x += 32) {
       const auto first = static_cast<unsigned>(in[x] & 15);
@@ -254,6 +342,13 @@ uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std
         used |= 1u << first;
         const uint64_t fill = byteOf[indexOf[first]] * kEveryByte;
         std::memcpy(out, &fill, 4 * Bits);
+        out += 4 * Bits;
+        continue;
+      }
+      const SetPixels<Bits> pixels(left, right, setColours);
+      if (pixels.inSet) {
+        used |= pixels.used;
+        std::memcpy(out, pixels.packed.data(), 4 * Bits);
         out += 4 * Bits;
         continue;
       }
@@ -319,8 +414,8 @@ Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8
     }
     bitDepth = std::popcount(set) <= 2 ? 1 : 2;
     buffers.packed.resize((width * static_cast<std::size_t>(bitDepth) + 7) / 8 * height);
-    return bitDepth == 1 ? packNarrowRows<1>(colours, width, height, indexOf, buffers)
-                         : packNarrowRows<2>(colours, width, height, indexOf, buffers);
+    return bitDepth == 1 ? packNarrowRows<1>(colours, width, height, set, indexOf, buffers)
+                         : packNarrowRows<2>(colours, width, height, set, indexOf, buffers);
   };
   // The colours found while packing are used when they are the ones the
   // rows were packed for; else the rows are packed again for those found.
