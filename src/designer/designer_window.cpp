@@ -229,15 +229,8 @@ void DesignerWindow::makeRows(std::size_t end) {
     }
     fields_.attach(*control, info.kind == design::FieldKind::Flag ? 0 : 1, row.line,
                    info.kind == design::FieldKind::Flag ? 2 : 1, 1);
-    row.note = Gtk::make_managed<Gtk::Label>();
-    row.note->set_xalign(0.0);
-    fields_.attach(*row.note, 2, row.line, 1, 1);
-    if (info.role == design::FieldRole::Dimension) {
-      row.given = Gtk::make_managed<Gtk::Label>();
-      row.given->set_xalign(0.0);
-      fields_.attach(*row.given, 3, row.line, 1, 1);
-    }
-    // The line below is the field's message, made when there is one.
+    // The unit beside it, "given" and the line below for the field's
+    // message are each made the first time they have something to show.
     next_line_ += 2;
     showRow(row);
   }
@@ -352,8 +345,8 @@ void DesignerWindow::showRow(FieldRow& row) {
   if (row.check != nullptr) row.check->set_active(!state.text.empty());
   // The rest changes with the state alone; most keystrokes leave most fields as they were.
   if (row.shown == state) return;
-  row.note->set_text(state.unit_note);
-  if (row.given != nullptr) row.given->set_text(state.given ? "given" : "");
+  showBeside(row.note, state.unit_note, 2, row.line);
+  if (row.info.role == design::FieldRole::Dimension) showBeside(row.given, state.given ? "given" : "", 3, row.line);
   if (row.message == nullptr && !state.message.empty()) {
     row.message = Gtk::make_managed<Gtk::Label>();
     row.message->set_xalign(0.0);
@@ -380,6 +373,16 @@ void DesignerWindow::showRow(FieldRow& row) {
   }
   setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
   row.shown = state;
+}
+
+void DesignerWindow::showBeside(Gtk::Label*& label, const std::string& text, int column, int line) {
+  if (label == nullptr) {
+    if (text.empty()) return;
+    label = Gtk::make_managed<Gtk::Label>();
+    label->set_xalign(0.0);
+    fields_.attach(*label, column, line, 1, 1);
+  }
+  label->set_text(text);
 }
 
 void DesignerWindow::tell(const std::string& line) { status_.set_text(line); }

@@ -41,8 +41,8 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Entry* entry = nullptr;
     Gtk::ComboBoxText* combo = nullptr;
     Gtk::CheckButton* check = nullptr;
-    Gtk::Label* note = nullptr;     // the unit a bare number is in
-    Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
+    Gtk::Label* note = nullptr;     // the unit a bare number is in, once it has one
+    Gtk::Label* given = nullptr;    // "given" beside a dimension, once one was given
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
     int line = 0;                   // its line in the fields' grid
     std::optional<design::FieldState> shown;  // what it was last made to show
@@ -56,6 +56,9 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   // Shows the session as it now is; the field being typed in keeps its text.
   void refresh();
   void showRow(FieldRow& row);
+  // Sets a label beside a field, in its column of the field's line; an
+  // empty one is not made until it has a text.
+  void showBeside(Gtk::Label*& label, const std::string& text, int column, int line);
   void tell(const std::string& line);
   void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
                   const std::string& pattern, std::function<void(const std::string&)> chosen);
