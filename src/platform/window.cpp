@@ -382,8 +382,12 @@ bool WindowPresenter::drawBands(const PictureLayout& layout, RowSpan repaint, Fr
   PictureTexture& t = bandTexture_;
   if (t.texture == nullptr || t.width_px != width_px || t.height_px != textureRows_px) {
     if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
-    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_px,
-                                  textureRows_px);
+    // In the window's own format when that is the colours without alpha, so
+    // that SDL copies and scales without converting each pixel: the rows'
+    // 0xAARRGGBB words are the same colours read as 0x00RRGGBB, alpha unread.
+    const Uint32 format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                        : SDL_PIXELFORMAT_ARGB8888;
+    t.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, width_px, textureRows_px);
     if (t.texture == nullptr) {
       t = PictureTexture{};
       return false;
@@ -478,6 +482,10 @@ void WindowPresenter::handle(const SDL_Event& event) {
           resetKeyReader(keys_);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          // The software renderer's window memory still holds the last frame
+          // at this size: it is shown again as it is, with nothing drawn.
+          draw(RowSpan{}, Frame::ChangedRows);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           draw(RowSpan{}, Frame::Whole);
           break;
