@@ -231,15 +231,8 @@ void DesignerWindow::makeRows(std::size_t end) {
     }
     fields_.attach(*control, info.kind == design::FieldKind::Flag ? 0 : 1, row.line,
                    info.kind == design::FieldKind::Flag ? 2 : 1, 1);
-    row.note = Gtk::make_managed<Gtk::Label>();
-    row.note->set_xalign(0.0);
-    fields_.attach(*row.note, 2, row.line, 1, 1);
-    if (info.role == design::FieldRole::Dimension) {
-      row.given = Gtk::make_managed<Gtk::Label>();
-      row.given->set_xalign(0.0);
-      fields_.attach(*row.given, 3, row.line, 1, 1);
-    }
-    // The line below is the field's message, made when there is one.
+    // The unit beside it, "given" and the line below for the field's
+    // message are each made the first time they have something to show.
     next_line_ += 2;
     showRow(row);
   }
@@ -377,8 +370,8 @@ void DesignerWindow::showRow(FieldRow& row) {
   design::FieldState marks = state;
   marks.text.clear();
   if (row.shown == marks) return;
-  row.note->set_text(state.unit_note);
-  if (row.given != nullptr) row.given->set_text(state.given ? "given" : "");
+  showBeside(row.note, state.unit_note, 2, row.line);
+  if (row.info.role == design::FieldRole::Dimension) showBeside(row.given, state.given ? "given" : "", 3, row.line);
   if (row.message == nullptr && !state.message.empty()) {
     row.message = Gtk::make_managed<Gtk::Label>();
     row.message->set_xalign(0.0);
@@ -421,6 +414,16 @@ void DesignerWindow::showReport(std::string report) {
     buffer->set_text(report);
   }
   report_text_ = std::move(report);
+}
+
+void DesignerWindow::showBeside(Gtk::Label*& label, const std::string& text, int column, int line) {
+  if (label == nullptr) {
+    if (text.empty()) return;
+    label = Gtk::make_managed<Gtk::Label>();
+    label->set_xalign(0.0);
+    fields_.attach(*label, column, line, 1, 1);
+  }
+  label->set_text(text);
 }
 
 void DesignerWindow::tell(const std::string& line) { status_.set_text(line); }

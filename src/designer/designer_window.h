@@ -41,8 +41,8 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Entry* entry = nullptr;
     Gtk::ComboBoxText* combo = nullptr;
     Gtk::CheckButton* check = nullptr;
-    Gtk::Label* note = nullptr;     // the unit a bare number is in
-    Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
+    Gtk::Label* note = nullptr;     // the unit a bare number is in, once it has one
+    Gtk::Label* given = nullptr;    // "given" beside a dimension, once one was given
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
     int line = 0;                   // its line in the fields' grid
     std::optional<design::FieldState> shown;  // what it was last made to show, its text apart
@@ -60,6 +60,9 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   void showRow(FieldRow& row);
   // The report as it now is, only its changed lines replaced where it can.
   void showReport(std::string report);
+  // Sets a label beside a field, in its column of the field's line; an
+  // empty one is not made until it has a text.
+  void showBeside(Gtk::Label*& label, const std::string& text, int column, int line);
   void tell(const std::string& line);
   void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
                   const std::string& pattern, std::function<void(const std::string&)> chosen);
