@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -77,6 +78,12 @@ Status checkWindowOptions(const ParsedDesign& parsed) {
   return Done{};
 }
 
+bool asksForTemplate(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "--pdf" || arg == "--print" || arg.starts_with("--pdf=") || arg.starts_with("--print=");
+  });
+}
+
 }  // namespace
 
 int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
@@ -87,6 +94,10 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // long the run waits on a pipe or a paper setting.
   std::optional<RemoveTemporariesOnSignals> on_signals;
   on_signals.emplace();
+  // A template's text needs fontconfig set up, which takes longer than
+  // working out the whole template: a line that asks for one starts it first
+  // of all, beside the rest (one then refused only waits for it at exit).
+  if (asksForTemplate(args)) on_demand::prepareFontsAhead();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {
