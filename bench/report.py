@@ -419,6 +419,11 @@ def designer(r, section):
         row("first frame: picture, report, buttons, dimensions", fmt(value * 1e6), ratio(value, floor),
             judge(value <= 1.2 * floor, "<= 1.2 x floor"))
         row("  of which making its widgets", fmt(r.counter(key, "made_ms") * 1e6))
+        floor_cpu, window_cpu = r.counter(key, "floor_cpu_ms"), r.counter(key, "window_cpu_ms")
+        if floor_cpu is not None and window_cpu is not None:
+            # Each one's wall-clock time less this is its wait for the display server.
+            row("  the floor's main thread at work", fmt(floor_cpu * 1e6), "1.00 x")
+            row("  the first frame's main thread at work", fmt(window_cpu * 1e6), ratio(window_cpu, floor_cpu))
         row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
             ratio(r.counter(key, "complete_ms"), floor))
     for key, what in ((section["keystroke"], "keys back to back"), (section["typed"], "keys 120 ms apart")):

@@ -97,6 +97,31 @@ class SoftwareWindow {
     SDL_RenderPresent(renderer_);
   }
 
+  // The bands copied as the window's software path copies them: `atATime`
+  // bands at a time put into a texture of their own rows only.
+  void copyFromBandTexture(const std::vector<uint32_t>& whole, int textureWidth_px, const SDL_Rect& area,
+                           const CopyBands& bands, int atATime, CopyScale scale) {
+    const int rows_px = std::min(atATime, bands.count) * bands.textureRows_px;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, textureWidth_px, rows_px);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, scale == CopyScale::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    for (int first = 0; first < bands.count; first += atATime) {
+      const int end = std::min(first + atATime, bands.count);
+      const SDL_Rect painted{0, 0, textureWidth_px, (end - first) * bands.textureRows_px};
+      SDL_UpdateTexture(texture, &painted,
+                        &whole[static_cast<std::size_t>(first * bands.textureRows_px * textureWidth_px)],
+                        textureWidth_px * 4);
+      for (int band = first; band < end; ++band) {
+        const SDL_Rect from{0, (band - first) * bands.textureRows_px, textureWidth_px, bands.textureRows_px};
+        const SDL_Rect to{area.x, area.y + band * bands.areaRows_px, area.w, bands.areaRows_px};
+        SDL_RenderCopy(renderer_, texture, &from, &to);
+      }
+    }
+    SDL_RenderPresent(renderer_);
+    SDL_DestroyTexture(texture);
+  }
+
   std::vector<uint32_t> pixels() const {
     const auto* first = static_cast<const uint32_t*>(surface_->pixels);
     return {first, first + static_cast<std::size_t>(surface_->w * surface_->h)};
@@ -171,6 +196,16 @@ TEST(WindowCopy, ChangedBandsLandAsACopyOfTheWholeFrame) {
     fresh.load(texture, textureWidth_px, textureHeight_px, scale);
     fresh.copy(area, bands, {0, bands.count}, textureWidth_px);
     EXPECT_TRUE(shown.pixels() == fresh.pixels());
+
+    // Painted a few bands at a time into a texture of their rows only, each
+    // band lands exactly as from the texture of the whole picture: the copy
+    // of a band reads no row outside it, and the texture is painted anew only
+    // after the copies queued from it.
+    for (const int atATime : {1, 3, 10}) {
+      SoftwareWindow banded(c.window_w, c.window_h);
+      banded.copyFromBandTexture(texture, textureWidth_px, area, bands, atATime, scale);
+      EXPECT_TRUE(banded.pixels() == fresh.pixels()) << atATime << " bands at a time";
+    }
 
     // And the bands show no seams: they are what one copy of the whole gives,
     // up to the 2 levels that SDL's own stepping drifts over a tall copy.

@@ -3,7 +3,9 @@
 //    next to a bare gtkmm window with one drawing area painted by cairo, the
 //    two taking turns in the same run (counter x_floor, target at most 1.2;
 //    made_ms is the constructor's part, complete_ms the time until the fields
-//    made after the first frame are shown too);
+//    made after the first frame are shown too; floor_cpu_ms and window_cpu_ms
+//    the main thread's own time in each, the rest being the wait for the
+//    display server);
 //  - a keystroke in the width field to the redrawn picture and report, for a
 //    3 m trough with the sheet grid shown (counter median_ms, target at most 16;
 //    work_ms is the part spent working, the handler and the frame itself):
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -61,6 +64,13 @@ void untilPainted(Gtk::Window& window) {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The calling thread's own processor time, in seconds.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double shownFirstFrame(Gtk::Window& window) {
   const Clock::time_point start = Clock::now();
   application()->add_window(window);
@@ -105,18 +115,24 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   std::vector<double> window;
   std::vector<double> made;      // of the window's time, its constructor
   std::vector<double> complete;  // to every field made and painted, not timed
+  std::vector<double> floor_cpu;
+  std::vector<double> window_cpu;
   for (auto _ : state) {
     {
       const Clock::time_point start = Clock::now();
+      const double cpu_start = threadSeconds();
       BareWindow bare;
       floor.push_back(secondsSince(start) + shownFirstFrame(bare));
+      floor_cpu.push_back(threadSeconds() - cpu_start);
       bare.destroy();
     }
     {
       const Clock::time_point start = Clock::now();
+      const double cpu_start = threadSeconds();
       designer::DesignerWindow shown(*session);
       made.push_back(secondsSince(start));
       const double seconds = made.back() + shownFirstFrame(shown);
+      window_cpu.push_back(threadSeconds() - cpu_start);
       window.push_back(seconds);
       state.SetIterationTime(seconds);
       untilComplete(shown);
@@ -131,6 +147,8 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   state.counters["x_floor"] = median(window) / median(floor);
   state.counters["made_ms"] = median(made) * 1e3;
   state.counters["complete_ms"] = median(complete) * 1e3;
+  state.counters["floor_cpu_ms"] = median(floor_cpu) * 1e3;
+  state.counters["window_cpu_ms"] = median(window_cpu) * 1e3;
 }
 BENCHMARK(BM_DesignerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

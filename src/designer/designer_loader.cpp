@@ -10,7 +10,7 @@ namespace velquarin::designer {
 
 Status ModuleDesignWindow::show(design::DesignSession& session) {
   // Loaded once and kept: GTK cannot be unloaded.
-  Result<void*> module = loadProgramModule(VELQUARIN_DESIGNER_MODULE_FILE);
+  Result<void*> module = loadProgramModule(VELQUARIN_DESIGNER_MODULE_FILE, SymbolBinding::AtLoad);
   if (!module) return Failure{"the design window cannot open: " + module.error()};
   auto run = reinterpret_cast<RunDesignerEntry>(::dlsym(*module, VELQUARIN_DESIGNER_ENTRY));
   if (run == nullptr) return Failure{"the design window's module has no entry " VELQUARIN_DESIGNER_ENTRY};

@@ -6,8 +6,13 @@
 // texture already holds the rows stretched by whole factors (each pixel
 // repeated), so a smooth copy brings it into the window. The software
 // renderer draws into the window's own memory, which keeps the last frame:
-// there the texture is copied in bands (copyBands), and a frame copies again
-// only the bands that hold the changed rows. The display shown last is kept,
+// there the picture is copied in bands (copyBands), and a frame copies again
+// only the bands that hold the changed rows. Since a band's copy reads only
+// its own rows, the software renderer keeps no texture of the whole picture
+// (mode 0's stretch alone is 2 MB at 640 x 480): the bands to be copied are
+// painted a few at a time into one small texture and copied from it. The
+// accelerated renderer keeps a texture of the whole picture for each mode,
+// and copies it whole. The display shown last is kept,
 // so an expose or a resize draws it again, whole, without the program.
 // poll() turns SDL's events into keys (sdl_keys) and the window's close into
 // a Closed event. The beep opens the audio device
@@ -42,6 +47,11 @@ constexpr int kMinWindowWidth_px = 320;
 constexpr int kMinWindowHeight_px = 240;
 // Room left on the screen for the window's title bar and frame.
 constexpr int kDecorationAllowance_px = 64;
+
+// The most pixels painted at a time on their way into a texture, and the
+// size of the software renderer's band texture.
+constexpr int kBandPixels = 64 * 1024;
+constexpr int kBandTexturePixels = 32 * 1024;
 
 constexpr int kBeepFrequency_hz = 800;
 constexpr int kBeepLength_ms = 200;
@@ -101,8 +111,10 @@ class WindowPresenter final : public Presenter {
   void destroyTextures();
   SDL_Texture* textureFor(const PictureLayout& layout, RowSpan& repaint);
   bool paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows);
+  bool drawBands(const PictureLayout& layout, RowSpan repaint, Frame frame);
   void draw(RowSpan repaint, Frame frame);
-  void copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout, RowSpan repaint, Frame frame);
+  void paintStretchedRow(int y, int colFactor, int rowFactor, uint32_t* line) const;
+  void copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout);
   void handle(const SDL_Event& event);
   void openAudio();
 
@@ -119,7 +131,11 @@ class WindowPresenter final : public Presenter {
     int height_px = 0;
   };
   std::array<PictureTexture, 2> textures_{};
-  bool texturesCurrent_ = false;  // the texture of the shown mode holds all of `shown_`
+  // The software renderer's: a few bands of the picture on their way into the window.
+  PictureTexture bandTexture_{};
+  // The texture of the shown mode holds all of `shown_`; with the software
+  // renderer, which keeps no such texture: the last frame showed all of it.
+  bool texturesCurrent_ = false;
   // The window holds the last frame, drawn at this size in this mode.
   struct DrawnFrame {
     bool held = false;
@@ -228,6 +244,8 @@ void WindowPresenter::destroyTextures() {
     if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
     t = PictureTexture{};
   }
+  if (bandTexture_.texture != nullptr) SDL_DestroyTexture(bandTexture_.texture);
+  bandTexture_ = PictureTexture{};
   texturesCurrent_ = false;
 }
 
@@ -265,12 +283,25 @@ SDL_Texture* WindowPresenter::textureFor(const PictureLayout& layout, RowSpan& r
   return t.texture;
 }
 
+// Row y of the picture as rowFactor rows of the stretch from `line` on, each
+// pixel repeated colFactor times.
+void WindowPresenter::paintStretchedRow(int y, int colFactor, int rowFactor, uint32_t* line) const {
+  const int width_px = kWidthPx * colFactor;
+  paintArgbRow(*shown_, glyphs_, argb_, y, line);
+  // Widened in place from the right, so no pixel is overwritten before it is read.
+  if (colFactor > 1) {
+    for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
+  }
+  for (int copy = 1; copy < rowFactor; ++copy) {
+    std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, static_cast<std::size_t>(width_px) * sizeof(uint32_t));
+  }
+}
+
 // Paints the picture's rows into the texture, each pixel repeated by the
 // stretch's whole factors (1 when there is none). A band of rows at a time
 // keeps the buffer small (a texture with a buffer of its own costs the first
 // frame several milliseconds in a software renderer).
 bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layout, RowSpan rows) {
-  constexpr int kBandPixels = 64 * 1024;
   const int height_px = pictureHeight_px(*shown_);
   const int colFactor = layout.stretchHeight_px > 0 ? layout.stretchWidth_px / kWidthPx : 1;
   const int rowFactor = layout.stretchHeight_px > 0 ? layout.stretchHeight_px / height_px : 1;
@@ -281,14 +312,7 @@ bool WindowPresenter::paintRows(SDL_Texture* texture, const PictureLayout& layou
     const int end = std::min(first + bandRows, rows.end_px);
     uint32_t* line = band_.data();
     for (int y = first; y < end; ++y) {
-      paintArgbRow(*shown_, glyphs_, argb_, y, line);
-      // Widened in place from the right, so no pixel is overwritten before it is read.
-      if (colFactor > 1) {
-        for (int x = width_px - 1; x >= 0; --x) line[x] = line[x / colFactor];
-      }
-      for (int copy = 1; copy < rowFactor; ++copy) {
-        std::memcpy(line + static_cast<std::ptrdiff_t>(copy) * width_px, line, static_cast<std::size_t>(width_px) * sizeof(uint32_t));
-      }
+      paintStretchedRow(y, colFactor, rowFactor, line);
       line += static_cast<std::ptrdiff_t>(rowFactor) * width_px;
     }
     const SDL_Rect area{0, first * rowFactor, width_px, (end - first) * rowFactor};
@@ -313,40 +337,90 @@ void WindowPresenter::draw(RowSpan repaint, Frame frame) {
   }
   if (hasPicture_) {
     const PictureLayout layout = layoutPicture(width_px, height_px, pictureHeight_px(*shown_), settings_.scale);
-    if (!texturesCurrent_) repaint = {0, pictureHeight_px(*shown_)};
-    SDL_Texture* texture = textureFor(layout, repaint);
-    texturesCurrent_ = texture != nullptr && paintRows(texture, layout, repaint);
-    if (texturesCurrent_) copyIntoWindow(texture, layout, repaint, frame);
+    if (software_) {
+      texturesCurrent_ = drawBands(layout, repaint, frame);
+    } else {
+      if (!texturesCurrent_) repaint = {0, pictureHeight_px(*shown_)};
+      SDL_Texture* texture = textureFor(layout, repaint);
+      texturesCurrent_ = texture != nullptr && paintRows(texture, layout, repaint);
+      if (texturesCurrent_) copyIntoWindow(texture, layout);
+    }
   }
   SDL_RenderPresent(renderer_);
   if (hasPicture_ && texturesCurrent_) drawn_ = DrawnFrame{true, width_px, height_px, shown_->mode};
 }
 
-// The texture scaled into the picture's area: whole by a graphics driver,
-// band by band by the software renderer, and there for a frame of changed
-// rows only the bands that hold them.
-void WindowPresenter::copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout, RowSpan repaint, Frame frame) {
+// The texture scaled into the picture's area, whole, by a graphics driver.
+void WindowPresenter::copyIntoWindow(SDL_Texture* texture, const PictureLayout& layout) {
   if (layout.width_px <= 0 || layout.height_px <= 0) return;
-  const CopyScale scale = layout.smooth ? CopyScale::Smooth : CopyScale::Nearest;
-  SDL_SetTextureScaleMode(texture, scale == CopyScale::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(texture, layout.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   const SDL_Rect area{layout.x_px, layout.y_px, layout.width_px, layout.height_px};
-  if (!software_) {
-    SDL_RenderCopy(renderer_, texture, nullptr, &area);
-    return;
-  }
-  int textureWidth_px = 0;
-  int textureHeight_px = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth_px, &textureHeight_px);
-  const CopyBands bands = copyBands(textureHeight_px, layout.height_px, scale);
-  const int rowFactor = textureHeight_px / pictureHeight_px(*shown_);
+  SDL_RenderCopy(renderer_, texture, nullptr, &area);
+}
+
+// The software renderer's frame: the bands of the stretched picture that it
+// copies (all of them, or those that hold the changed rows) are painted from
+// the display a few at a time into the band texture and copied from there
+// into the picture's area. A band's copy reads only the band's own rows, so
+// it lands as it would from a texture of the whole picture (WindowCopy). The
+// texture is painted again only once the copies from it are done: SDL
+// carries out the copies queued from a texture before it is updated.
+bool WindowPresenter::drawBands(const PictureLayout& layout, RowSpan repaint, Frame frame) {
+  if (layout.width_px <= 0 || layout.height_px <= 0) return true;
+  const int height_px = pictureHeight_px(*shown_);
+  const int colFactor = layout.stretchHeight_px > 0 ? layout.stretchWidth_px / kWidthPx : 1;
+  const int rowFactor = layout.stretchHeight_px > 0 ? layout.stretchHeight_px / height_px : 1;
+  const int width_px = kWidthPx * colFactor;
+  const CopyScale scale = layout.smooth ? CopyScale::Smooth : CopyScale::Nearest;
+  const CopyBands bands = copyBands(height_px * rowFactor, layout.height_px, scale);
   const BandRange copied = frame == Frame::Whole
                                ? BandRange{0, bands.count}
                                : bandsHolding(bands, {repaint.first_px * rowFactor, repaint.end_px * rowFactor});
-  for (int band = copied.first; band < copied.end; ++band) {
-    const SDL_Rect from{0, band * bands.textureRows_px, textureWidth_px, bands.textureRows_px};
-    const SDL_Rect to{area.x, area.y + band * bands.areaRows_px, area.w, bands.areaRows_px};
-    SDL_RenderCopy(renderer_, texture, &from, &to);
+  if (copied.first >= copied.end) return true;
+  const int bandsAtATime = std::max(1, kBandTexturePixels / (width_px * bands.textureRows_px));
+  const int textureRows_px = std::min(bandsAtATime, bands.count) * bands.textureRows_px;
+  PictureTexture& t = bandTexture_;
+  if (t.texture == nullptr || t.width_px != width_px || t.height_px != textureRows_px) {
+    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    // In the window's own format when that is the colours without alpha, so
+    // that SDL copies and scales without converting each pixel: the rows'
+    // 0xAARRGGBB words are the same colours read as 0x00RRGGBB, alpha unread.
+    const Uint32 format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                        : SDL_PIXELFORMAT_ARGB8888;
+    t.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, width_px, textureRows_px);
+    if (t.texture == nullptr) {
+      t = PictureTexture{};
+      return false;
+    }
+    // Every pixel is opaque: copied, not blended.
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    t.width_px = width_px;
+    t.height_px = textureRows_px;
   }
+  SDL_SetTextureScaleMode(t.texture, scale == CopyScale::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  // The picture's rows that reach into the bands painted at a time, whole.
+  band_.resize(static_cast<std::size_t>(width_px) * static_cast<std::size_t>(textureRows_px + 2 * rowFactor));
+  for (int first = copied.first; first < copied.end; first += bandsAtATime) {
+    const int end = std::min(first + bandsAtATime, copied.end);
+    const int top_px = first * bands.textureRows_px;
+    const int bottom_px = end * bands.textureRows_px;
+    const int firstRow = top_px / rowFactor;
+    const int endRow = (bottom_px + rowFactor - 1) / rowFactor;
+    uint32_t* line = band_.data();
+    for (int y = firstRow; y < endRow; ++y) {
+      paintStretchedRow(y, colFactor, rowFactor, line);
+      line += static_cast<std::ptrdiff_t>(rowFactor) * width_px;
+    }
+    const SDL_Rect painted{0, 0, width_px, bottom_px - top_px};
+    const uint32_t* from = band_.data() + static_cast<std::ptrdiff_t>(top_px - firstRow * rowFactor) * width_px;
+    if (SDL_UpdateTexture(t.texture, &painted, from, width_px * static_cast<int>(sizeof(uint32_t))) != 0) return false;
+    for (int band = first; band < end; ++band) {
+      const SDL_Rect source{0, (band - first) * bands.textureRows_px, width_px, bands.textureRows_px};
+      const SDL_Rect to{layout.x_px, layout.y_px + band * bands.areaRows_px, layout.width_px, bands.areaRows_px};
+      SDL_RenderCopy(renderer_, t.texture, &source, &to);
+    }
+  }
+  return true;
 }
 
 std::optional<PresenterEvent> WindowPresenter::poll(int timeoutMs) {
@@ -408,6 +482,10 @@ void WindowPresenter::handle(const SDL_Event& event) {
           resetKeyReader(keys_);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          // The software renderer's window memory still holds the last frame
+          // at this size: it is shown again as it is, with nothing drawn.
+          draw(RowSpan{}, Frame::ChangedRows);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           draw(RowSpan{}, Frame::Whole);
           break;

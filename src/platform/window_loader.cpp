@@ -23,7 +23,8 @@ std::filesystem::path programFolder() {
 
 }  // namespace
 
-Result<void*> loadProgramModule(const std::string& file) {
+Result<void*> loadProgramModule(const std::string& file, SymbolBinding binding) {
+  const int mode = (binding == SymbolBinding::AtLoad ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL;
   std::vector<std::string> candidates;
   if (const std::filesystem::path folder = programFolder(); !folder.empty()) {
     candidates.push_back((folder / file).string());
@@ -35,7 +36,7 @@ Result<void*> loadProgramModule(const std::string& file) {
     // A path that is not there is the next place to look; one that is there but
     // will not load (SDL2 missing, a broken file) is the reason to give.
     if (candidate.find('/') != std::string::npos && ::access(candidate.c_str(), F_OK) != 0) continue;
-    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    if (void* module = ::dlopen(candidate.c_str(), mode)) return module;
     if (firstFailure.empty()) firstFailure = ::dlerror();
   }
   return Failure{firstFailure.empty() ? "the module " + file + " is not installed" : firstFailure};
@@ -45,7 +46,10 @@ velquarin::Result<std::unique_ptr<Presenter>> openWindowPresenter(const WindowSe
   // Loaded once and kept: SDL2 stays mapped for the rest of the process.
   static void* module = nullptr;
   if (module == nullptr) {
-    auto loaded = loadProgramModule(VELQUARIN_WINDOW_MODULE_FILE);
+    // SDL2 and the libraries it brings (sound, X11, Wayland) have thousands
+    // of functions the window never calls: binding each at its first call,
+    // as a program linked to SDL2 does, spares start-up binding them all.
+    auto loaded = loadProgramModule(VELQUARIN_WINDOW_MODULE_FILE, SymbolBinding::AtFirstCall);
     if (!loaded) return loaded.failure();
     module = *loaded;
   }

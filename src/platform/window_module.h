@@ -14,10 +14,14 @@ namespace velquarin {
 
 // Opens the window; null with the reason in `error`. The presenter is the
 // caller's to delete.
+// When a loaded module's calls into its libraries are bound: all of them as
+// it loads, or each at its first call (what a program linked to them does).
+enum class SymbolBinding { AtLoad, AtFirstCall };
+
 // Loads a module of the program's (the window's, the design window's) from
 // beside the program, then from where the installed program keeps them,
 // then by the system's library search. The failure says why it would not load.
-Result<void*> loadProgramModule(const std::string& file);
+Result<void*> loadProgramModule(const std::string& file, SymbolBinding binding);
 
 using OpenWindowEntry = Presenter* (*)(const WindowSettings& settings, const Font& glyphs, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "services/run.h"
 
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "services/fatal_error.h"
@@ -11,9 +13,14 @@ void newRun(RunState& run) {
   // temporary's vectors for uninitialised (-Wmaybe-uninitialized). The last
   // run's state ends with `fresh`.
   {
-    RunState fresh;
-    std::swap(run, fresh);
+    RunServices fresh;
+    std::swap(static_cast<RunServices&>(run), fresh);
   }
+  // The display (300 kB) is made anew where it is: a fresh one swapped in
+  // would take two of its size on the stack, and keep those pages.
+  static_assert(std::is_trivially_destructible_v<Display> && std::is_nothrow_default_constructible_v<Display>);
+  std::destroy_at(&run.display);
+  std::construct_at(&run.display);
   reportArithmeticFailures(run);
 }
 

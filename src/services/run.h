@@ -22,8 +22,8 @@
 
 namespace velquarin {
 
-struct RunState {
-  Display display;
+// The state of every service of a run: all of RunState but its display.
+struct RunServices {
   KeyboardState keyboard;
   PrinterState printer;
   SnapshotState snapshots;
@@ -31,6 +31,10 @@ struct RunState {
   EndingState ending;
   std::optional<FatalCode> lastFatal;  // the code of the last report written
   ConsoleSignals* signals = nullptr;    // none: Ctrl-C reaches the program only as a key
+};
+
+struct RunState : RunServices {
+  Display display;
 };
 
 // Makes `run` a new run: the display at its start, every service's state

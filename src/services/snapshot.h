@@ -33,7 +33,7 @@ struct SnapshotState {
   SnapshotWriter writer;  // none: no snapshots
   int written = 0;
   bool failed = false;
-  Picture picture;
+  Picture picture{kWidthPx, 0, {}};  // empty until the first snapshot paints one: most runs take none
   PalettePngEncoder encoder;
   struct GlyphCodes;
   std::shared_ptr<const GlyphCodes> glyphCodes;  // the font's, made at the first mode-12 snapshot
