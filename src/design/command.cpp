@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -78,12 +77,6 @@ Status checkWindowOptions(const ParsedDesign& parsed) {
   return Done{};
 }
 
-bool asksForTemplate(const std::vector<std::string>& args) {
-  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
-    return arg == "--pdf" || arg == "--print" || arg.starts_with("--pdf=") || arg.starts_with("--print=");
-  });
-}
-
 }  // namespace
 
 int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
@@ -94,10 +87,6 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // long the run waits on a pipe or a paper setting.
   std::optional<RemoveTemporariesOnSignals> on_signals;
   on_signals.emplace();
-  // A template's text needs fontconfig set up, which takes longer than
-  // working out the whole template: a line that asks for one starts it first
-  // of all, beside the rest (one then refused only waits for it at exit).
-  if (asksForTemplate(args)) on_demand::prepareFontsAhead();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {
@@ -126,6 +115,9 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     return 0;
   }
 
+  // A template's text needs fontconfig set up, which takes longer than
+  // working out the whole template: it starts now, beside the work.
+  if (options.pdf_file || options.print_destination) on_demand::prepareFontsAhead();
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
   if (options.bare_dimension) {

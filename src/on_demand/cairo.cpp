@@ -21,6 +21,17 @@ namespace {
 // builds with one, see kLeakChecked).
 void releaseFonts();
 bool keep_fonts = false;  // see keepFontsAtExit
+
+// Handing the fonts back costs a run a good part of a millisecond at its end
+// and matters to nothing but a leak checker: only the builds with one do it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+constexpr bool kLeakChecked = __has_feature(address_sanitizer);
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 velquarin::on_demand::Library cairo{"libcairo.so.2", "draws the PDF, SVG and PNG files", {}, releaseFonts};
 
 // fontconfig's set-up started ahead (prepareFontsAhead), on a thread that
@@ -31,7 +42,12 @@ class FontsAhead {
   FontsAhead() = default;
   FontsAhead(const FontsAhead&) = delete;
   FontsAhead& operator=(const FontsAhead&) = delete;
-  ~FontsAhead() { wait(); }
+  // Where cairo never came to hand fontconfig back (a run refused before it
+  // drew), it is handed back here.
+  ~FontsAhead() {
+    wait();
+    if (kLeakChecked && fini_ != nullptr && !released_) fini_();
+  }
   void start() {
     if (started_) return;
     started_ = true;
@@ -41,6 +57,7 @@ class FontsAhead {
     void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
     auto* init = fontconfig ? reinterpret_cast<FcBool (*)()>(::dlsym(fontconfig, "FcInit")) : nullptr;
     if (init == nullptr) return;
+    fini_ = reinterpret_cast<void (*)()>(::dlsym(fontconfig, "FcFini"));
     // fontconfig allocates thousands of small pieces as it reads: in a malloc
     // arena of its own, so that the two threads do not take turns at one.
     mallopt(M_ARENA_MAX, 2);
@@ -49,10 +66,13 @@ class FontsAhead {
   void wait() {
     if (worker_.joinable()) worker_.join();
   }
+  void released() { released_ = true; }  // by releaseFonts
 
  private:
   bool started_ = false;
   std::thread worker_;
+  void (*fini_)() = nullptr;
+  bool released_ = false;
 };
 
 FontsAhead& fontsAhead() {
@@ -136,20 +156,11 @@ VELQUARIN_CAIRO_FONTS(FcPattern *, FcNameParse, (const FcChar8 *name), (name))
 VELQUARIN_CAIRO(void, FcPatternDestroy, (FcPattern *p), (p))
 
 namespace {
-// Handing the fonts back costs a run a good part of a millisecond at its end
-// and matters to nothing but a leak checker: only the builds with one do it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakChecked = true;
-#elif defined(__has_feature)
-constexpr bool kLeakChecked = __has_feature(address_sanitizer);
-#else
-constexpr bool kLeakChecked = false;
-#endif
-
 void releaseFonts() {
   awaitFonts();
   if (keep_fonts || !kLeakChecked) return;
   cairo_debug_reset_static_data();
   FcFini();
+  fontsAhead().released();
 }
 }  // namespace
