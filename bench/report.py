@@ -107,8 +107,8 @@ TABLE = [
     }),
     ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
         "first_frame": "BM_DesignerFirstFrame",
-        "keystroke": "BM_DesignerKeystroke/",
-        "typed": "BM_DesignerKeystrokeTyped",
+        "keystroke": ("BM_DesignerKeystroke/", "BM_DesignerKeystrokeFloor/"),
+        "typed": ("BM_DesignerKeystrokeTyped/", "BM_DesignerKeystrokeTypedFloor/"),
     }),
     ("optics", "Optics (--trace): rays per second, against a floor in the same run", {
         "cases": [
@@ -426,16 +426,23 @@ def designer(r, section):
             row("  the first frame's main thread at work", fmt(window_cpu * 1e6), ratio(window_cpu, floor_cpu))
         row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
             ratio(r.counter(key, "complete_ms"), floor))
-    for key, what in ((section["keystroke"], "keys back to back"), (section["typed"], "keys 120 ms apart")):
+    for (key, floor_key), what in ((section["keystroke"], "keys back to back"), (section["typed"], "keys 120 ms apart")):
+        floor = r.counter(floor_key, "median_ms")
+        if floor is None:
+            row("floor: bare entry and drawing area, " + what, "-", "", r.missing(floor_key))
+        else:
+            row("floor: bare entry and drawing area, " + what, fmt(floor * 1e6), "1.00 x")
+            row("  of which work (the rest waits for the next frame)", fmt(r.counter(floor_key, "work_ms") * 1e6))
         value = r.counter(key, "median_ms")
         if value is None:
             row("keystroke in the width field, " + what, "-", "", r.missing(key))
             continue
-        row("keystroke to the redrawn 3 m trough, " + what, fmt(value * 1e6), "",
+        row("keystroke to the redrawn 3 m trough, " + what, fmt(value * 1e6), ratio(value, floor),
             judge(value <= 16, "<= 16 ms"))
         work = r.counter(key, "work_ms")
         if work is not None:
-            row("  of which work (the rest waits for the next frame)", fmt(work * 1e6))
+            row("  of which work (the rest waits for the next frame)", fmt(work * 1e6),
+                ratio(work, r.counter(floor_key, "work_ms")))
 
 
 def optics(r, section):

@@ -102,6 +102,53 @@ TEST(PalettePng, AnEncoderUsedAgainGivesEachPictureItsOwnPixels) {
   }
 }
 
+// Runs of 32 and 40 pixels of one colour, as most of a screen is, with runs
+// of eight and the pattern of `pictureOf` in every other band of rows.
+std::vector<uint8_t> runsOf(const std::vector<uint8_t>& set, int width_px, int height_px) {
+  std::vector<uint8_t> colours = pictureOf(set, width_px, height_px);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::size_t row = i / static_cast<std::size_t>(width_px);
+    if (row % 24 < 8) colours[i] = static_cast<uint8_t>(set[i / 32 % set.size()] | (i % 7 == 0 ? 0x50 : 0));
+    if (row % 24 >= 16) colours[i] = set[(i + row) / 40 % set.size()];
+  }
+  return colours;
+}
+
+// An encoder tries the colours of the picture before first: whatever came
+// before, a picture is encoded to the same bytes as by a new encoder, also
+// when it lacks one of the colours before or has one more in its last pixel;
+// and the pixels decode to their colours.
+TEST(PalettePng, APictureIsTheSameBytesWhateverWasEncodedBefore) {
+  struct Turn {
+    std::vector<uint8_t> set;
+    int strayLast = -1;  // a colour for the last pixel, or none
+  };
+  const Turn turns[] = {{{3, 9, 14}},      {{3, 9, 14}},    {{3, 9}},            {{3, 9, 14}, 2}, {{3, 9}, 14},
+                        {{0, 5, 10, 15}},  {{0, 5, 10}, 1}, {kColourSets.back()}, {{1}},           {{1}, 0},
+                        {{0, 1, 2, 3, 4}}, {{3, 9, 14}}};
+  PalettePngEncoder encoder;
+  for (const int width_px : {640, 21}) {
+    for (std::size_t t = 0; t < std::size(turns); ++t) {
+      SCOPED_TRACE("width " + std::to_string(width_px) + ", turn " + std::to_string(t));
+      std::vector<uint8_t> colours = runsOf(turns[t].set, width_px, 480);
+      if (turns[t].strayLast >= 0) colours.back() = static_cast<uint8_t>(turns[t].strayLast);
+      const auto again = encoder.encode(colours, width_px, 480, defaultPalette);
+      const auto fresh = encodePalettePng(colours, width_px, 480, defaultPalette);
+      ASSERT_TRUE(again && fresh);
+      const std::vector<uint8_t> bytes(again->begin(), again->end());
+      EXPECT_EQ(bytes, *fresh);
+      const session::Picture picture = session::decodePng(bytes);
+      ASSERT_EQ(picture.rgb.size(), colours.size() * 3);
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb& want = defaultPalette[colours[i] & 15];
+        ASSERT_EQ(picture.rgb[i * 3], want.r) << "pixel " << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << "pixel " << i;
+        ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << "pixel " << i;
+      }
+    }
+  }
+}
+
 // Indexed (colour type 3): up to four colours only those in the palette, in
 // colour order, in one bit a pixel for two and two bits for four; from five
 // on the sixteen colours in four bits, each pixel its colour number.

@@ -100,6 +100,19 @@ TEST_F(SnapshotTest, Mode12CellsThatAreNoGlyphInOneColour) {
   EXPECT_EQ(rows[9], "\uFFFD F" + padded("", 77));
 }
 
+// A cell of a glyph's own shape is that glyph only in one colour.
+TEST_F(SnapshotTest, Mode12GlyphWithOneOfItsPixelsInAnotherColourIsNoCharacter) {
+  setScreenMode(run, 12);
+  locate(run, 1, 1);
+  printString(run, "GG", PrintEnd::KeepLine);
+  int lit = 0;
+  while (run.display.pixels[pixelIndex(8 + lit % 8, lit / 8)] == 0) ++lit;
+  plotPoint(run, static_cast<float>(8 + lit % 8), static_cast<float>(lit / 8), 4);
+
+  const auto rows = lines(displayText(run.display));
+  EXPECT_EQ(rows[0], "G\uFFFD" + padded("", 78));
+}
+
 TEST_F(SnapshotTest, Mode0TextKeepsTrailingBlanksAndMapsTheCodePage) {
   locate(run, 1, 1);
   printString(run, "Menu", PrintEnd::KeepLine);

@@ -11,8 +11,13 @@
 //    work_ms is the part spent working, the handler and the frame itself):
 //    once with each keystroke straight after the last one's frame, so that it
 //    waits for the frame clock's next turn (60 a second), and once with
-//    keystrokes 120 ms apart, as a quick typist's come, whose frame the clock
-//    starts as soon as it is asked for.
+//    keystrokes 120 ms apart, as a quick typist's come;
+//  - the floor for a keystroke, measured alike: a bare window with one entry
+//    and one drawing area the size of the picture, the entry's change only
+//    asking for the area to be drawn again (BM_DesignerKeystrokeFloor and
+//    BM_DesignerKeystrokeTypedFloor). GTK's frame clock keeps its frames on
+//    a 60 a second beat even after it has been idle, so a keystroke waits
+//    for the beat's next point whatever its work: the floor shows that wait.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -183,21 +188,20 @@ void idleFor(std::chrono::milliseconds pause) {
   while (!over) Glib::MainContext::get_default()->iteration(true);
 }
 
-void measureKeystrokes(benchmark::State& state, std::chrono::milliseconds pause) {
-  application();
-  const std::unique_ptr<design::DesignSession> session = troughSession();
-  designer::DesignerWindow window(*session);
-  shownFirstFrame(window);
-  untilComplete(window);
-  Gtk::Entry* width = widthEntry(window);
-  Gtk::CheckButton* grid = sheetGrid(window);
-  if (width == nullptr || grid == nullptr) {
-    state.SkipWithError("the width field or the sheet grid switch was not found");
-    return;
+// The design window's picture, to give the floor's drawing area its size.
+Gtk::DrawingArea* pictureArea(Gtk::Widget& widget) {
+  if (auto* area = dynamic_cast<Gtk::DrawingArea*>(&widget)) return area;
+  for (Gtk::Widget* child = widget.get_first_child(); child != nullptr; child = child->get_next_sibling()) {
+    if (Gtk::DrawingArea* found = pictureArea(*child)) return found;
   }
-  grid->set_active(true);
-  untilPainted(window);
-  width->grab_focus();
+  return nullptr;
+}
+
+// Types into `entry` of the shown `window`, one keystroke an iteration, each
+// timed to the end of the frame that paints it.
+void timeKeystrokes(benchmark::State& state, std::chrono::milliseconds pause, Gtk::Window& window,
+                    Gtk::Entry& entry) {
+  entry.grab_focus();
   // The frame's own work starts with its before-paint phase; the time before
   // that, past the keystroke's handler, is the wait for the display's next frame.
   Clock::time_point frame_start;
@@ -215,7 +219,7 @@ void measureKeystrokes(benchmark::State& state, std::chrono::milliseconds pause)
     }
     // One more digit, then one fewer: each a keystroke that changes the design.
     const Clock::time_point start = Clock::now();
-    width->set_text(longer ? "3000" : "3001");
+    entry.set_text(longer ? "3000" : "3001");
     const double handled = secondsSince(start);
     untilPainted(window);
     const double seconds = secondsSince(start);
@@ -227,7 +231,89 @@ void measureKeystrokes(benchmark::State& state, std::chrono::milliseconds pause)
   g_signal_handler_disconnect(clock, handler);
   state.counters["median_ms"] = median(times) * 1e3;
   state.counters["work_ms"] = median(work) * 1e3;
-  window.destroy();
+}
+
+// The design window for the keystroke: the 3 m trough with the sheet grid
+// shown, every field made; null when the width field or the switch is missing.
+struct KeystrokeWindow {
+  std::unique_ptr<design::DesignSession> session = troughSession();
+  designer::DesignerWindow window{*session};
+  Gtk::Entry* width = nullptr;
+};
+
+std::unique_ptr<KeystrokeWindow> keystrokeWindow() {
+  auto shown = std::make_unique<KeystrokeWindow>();
+  shownFirstFrame(shown->window);
+  untilComplete(shown->window);
+  shown->width = widthEntry(shown->window);
+  Gtk::CheckButton* grid = sheetGrid(shown->window);
+  if (shown->width == nullptr || grid == nullptr) return nullptr;
+  grid->set_active(true);
+  untilPainted(shown->window);
+  return shown;
+}
+
+void measureKeystrokes(benchmark::State& state, std::chrono::milliseconds pause) {
+  application();
+  const std::unique_ptr<KeystrokeWindow> shown = keystrokeWindow();
+  if (shown == nullptr) {
+    state.SkipWithError("the width field or the sheet grid switch was not found");
+    return;
+  }
+  timeKeystrokes(state, pause, shown->window, *shown->width);
+  shown->window.destroy();
+}
+
+// The floor for a keystroke: a bare window with one entry and one drawing
+// area the size of the design window's picture, whose text changing only
+// asks for the area to be drawn again, and whose drawing only fills it.
+class BareKeystrokeWindow : public Gtk::Window {
+ public:
+  BareKeystrokeWindow(int width_px, int height_px) {
+    set_default_size(1280, 820);
+    area_.set_content_width(width_px);
+    area_.set_content_height(height_px);
+    area_.set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+      cr->set_source_rgb(0.82, 0.83, 0.85);
+      cr->rectangle(0, 0, width, height);
+      cr->fill();
+    });
+    entry_.set_valign(Gtk::Align::START);
+    entry_.signal_changed().connect([this] { area_.queue_draw(); });
+    box_.append(entry_);
+    box_.append(area_);
+    set_child(box_);
+  }
+
+  Gtk::Entry& entry() { return entry_; }
+
+ private:
+  Gtk::Box box_{Gtk::Orientation::HORIZONTAL};
+  Gtk::Entry entry_;
+  Gtk::DrawingArea area_;
+};
+
+void measureFloorKeystrokes(benchmark::State& state, std::chrono::milliseconds pause) {
+  application();
+  int width_px = 0;
+  int height_px = 0;
+  {
+    const std::unique_ptr<KeystrokeWindow> shown = keystrokeWindow();
+    Gtk::DrawingArea* picture = shown == nullptr ? nullptr : pictureArea(shown->window);
+    if (picture == nullptr) {
+      state.SkipWithError("the design window's picture was not found");
+      return;
+    }
+    width_px = picture->get_width();
+    height_px = picture->get_height();
+    shown->window.destroy();
+  }
+  BareKeystrokeWindow bare(width_px, height_px);
+  shownFirstFrame(bare);
+  timeKeystrokes(state, pause, bare, bare.entry());
+  state.counters["area_width_px"] = width_px;
+  state.counters["area_height_px"] = height_px;
+  bare.destroy();
 }
 
 void BM_DesignerKeystroke(benchmark::State& state) { measureKeystrokes(state, std::chrono::milliseconds(0)); }
@@ -235,5 +321,13 @@ BENCHMARK(BM_DesignerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DesignerKeystrokeTyped(benchmark::State& state) { measureKeystrokes(state, std::chrono::milliseconds(120)); }
 BENCHMARK(BM_DesignerKeystrokeTyped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_DesignerKeystrokeFloor(benchmark::State& state) { measureFloorKeystrokes(state, std::chrono::milliseconds(0)); }
+BENCHMARK(BM_DesignerKeystrokeFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DesignerKeystrokeTypedFloor(benchmark::State& state) {
+  measureFloorKeystrokes(state, std::chrono::milliseconds(120));
+}
+BENCHMARK(BM_DesignerKeystrokeTypedFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

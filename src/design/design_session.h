@@ -58,6 +58,7 @@ struct PictureView {
 struct PictureParts {
   Shown rib_outline = Shown::Hidden;
   Shown petal = Shown::Hidden;
+  bool operator==(const PictureParts&) const = default;
 };
 
 // A trace of the design as it was when the run was made, to be run on a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "designer/report_lines.h"
 #include "designer/template_print.h"
 
 namespace velquarin::designer {
@@ -171,6 +172,7 @@ DesignerWindow::DesignerWindow(design::DesignSession& session) : session_(sessio
 }
 
 DesignerWindow::~DesignerWindow() {
+  if (pending_tick_ != 0) remove_tick_callback(pending_tick_);
   first_paint_.disconnect();
   rest_.disconnect();
   // Each worker's thread is asked to stop and joined as it goes.
@@ -229,15 +231,8 @@ void DesignerWindow::makeRows(std::size_t end) {
     }
     fields_.attach(*control, info.kind == design::FieldKind::Flag ? 0 : 1, row.line,
                    info.kind == design::FieldKind::Flag ? 2 : 1, 1);
-    row.note = Gtk::make_managed<Gtk::Label>();
-    row.note->set_xalign(0.0);
-    fields_.attach(*row.note, 2, row.line, 1, 1);
-    if (info.role == design::FieldRole::Dimension) {
-      row.given = Gtk::make_managed<Gtk::Label>();
-      row.given->set_xalign(0.0);
-      fields_.attach(*row.given, 3, row.line, 1, 1);
-    }
-    // The line below is the field's message, made when there is one.
+    // The unit beside it, "given" and the line below for the field's
+    // message are each made the first time they have something to show.
     next_line_ += 2;
     showRow(row);
   }
@@ -305,7 +300,28 @@ void DesignerWindow::typed(FieldRow& row) {
   if (row.entry != nullptr) text = row.entry->get_text();
   if (row.combo != nullptr) text = row.combo->get_active_text();
   if (row.check != nullptr) text = row.check->get_active() ? "on" : "";
-  session_.setText(row.info.name, text);
+  // A field's changes one after another count as its last: a text typed over
+  // is two (the old one deleted, the new one put in), and the design between
+  // them is never seen.
+  if (!pending_.empty() && pending_.back().first == row.info.name) {
+    pending_.back().second = std::move(text);
+  } else {
+    pending_.emplace_back(row.info.name, std::move(text));
+  }
+  // The design is worked out once a frame, at the start of the frame that shows it.
+  if (pending_tick_ == 0) {
+    pending_tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      pending_tick_ = 0;
+      applyTyped();
+      return false;
+    });
+  }
+}
+
+void DesignerWindow::applyTyped() {
+  if (pending_.empty()) return;
+  for (const auto& [name, text] : pending_) session_.setText(name, text);
+  pending_.clear();
   refresh();
 }
 
@@ -313,24 +329,23 @@ void DesignerWindow::refresh() {
   updating_ = true;
   for (std::size_t i = 0; i < made_rows_; ++i) showRow(rows_[i]);
   updating_ = false;
-  const std::string report = session_.report();
-  if (report != report_text_) {
-    report_text_ = report;
-    report_.get_buffer()->set_text(report_text_);
-  }
-  problem_.set_text(session_.problem());
+  if (std::string report = session_.report(); report != report_text_) showReport(std::move(report));
+  // A label given a new text lays the window out again: only a changed one is given.
+  if (const std::string problem = session_.problem(); problem != problem_.get_text().raw()) problem_.set_text(problem);
   const bool ready = session_.ready();
   for (const auto& action : design_actions_) action->set_enabled(ready);
   trace_action_->set_enabled(tracing_ || (ready && session_.traceAsked()));
-  // A switch the design has nothing for is greyed, saying what it needs.
-  const design::PictureParts parts = session_.pictureParts();
-  rib_switch_->set_sensitive(parts.rib_outline == design::Shown::Shown);
-  setProperty(*rib_switch_, Gtk::Accessible::Property::DESCRIPTION,
-              parts.rib_outline == design::Shown::Shown ? "" : "give a thickness or a rib depth");
-  petal_switch_->set_sensitive(parts.petal == design::Shown::Shown);
-  setProperty(*petal_switch_, Gtk::Accessible::Property::DESCRIPTION,
-              parts.petal == design::Shown::Shown ? "" : "a dish with petals has one");
   picture_.queue_draw();
+  // A switch the design has nothing for is greyed, saying what it needs.
+  if (const design::PictureParts parts = session_.pictureParts(); parts != shown_parts_) {
+    shown_parts_ = parts;
+    rib_switch_->set_sensitive(parts.rib_outline == design::Shown::Shown);
+    setProperty(*rib_switch_, Gtk::Accessible::Property::DESCRIPTION,
+                parts.rib_outline == design::Shown::Shown ? "" : "give a thickness or a rib depth");
+    petal_switch_->set_sensitive(parts.petal == design::Shown::Shown);
+    setProperty(*petal_switch_, Gtk::Accessible::Property::DESCRIPTION,
+                parts.petal == design::Shown::Shown ? "" : "a dish with petals has one");
+  }
 }
 
 void DesignerWindow::showRow(FieldRow& row) {
@@ -350,10 +365,13 @@ void DesignerWindow::showRow(FieldRow& row) {
     }
   }
   if (row.check != nullptr) row.check->set_active(!state.text.empty());
-  // The rest changes with the state alone; most keystrokes leave most fields as they were.
-  if (row.shown == state) return;
-  row.note->set_text(state.unit_note);
-  if (row.given != nullptr) row.given->set_text(state.given ? "given" : "");
+  // The rest changes with the state alone, its text apart: most keystrokes
+  // change no more than the computed dimensions' texts.
+  design::FieldState marks = state;
+  marks.text.clear();
+  if (row.shown == marks) return;
+  showBeside(row.note, state.unit_note, 2, row.line);
+  if (row.info.role == design::FieldRole::Dimension) showBeside(row.given, state.given ? "given" : "", 3, row.line);
   if (row.message == nullptr && !state.message.empty()) {
     row.message = Gtk::make_managed<Gtk::Label>();
     row.message->set_xalign(0.0);
@@ -379,7 +397,33 @@ void DesignerWindow::showRow(FieldRow& row) {
     description = state.given ? "given" : "computed";
   }
   setProperty(*control, Gtk::Accessible::Property::DESCRIPTION, description);
-  row.shown = state;
+  row.shown = std::move(marks);
+}
+
+void DesignerWindow::showReport(std::string report) {
+  const Glib::RefPtr<Gtk::TextBuffer> buffer = report_.get_buffer();
+  if (const std::optional<std::vector<LineChange>> changes = lineChanges(report_text_, report)) {
+    for (const LineChange& change : *changes) {
+      Gtk::TextIter start = buffer->get_iter_at_line(static_cast<int>(change.line));
+      Gtk::TextIter end = start;
+      // From a line's end, forward_to_line_end() goes on to the next line's.
+      if (!end.ends_line()) end.forward_to_line_end();
+      buffer->insert(buffer->erase(start, end), change.text);
+    }
+  } else {
+    buffer->set_text(report);
+  }
+  report_text_ = std::move(report);
+}
+
+void DesignerWindow::showBeside(Gtk::Label*& label, const std::string& text, int column, int line) {
+  if (label == nullptr) {
+    if (text.empty()) return;
+    label = Gtk::make_managed<Gtk::Label>();
+    label->set_xalign(0.0);
+    fields_.attach(*label, column, line, 1, 1);
+  }
+  label->set_text(text);
 }
 
 void DesignerWindow::tell(const std::string& line) { status_.set_text(line); }
@@ -404,6 +448,9 @@ void DesignerWindow::chooseFile(const std::string& title, Gtk::FileChooser::Acti
 }
 
 void DesignerWindow::exportAs(design::ExportKind kind) {
+  // A key typed in this frame may have made the design one that cannot be written.
+  applyTyped();
+  if (!session_.ready()) return;
   const auto item = std::find_if(std::begin(kExports), std::end(kExports), [&](const Export& e) { return e.kind == kind; });
   chooseFile(item->title, Gtk::FileChooser::Action::SAVE, session_.suggestedName(kind), item->pattern,
              [this, kind](const std::string& path) {
@@ -413,6 +460,7 @@ void DesignerWindow::exportAs(design::ExportKind kind) {
 }
 
 void DesignerWindow::save() {
+  applyTyped();
   chooseFile("Save the design", Gtk::FileChooser::Action::SAVE, "design.velquarin", "*.velquarin",
              [this](const std::string& path) {
                const Status written = session_.save(path);
@@ -431,6 +479,8 @@ void DesignerWindow::openDesign(const std::string& path) {
     tell(opened.error());
     return;
   }
+  // What was typed before is replaced by the file's design.
+  pending_.clear();
   stopTrace("");
   flux_.set_visible(false);
   // Every field shows the file's text, the focused one included.
@@ -440,6 +490,7 @@ void DesignerWindow::openDesign(const std::string& path) {
 }
 
 void DesignerWindow::traceButton() {
+  applyTyped();
   if (tracing_) {
     stopTrace("Trace stopped");
   } else {
@@ -518,12 +569,15 @@ void DesignerWindow::showTracing(bool tracing) {
 }
 
 void DesignerWindow::copyCommand() {
+  applyTyped();
   const std::string line = session_.commandLine();
   get_clipboard()->set_text(line);
   tell("Copied: " + line);
 }
 
 void DesignerWindow::print() {
+  applyTyped();
+  if (!session_.ready()) return;
   Glib::RefPtr<TemplatePrint> operation = TemplatePrint::create(session_);
   if (!print_settings_) print_settings_ = Gtk::PrintSettings::create();
   TemplatePrint::keepActualSize(print_settings_);

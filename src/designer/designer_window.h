@@ -41,11 +41,11 @@ class DesignerWindow : public Gtk::ApplicationWindow {
     Gtk::Entry* entry = nullptr;
     Gtk::ComboBoxText* combo = nullptr;
     Gtk::CheckButton* check = nullptr;
-    Gtk::Label* note = nullptr;     // the unit a bare number is in
-    Gtk::Label* given = nullptr;    // "given" beside the two given dimensions
+    Gtk::Label* note = nullptr;     // the unit a bare number is in, once it has one
+    Gtk::Label* given = nullptr;    // "given" beside a dimension, once one was given
     Gtk::Label* message = nullptr;  // the command's line when the field is refused
     int line = 0;                   // its line in the fields' grid
-    std::optional<design::FieldState> shown;  // what it was last made to show
+    std::optional<design::FieldState> shown;  // what it was last made to show, its text apart
     Gtk::Widget* control() const;
   };
 
@@ -53,9 +53,16 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   void makeRows(std::size_t end);
   Gtk::Widget& makeButtons();
   void typed(FieldRow& row);
+  // Hands the fields typed into since the last frame to the session, and shows it.
+  void applyTyped();
   // Shows the session as it now is; the field being typed in keeps its text.
   void refresh();
   void showRow(FieldRow& row);
+  // The report as it now is, only its changed lines replaced where it can.
+  void showReport(std::string report);
+  // Sets a label beside a field, in its column of the field's line; an
+  // empty one is not made until it has a text.
+  void showBeside(Gtk::Label*& label, const std::string& text, int column, int line);
   void tell(const std::string& line);
   void chooseFile(const std::string& title, Gtk::FileChooser::Action action, const std::string& name,
                   const std::string& pattern, std::function<void(const std::string&)> chosen);
@@ -109,7 +116,10 @@ class DesignerWindow : public Gtk::ApplicationWindow {
   std::vector<std::unique_ptr<TraceWorker>> stopping_;  // stopped, not yet ended
   sigc::connection trace_watch_;
   bool updating_ = false;
+  std::vector<std::pair<std::string, std::string>> pending_;  // a field's name and text, in the order typed
+  guint pending_tick_ = 0;                                     // the tick that hands them over, while asked for
   std::string report_text_;
+  std::optional<design::PictureParts> shown_parts_;  // what the switches were last made to say
 };
 
 }  // namespace velquarin::designer

@@ -51,7 +51,7 @@ constexpr int kDecorationAllowance_px = 64;
 // The most pixels painted at a time on their way into a texture, and the
 // size of the software renderer's band texture.
 constexpr int kBandPixels = 64 * 1024;
-constexpr int kBandTexturePixels = 32 * 1024;
+constexpr int kBandTexturePixels = 8 * 1024;
 
 constexpr int kBeepFrequency_hz = 800;
 constexpr int kBeepLength_ms = 200;

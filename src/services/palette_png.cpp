@@ -33,6 +33,7 @@ struct PalettePngEncoder::Buffers {
   std::vector<uint8_t> packed;
   std::vector<png_bytep> rows;
   std::vector<uint8_t> bytes;
+  uint32_t coloursBefore = 0;  // the colours of the last picture whose colours were found, bit c for colour c
   char message[128] = "";
 
   Buffers() = default;
@@ -195,46 +196,173 @@ void packFourBitRows(std::span<const uint8_t> colours, std::size_t width, std::s
   }
 }
 
-// Rows of one or two bits a pixel (`bits`), the leftmost pixel in the
-// highest bits of its byte, each pixel the index `indexOf` gives its colour.
-void packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height, int bits,
-                    const std::array<uint8_t, 16>& indexOf, Buffers& buffers) {
-  const std::size_t rowBytes = (width * static_cast<std::size_t>(bits) + 7) / 8;
-  // Eight pixels of one index, as the bits they take.
-  std::array<uint32_t, 16> allOf{};
-  for (uint32_t index = 0; index < 16; ++index) {
-    for (int k = 0; k < 8; ++k) allOf[index] = allOf[index] << bits | index;
+#ifdef __SSE2__
+// The colours of a set of up to four, in colour order, each as sixteen bytes
+// of it; the places past the set's colours hold a byte no pixel is.
+struct SetColours {
+  __m128i each[4] = {};
+  std::array<uint32_t, 4> bit{};
+
+  explicit SetColours(uint32_t set) {
+    int index = 0;
+    for (uint32_t colour = 0; colour < 16 && index < 4; ++colour) {
+      if ((set >> colour & 1) == 0) continue;
+      each[static_cast<std::size_t>(index)] = _mm_set1_epi8(static_cast<char>(colour));
+      bit[static_cast<std::size_t>(index++)] = 1u << colour;
+    }
+    for (; index < 4; ++index) each[static_cast<std::size_t>(index)] = _mm_set1_epi8(static_cast<char>(0xFF));
   }
-  const auto byteOf = [&](uint64_t eight, int k) { return indexOf[eight >> (8 * k) & 15]; };
+};
+
+// Sixteen bytes of the bit of each pixel, bit 0 for the first, in reverse.
+constexpr std::array<uint8_t, 256> kReversedBits = [] {
+  std::array<uint8_t, 256> reversed{};
+  for (int value = 0; value < 256; ++value) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) reversed[static_cast<std::size_t>(value)] |= static_cast<uint8_t>(0x80 >> bit);
+    }
+  }
+  return reversed;
+}();
+
+// Thirty-two pixels (colour numbers, a byte each) as their indices in the
+// set, `Bits` to a pixel, the first in the highest bits: whether every one
+// is in the set, and the colours met.
+template <int Bits>
+struct SetPixels {
+  bool inSet = false;
+  uint32_t used = 0;
+  std::array<uint8_t, static_cast<std::size_t>(4 * Bits)> packed{};
+
+  SetPixels(__m128i left, __m128i right, const SetColours& set) {
+    __m128i indices[2] = {};
+    const __m128i halves[2] = {left, right};
+    int everyOne = 0xFFFF;
+    for (std::size_t half = 0; half < 2; ++half) {
+      __m128i in = _mm_setzero_si128();
+      __m128i index = _mm_setzero_si128();
+      for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i is = _mm_cmpeq_epi8(halves[half], set.each[k]);
+        if (_mm_movemask_epi8(is) != 0) used |= set.bit[k];
+        in = _mm_or_si128(in, is);
+        index = _mm_or_si128(index, _mm_and_si128(is, _mm_set1_epi8(static_cast<char>(k))));
+      }
+      everyOne &= _mm_movemask_epi8(in);
+      indices[half] = index;
+    }
+    inSet = everyOne == 0xFFFF;
+    if (!inSet) return;
+    if constexpr (Bits == 1) {
+      // Index 1 is the set's second colour, all bits of those bytes set.
+      for (std::size_t half = 0; half < 2; ++half) {
+        const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(indices[half], _mm_set1_epi8(1)));
+        packed[2 * half] = kReversedBits[static_cast<std::size_t>(bits & 0xFF)];
+        packed[2 * half + 1] = kReversedBits[static_cast<std::size_t>(bits >> 8)];
+      }
+    } else {
+      // In each 16-bit lane the pair (2i, 2i + 1) becomes 2i << 2 | 2i + 1;
+      // in each 32-bit lane those two make the byte of four pixels.
+      __m128i fours[2] = {};
+      for (std::size_t half = 0; half < 2; ++half) {
+        const __m128i lanes = indices[half];
+        const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(lanes, 2), _mm_srli_epi16(lanes, 8)),
+                                            _mm_set1_epi16(0x000F));
+        fours[half] = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(pairs, 4), _mm_srli_epi32(pairs, 16)),
+                                    _mm_set1_epi32(0xFF));
+      }
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(fours[0], fours[1]), _mm_setzero_si128());
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(packed.data()), bytes);
+    }
+  }
+};
+#endif
+
+// Rows of one or two bits a pixel (`Bits`), the leftmost pixel in the
+// highest bits of its byte, each pixel the index `indexOf` gives its colour.
+// Returns the colours met, bit c for colour c; it stops at the end of a row
+// once more than four are met, as those rows are then packed in four bits.
+template <int Bits>
+uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::size_t height, uint32_t set,
+                        const std::array<uint8_t, 16>& indexOf, Buffers& buffers) {
+  const std::size_t rowBytes = (width * Bits + 7) / 8;
+  // Eight pixels of one index, as the bits they take; a byte of them.
+  std::array<uint32_t, 16> allOf{};
+  std::array<uint8_t, 16> byteOf{};
+  for (uint32_t index = 0; index < 16; ++index) {
+    for (int k = 0; k < 8; ++k) allOf[index] = allOf[index] << Bits | index;
+    byteOf[index] = static_cast<uint8_t>(allOf[index]);
+  }
+  uint32_t used = 0;
   uint64_t before = ~uint64_t{0};  // no run of eight colour numbers is this
   uint32_t packed = 0;
+  // Eight pixels into Bits bytes.
+  const auto packEight = [&](const uint8_t* in, uint8_t*& out) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, in, sizeof eight);
+    eight &= 0x0F * kEveryByte;
+    // Most runs of eight pixels are the run before them again, or one colour.
+    if (eight != before) {
+      before = eight;
+      packed = 0;
+      if (eight == (eight & 0xFF) * kEveryByte) {
+        used |= 1u << (eight & 0xFF);
+        packed = allOf[indexOf[eight & 0xFF]];
+      } else {
+        for (int k = 0; k < 8; ++k) {
+          const auto colour = static_cast<unsigned>(eight >> (8 * k) & 15);
+          used |= 1u << colour;
+          packed = packed << Bits | indexOf[colour];
+        }
+      }
+    }
+    // The first pixel's bits are the highest: its bytes from the top down.
+    for (int shift = 8 * Bits - 8; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(packed >> shift);
+  };
+#ifdef __SSE2__
+  const SetColours setColours(set);
+#else
+  (void)set;
+#endif
   for (std::size_t y = 0; y < height; ++y) {
     const uint8_t* in = colours.data() + y * width;
     uint8_t* out = buffers.packed.data() + y * rowBytes;
     buffers.rows[y] = out;
     std::size_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-      uint64_t eight = 0;
-      std::memcpy(&eight, in + x, sizeof eight);
-      eight &= 0x0F * kEveryByte;
-      // Most runs of eight pixels are the run before them again, or one colour.
-      if (eight != before) {
-        before = eight;
-        packed = 0;
-        if (eight == (eight & 0xFF) * kEveryByte) {
-          packed = allOf[indexOf[eight & 0xFF]];
-        } else {
-          for (int k = 0; k < 8; ++k) packed = packed << bits | byteOf(eight, k);
-        }
+#ifdef __SSE2__
+    // Thirty-two pixels at a time: at once where they are all one colour, as
+    // most are; else each compared with the colours of the set, and one
+    // that is none of them left to the eight at a time.
+    const __m128i lowHalves = _mm_set1_epi8(0x0F);
+    for (; x + 32 <= width; x += 32) {
+      const auto first = static_cast<unsigned>(in[x] & 15);
+      const __m128i all = _mm_set1_epi8(static_cast<char>(first));
+      const __m128i left = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), lowHalves);
+      const __m128i right = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16)), lowHalves);
+      if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(left, all), _mm_cmpeq_epi8(right, all))) == 0xFFFF) {
+        used |= 1u << first;
+        const uint64_t fill = byteOf[indexOf[first]] * kEveryByte;
+        std::memcpy(out, &fill, 4 * Bits);
+        out += 4 * Bits;
+        continue;
       }
-      // The first pixel's bits are the highest: its bytes from the top down.
-      for (int shift = 8 * bits - 8; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(packed >> shift);
+      const SetPixels<Bits> pixels(left, right, setColours);
+      if (pixels.inSet) {
+        used |= pixels.used;
+        std::memcpy(out, pixels.packed.data(), 4 * Bits);
+        out += 4 * Bits;
+        continue;
+      }
+      for (std::size_t k = 0; k < 32; k += 8) packEight(in + x + k, out);
     }
+#endif
+    for (; x + 8 <= width; x += 8) packEight(in + x, out);
     uint32_t last = 0;
     int lastBits = 0;
     for (; x < width; ++x) {
-      last = last << bits | indexOf[in[x] & 15];
-      lastBits += bits;
+      const auto colour = static_cast<unsigned>(in[x] & 15);
+      used |= 1u << colour;
+      last = last << Bits | indexOf[colour];
+      lastBits += Bits;
       if (lastBits == 8) {
         *out++ = static_cast<uint8_t>(last);
         last = 0;
@@ -242,7 +370,9 @@ void packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std::si
       }
     }
     if (lastBits > 0) *out = static_cast<uint8_t>(last << (8 - lastBits));
+    if (std::popcount(used) > 4) return used;
   }
+  return used;
 }
 
 }  // namespace
@@ -270,23 +400,43 @@ Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8
   // its palette only those colours in colour order; one of more has all
   // sixteen, each pixel its colour number in four bits. Either decodes to the
   // same colours, and the fewer bits give zlib fewer bytes to compress.
-  const uint32_t used = mayHold ? *mayHold & 0xFFFF : coloursUsed(colours);
-  const int usedCount = std::popcount(used);
   std::array<png_color, 16> map{};
   int mapSize = 16;
   int bitDepth = 4;
-  if (usedCount <= 4) {
+  // Packs the rows in one or two bits for the colours `set`, returning the colours met.
+  const auto packNarrow = [&](uint32_t set) {
     std::array<uint8_t, 16> indexOf{};
     mapSize = 0;
     for (std::size_t colour = 0; colour < palette.size(); ++colour) {
-      if ((used >> colour & 1) == 0) continue;
+      if ((set >> colour & 1) == 0) continue;
       indexOf[colour] = static_cast<uint8_t>(mapSize);
       map[static_cast<std::size_t>(mapSize++)] = png_color{palette[colour].r, palette[colour].g, palette[colour].b};
     }
-    bitDepth = usedCount <= 2 ? 1 : 2;
+    bitDepth = std::popcount(set) <= 2 ? 1 : 2;
     buffers.packed.resize((width * static_cast<std::size_t>(bitDepth) + 7) / 8 * height);
-    packNarrowRows(colours, width, height, bitDepth, indexOf, buffers);
+    return bitDepth == 1 ? packNarrowRows<1>(colours, width, height, set, indexOf, buffers)
+                         : packNarrowRows<2>(colours, width, height, set, indexOf, buffers);
+  };
+  // The colours found while packing are used when they are the ones the
+  // rows were packed for; else the rows are packed again for those found.
+  // One picture is mostly of the colours of the one before it, so those are
+  // tried first, and the colours are found in the same pass.
+  uint32_t used = 0;
+  bool packed = false;
+  if (mayHold) {
+    used = *mayHold & 0xFFFF;
+  } else if (const uint32_t before = buffers.coloursBefore; before != 0 && std::popcount(before) <= 4) {
+    used = packNarrow(before);
+    packed = used == before;
   } else {
+    used = coloursUsed(colours);
+  }
+  if (!mayHold) buffers.coloursBefore = used;
+  if (!packed && std::popcount(used) <= 4) {
+    packNarrow(used);
+  } else if (!packed) {
+    mapSize = 16;
+    bitDepth = 4;
     for (std::size_t i = 0; i < palette.size(); ++i) map[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
     packFourBitRows(colours, width, height, buffers);
   }

@@ -5,13 +5,14 @@
 #include "services/snapshot.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "services/code_page.h"
 #include "services/font.h"
@@ -31,8 +32,15 @@ using GlyphRows = std::array<uint8_t, kCellHeightPx>;
 // Each glyph shape once, with the code it reads back as: codes 32 to 126 win
 // over 24, which wins over the rest in code order.
 struct SnapshotState::GlyphCodes {
+  struct ShapeHash {
+    std::size_t operator()(const GlyphRows& rows) const {
+      uint64_t halves[2];
+      std::memcpy(halves, rows.data(), sizeof halves);
+      return std::hash<uint64_t>{}(halves[0] * 0x9E3779B97F4A7C15ull ^ halves[1]);
+    }
+  };
   Font shapes;
-  std::map<GlyphRows, uint8_t> codes;
+  std::unordered_map<GlyphRows, uint8_t, ShapeHash> codes;
 
   explicit GlyphCodes(const Font& from) : shapes(from) {
     auto add = [&](int code) { codes.emplace(shapes.glyphs[static_cast<std::size_t>(code)], static_cast<uint8_t>(code)); };
@@ -56,22 +64,40 @@ const std::array<std::string, 256>& utf8Characters() {
 
 constexpr std::string_view kNoCharacter = "\uFFFD";
 
-// The character a mode-12 cell that is not all black shows, as UTF-8.
-std::string_view cellText(const Display& shown, int row, int col, const std::map<GlyphRows, uint8_t>& codes,
-                          const std::array<std::string, 256>& characters) {
-  GlyphRows rows{};
-  uint8_t ink = 0;
-  for (int y = 0; y < kCellHeightPx; ++y) {
-    const uint8_t* line = &shown.pixels[pixelIndex(col * kCellWidthPx, row * kCellHeightPx + y)];
-    for (int x = 0; x < kCellWidthPx; ++x) {
-      if (line[x] == 0) continue;
-      if (ink != 0 && line[x] != ink) return kNoCharacter;  // more than one colour
-      ink = line[x];
-      rows[static_cast<std::size_t>(y)] |= static_cast<uint8_t>(0x80 >> x);
-    }
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Eight pixels, the first in the lowest byte.
+uint64_t eightPixels(const uint8_t* at) {
+  uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, at, sizeof eight);
+  } else {
+    for (int x = 7; x >= 0; --x) eight = eight << 8 | at[x];
   }
-  const auto found = codes.find(rows);
-  return found == codes.end() ? kNoCharacter : std::string_view(characters[found->second]);
+  return eight;
+}
+
+// The character a mode-12 cell that is not all black shows, as UTF-8;
+// `inked` is its pixel rows ORed together. Each row is read eight pixels at a
+// time: its lit pixels as the bits of a glyph row, the first the highest.
+std::string_view cellText(const Display& shown, int row, int col, uint64_t inked,
+                          const SnapshotState::GlyphCodes& glyphs, const std::array<std::string, 256>& characters) {
+  // With one colour in the cell, every lit pixel is the OR of them all.
+  inked |= inked >> 32;
+  inked |= inked >> 16;
+  inked |= inked >> 8;
+  const uint64_t ink = (inked & 0xFF) * kEveryByte;
+  GlyphRows rows{};
+  for (int y = 0; y < kCellHeightPx; ++y) {
+    const uint64_t eight = eightPixels(&shown.pixels[pixelIndex(col * kCellWidthPx, row * kCellHeightPx + y)]);
+    // The high bit of each byte that is not 0, then those bits one to a byte.
+    const uint64_t lit = (((eight & 0x7F * kEveryByte) + 0x7F * kEveryByte) | eight) >> 7 & kEveryByte;
+    if (eight != (lit * 0xFF & ink)) return kNoCharacter;  // more than one colour
+    // Byte k's bit to bit 7 - k of the top byte.
+    rows[static_cast<std::size_t>(y)] = static_cast<uint8_t>(lit * 0x8040201008040201ull >> 56);
+  }
+  const auto found = glyphs.codes.find(rows);
+  return found == glyphs.codes.end() ? kNoCharacter : std::string_view(characters[found->second]);
 }
 
 // A fresh state swapped in rather than assigned: GCC 12 at -O3 takes the
@@ -155,7 +181,7 @@ void displayText(const Display& shown, std::string& text, std::shared_ptr<const 
         if (inked[static_cast<std::size_t>(col)] == 0) {
           text += ' ';
         } else {
-          text += cellText(shown, row, col, codes->codes, characters);
+          text += cellText(shown, row, col, inked[static_cast<std::size_t>(col)], *codes, characters);
         }
       }
     } else {

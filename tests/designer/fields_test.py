@@ -9,7 +9,7 @@ import signal
 import subprocess
 import sys
 
-from window_driver import Window, design_json, command_message, fail, find, wait_for
+from window_driver import Window, design_json, command_message, command_report, fail, find, wait_for
 
 program = sys.argv[1]
 # A trace that would run for minutes: it is stopped long before it ends.
@@ -53,6 +53,9 @@ def check_pair(window, first, second):
     wait_for("the report's tube diameter " + tube,
              lambda: any(line.split()[:2] == ["Tube", "diameter"] and line.split()[2] == tube
                          for line in window.report().splitlines()))
+    report = command_report(program, args)
+    wait_for("the report to read as the command's for %s" % args,
+             lambda: window.report().rstrip("\n") == report.rstrip("\n"))
 
 
 window = Window(program)
@@ -69,6 +72,11 @@ try:
         fail("the report does not hold the tube of the command's JSON:\n" + report)
     if not window.enabled("Export template (PDF)"):
         fail("export is disabled for a valid design")
+    # Another width changes some of the report's lines, and only those are
+    # put in anew: the report still reads as the command's.
+    window.type_into("Width", "1.25m")
+    report = command_report(program, ["--width", "1.25m", "--rim-angle", "90"])
+    wait_for("the report for a 1.25 m width", lambda: window.report().rstrip("\n") == report.rstrip("\n"))
 
     # Every pair of the five, the one that fixes only the shape refused.
     for first, second in itertools.combinations(DIMENSIONS, 2):

@@ -13,6 +13,7 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -92,6 +93,17 @@ def design_json(program, args):
     if run.returncode != 0:
         fail("velquarin design %s --json: %s" % (" ".join(args), run.stderr))
     return json.loads(run.stdout)
+
+
+def command_report(program, args):
+    """The command's report for the same options, as it prints it with the
+    template written (the window's report tells the template's sheets)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        run = subprocess.run([program, "design", *args, "--pdf", os.path.join(scratch, "template.pdf")],
+                             capture_output=True, text=True, timeout=60)
+    if run.returncode != 0:
+        fail("velquarin design %s --pdf: %s" % (" ".join(args), run.stderr))
+    return run.stdout
 
 
 def command_message(program, args):
