@@ -214,7 +214,8 @@ struct SetColours {
   }
 };
 
-// Sixteen bytes of the bit of each pixel, bit 0 for the first, in reverse.
+// Each byte with its bits in reverse order: eight pixels' bits with the
+// first in bit 0 become the byte with the first in bit 7.
 constexpr std::array<uint8_t, 256> kReversedBits = [] {
   std::array<uint8_t, 256> reversed{};
   for (int value = 0; value < 256; ++value) {
