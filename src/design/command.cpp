@@ -115,6 +115,9 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     return 0;
   }
 
+  // A template's text needs fontconfig set up, which takes longer than
+  // working out the whole template: it starts now, beside the work.
+  if (options.pdf_file || options.print_destination) on_demand::prepareFontsAhead();
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
   if (options.bare_dimension) {

@@ -11,7 +11,10 @@ namespace velquarin::on_demand {
 Status load(Library& library) {
   if (library.tried) return library.loaded;
   library.tried = true;
-  library.handle = ::dlopen(library.file, RTLD_NOW | RTLD_LOCAL);
+  // Bound as each function is first called, as a library the program was
+  // linked with would be: binding every symbol of the library and of those it
+  // pulls in at once costs the run more than loading them.
+  library.handle = ::dlopen(library.file, RTLD_LAZY | RTLD_LOCAL);
   if (library.handle == nullptr) {
     const char* reason = ::dlerror();
     library.loaded = Failure{std::string("cannot load ") + library.file + ", which " + library.use + ": " +

@@ -48,11 +48,16 @@ void* addressOf(Library& library, void* const& found);
 
 // Defines `name` as handing its call on to the one in `library` (an
 // on_demand::Library defined before it in the same unit).
-#define VELQUARIN_ON_DEMAND(library, result, name, parameters, arguments)                                  \
+#define VELQUARIN_ON_DEMAND(library, result, name, parameters, arguments) \
+  VELQUARIN_ON_DEMAND_AFTER(library, (void)0, result, name, parameters, arguments)
+
+// The same, doing `first` (a statement) before each call.
+#define VELQUARIN_ON_DEMAND_AFTER(library, first, result, name, parameters, arguments)                     \
   namespace {                                                                                              \
   void* name##_found = nullptr;                                                                            \
   const velquarin::on_demand::Listing name##_listing{library, #name, &name##_found};                       \
   }                                                                                                        \
   extern "C" result name parameters {                                                                      \
+    first;                                                                                                 \
     return reinterpret_cast<decltype(&::name)>(velquarin::on_demand::addressOf(library, name##_found)) arguments; \
   }

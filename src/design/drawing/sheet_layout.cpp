@@ -275,6 +275,16 @@ std::optional<std::pair<double, double>> clipToRect(const PointMm& from, const P
 }  // namespace
 
 bool segmentMeetsRect(const PointMm& from, const PointMm& to, const RectMm& rect) {
+  // Most segments asked about lie clear of the rectangle on one side: their
+  // bounds tell it without the divisions. Only a clearance well past the
+  // rounding of the divisions counts, so the answer is the clipping's own.
+  const auto clear = [](double a, double b, double low, double high) {
+    const double slack = 1e-12 * (std::abs(a) + std::abs(b) + std::abs(low) + std::abs(high));
+    return std::max(a, b) < low - slack || std::min(a, b) > high + slack;
+  };
+  if (clear(from.x_mm, to.x_mm, rect.left_mm, rect.right_mm) || clear(from.y_mm, to.y_mm, rect.bottom_mm, rect.top_mm)) {
+    return false;
+  }
   return clipToRect(from, to, rect).has_value();
 }
 

@@ -194,11 +194,79 @@ void setLineStyle(cairo_t* cr, LineStyle style, double thinnest_mm = 0.0) {
   }
 }
 
+// No letter of DejaVu Sans is wider than this, of the text's size.
+constexpr double kWidestLetter = 1.5;
+
+// A sheet's printable area (page millimetres, y down), beyond which its clip
+// hides everything: a part of the drawing wholly outside it is not drawn at
+// all, which leaves every page as it would print. A view on screen has none.
+struct ShownArea {
+  RectMm area{};
+  // Whether the box round two corners, grown by `reach_mm`, may show; a box
+  // that is not a number is drawn as it is.
+  bool near(const PointMm& a, const PointMm& b, double reach_mm) const {
+    const bool outside = std::min(a.x_mm, b.x_mm) - reach_mm > area.right_mm ||
+                         std::max(a.x_mm, b.x_mm) + reach_mm < area.left_mm ||
+                         std::min(a.y_mm, b.y_mm) - reach_mm > area.bottom_mm ||
+                         std::max(a.y_mm, b.y_mm) + reach_mm < area.top_mm;
+    return !outside;
+  }
+  // A line of text at `size_mm` from its baseline's start (`letters` no
+  // fewer than it has), the ink within a size of the letters' boxes.
+  bool nearText(const PointMm& baseline, double size_mm, std::size_t letters) const {
+    return near({baseline.x_mm, baseline.y_mm - size_mm},
+                {baseline.x_mm + kWidestLetter * size_mm * static_cast<double>(letters), baseline.y_mm}, size_mm);
+  }
+  // A path: the curve keeps within the hull of its points.
+  bool nearPath(const SheetView& view, const Path& path, double reach_mm) const {
+    PointMm low = view.toSheet(path.start);
+    PointMm high = low;
+    const auto take = [&](const PointMm& frame_point) {
+      const PointMm point = view.toSheet(frame_point);
+      low = {std::min(low.x_mm, point.x_mm), std::min(low.y_mm, point.y_mm)};
+      high = {std::max(high.x_mm, point.x_mm), std::max(high.y_mm, point.y_mm)};
+    };
+    for (const Segment& segment : path.segments) {
+      take(segment.end);
+      if (segment.kind == SegmentKind::Cubic) {
+        take(segment.control1);
+        take(segment.control2);
+      }
+    }
+    return near(low, high, reach_mm);
+  }
+};
+
 // What the sheet shows of the template itself.
-// `thinnest_mm` widens every line to at least that, for a view on screen (0 on paper).
+// `thinnest_mm` widens every line to at least that, for a view on screen (0
+// on paper); `shown`, on a sheet, leaves out what lies beyond its clip.
 void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& content, const RectMm& extent,
-                  double thinnest_mm = 0.0) {
+                  double thinnest_mm = 0.0, const ShownArea* shown = nullptr) {
   const auto width = [&](double line_mm) { cairo_set_line_width(cr, std::max(line_mm, thinnest_mm)); };
+  // Every line's reach past its points: its width, or its cap, and a mark's size.
+  constexpr double kReachMm = 1.0;
+  const auto shows = [&](const PointMm& a, const PointMm& b, double reach_mm) {
+    return shown == nullptr || shown->near(a, b, reach_mm + thinnest_mm);
+  };
+  const auto showsText = [&](const PointMm& baseline, const std::string& text) {
+    return shown == nullptr || shown->nearText(baseline, kTextSizeMm, text.size());
+  };
+  const auto showsPath = [&](const Path& path) {
+    return shown == nullptr || shown->nearPath(view, path, kReachMm + 2.0 * thinnest_mm);
+  };
+  const auto line = [&](const PointMm& from, const PointMm& to) {
+    if (shows(from, to, kReachMm)) strokeLine(cr, from, to);
+  };
+  const auto mark = [&](const PointMm& at) {
+    if (shows(at, at, kMarkMm / 2.0 + kReachMm)) markPoint(cr, at, kMarkMm, std::max(0.2, thinnest_mm));
+  };
+  const auto paths = [&](const std::vector<Path>& lines) {
+    for (const Path& path : lines) {
+      if (!showsPath(path)) continue;
+      tracePath(cr, view, path);
+      stroke(cr);
+    }
+  };
   const Parabola& parabola = content.parabola;
   const double depth_mm = depthMm(parabola);
   const double a_mm = parabola.half_width_mm;
@@ -207,49 +275,53 @@ void drawTemplate(cairo_t* cr, const SheetView& view, const TemplateContent& con
   // The axis, dash-dot, from below the vertex to above the focus or the rims.
   const double axis_top_mm = std::max(depth_mm, parabola.focal_mm) + kBorderMm / 2.0;
   setLineStyle(cr, LineStyle::Axis, thinnest_mm);
-  strokeLine(cr, view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
+  line(view.toSheet({0.0, extent.bottom_mm + kBorderMm / 2.0}), view.toSheet({0.0, axis_top_mm}));
   // The rim plane, dashed, between the rims.
   setLineStyle(cr, LineStyle::Rim, thinnest_mm);
-  strokeLine(cr, view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
+  line(view.toSheet({left_rim_mm, depth_mm}), view.toSheet({a_mm, depth_mm}));
 
   setLineStyle(cr, LineStyle::Mirror, thinnest_mm);
-  for (const Path& path : content.guide_lines) {
-    tracePath(cr, view, path);
-    stroke(cr);
-  }
+  paths(content.guide_lines);
   setLineStyle(cr, LineStyle::Cut, thinnest_mm);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const Path& path : content.cut_lines) {
-    tracePath(cr, view, path);
-    stroke(cr);
-  }
+  paths(content.cut_lines);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_source_rgb(cr, 0.85, 0.0, 0.0);
   width(0.25);
-  for (const Path& path : content.mark_lines) {
-    tracePath(cr, view, path);
-    stroke(cr);
-  }
+  paths(content.mark_lines);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
 
   const PointMm focus = view.toSheet({0.0, parabola.focal_mm});
-  markPoint(cr, focus, kMarkMm, std::max(0.2, thinnest_mm));
-  showText(cr, focus.x_mm + 3.0, focus.y_mm - 1.5, kTextSizeMm, focusCaption(content));
+  mark(focus);
+  const std::string focus_caption = focusCaption(content);
+  const PointMm focus_words{focus.x_mm + 3.0, focus.y_mm - 1.5};
+  if (showsText(focus_words, focus_caption)) showText(cr, focus_words.x_mm, focus_words.y_mm, kTextSizeMm, focus_caption);
   // The vertex's name sits just inside the curve, clear of it and of the cut
-  // line and rib, which lie outside.
+  // line and rib, which lie outside; measured only where it may show, which
+  // the widest name it could be tells beforehand.
   const PointMm vertex = view.toSheet({0.0, 0.0});
-  const double name_end_mm = 2.0 + textWidthMm(cr, kTextSizeMm, "vertex");
-  const double name_base_mm = std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5);
-  showText(cr, vertex.x_mm + 1.5, vertex.y_mm - name_base_mm, kTextSizeMm, "vertex");
+  const std::string vertex_name = "vertex";
+  const double widest_name_mm = kWidestLetter * kTextSizeMm * static_cast<double>(vertex_name.size());
+  const double highest_base_mm = std::max(1.5, heightAtMm(parabola, 2.0 + widest_name_mm) + 1.5);
+  if (shows({vertex.x_mm + 1.5 - kTextSizeMm, vertex.y_mm - highest_base_mm - 2.0 * kTextSizeMm},
+            {vertex.x_mm + 1.5 + widest_name_mm + kTextSizeMm, vertex.y_mm - 1.5 + kTextSizeMm}, 0.0)) {
+    const double name_end_mm = 2.0 + textWidthMm(cr, kTextSizeMm, vertex_name);
+    const double name_base_mm = std::max(1.5, heightAtMm(parabola, name_end_mm) + 1.5);
+    showText(cr, vertex.x_mm + 1.5, vertex.y_mm - name_base_mm, kTextSizeMm, vertex_name);
+  }
   const std::string rim_caption = "rim: " + lengthText(content.unit, a_mm) + " from the axis, " +
                                   lengthText(content.unit, depth_mm) + " above the vertex";
   std::vector<PointMm> rims{view.toSheet({a_mm, depth_mm})};
   if (content.span == CurveSpan::Whole) rims.push_back(view.toSheet({-a_mm, depth_mm}));
+  // The widest the caption could be, for where it may lie before it is measured.
+  const double widest_caption_mm = kWidestLetter * kTextSizeMm * static_cast<double>(rim_caption.size());
   for (const PointMm& rim : rims) {
-    markPoint(cr, rim, kMarkMm, std::max(0.2, thinnest_mm));
+    mark(rim);
     // Written on the inner side of the rim, where the curve leaves room.
     const bool right = rim.x_mm > vertex.x_mm;
+    const PointMm start{right ? rim.x_mm - 2.0 - widest_caption_mm : rim.x_mm + 2.0, rim.y_mm - 3.5};
+    if (!showsText(start, rim_caption)) continue;
     const double width_mm = textWidthMm(cr, kTextSizeMm, rim_caption);
     showText(cr, right ? rim.x_mm - 2.0 - width_mm : rim.x_mm + 2.0, rim.y_mm - 3.5, kTextSizeMm, rim_caption);
   }
@@ -1113,7 +1185,30 @@ struct TemplatePages::Prepared {
   RectMm extent{};
   ShapesBySheet shapes;
   std::optional<ShapesBySheet> petal_shapes;
+  // Where each printed sheet's furniture goes, in the order printed (none for
+  // TemplateParts::DrawingOnly): placed before any page is drawn.
+  std::vector<SheetFurniture> furniture;
+  std::vector<SheetFurniture> petal_furniture;
 };
+
+namespace {
+
+std::vector<SheetFurniture> furnitureOfSheets(const ShapesBySheet& shapes, const TemplateContent& content,
+                                              const TemplatePlan& plan, SheetSet set) {
+  const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
+  const std::vector<long long>& printed = set == SheetSet::Petal ? plan.petal_sheets : plan.drawing_sheets;
+  std::vector<SheetFurniture> furniture;
+  furniture.reserve(printed.size());
+  for (const long long index : printed) {
+    const int row = static_cast<int>(index / tiling.grid.columns);
+    const int column = static_cast<int>(index % tiling.grid.columns);
+    furniture.push_back(furnitureAmong(tiling, row, column, content.unit.system,
+                                       sheetShapes(shapes, content, plan, set, row, column)));
+  }
+  return furniture;
+}
+
+}  // namespace
 
 TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan& plan, TemplateParts parts)
     : content_(content), plan_(plan), parts_(parts) {
@@ -1128,6 +1223,12 @@ TemplatePages::TemplatePages(const TemplateContent& content, const TemplatePlan&
   prepared->shapes = shapesBySheet(templateShapes(content, prepared->extent), plan.drawing, plan.drawing_sheets);
   if (content.petals && plan.petals) {
     prepared->petal_shapes = shapesBySheet(petalShapes(*content.petals), *plan.petals, plan.petal_sheets);
+  }
+  if (parts == TemplateParts::Whole) {
+    prepared->furniture = furnitureOfSheets(prepared->shapes, content, plan, SheetSet::Template);
+    if (prepared->petal_shapes) {
+      prepared->petal_furniture = furnitureOfSheets(*prepared->petal_shapes, content, plan, SheetSet::Petal);
+    }
   }
   prepared_ = std::move(prepared);
 }
@@ -1163,13 +1264,15 @@ void TemplatePages::draw(cairo_t* cr, long long page) const {
     const long long index = plan.drawing_sheets[static_cast<std::size_t>(sheet)];
     drawSheet(cr, plan.drawing, index, [&](cairo_t* c, const SheetView& view, int row, int column) {
       drawGrid(c, view, pitch_mm, major_every);
-      drawTemplate(c, view, content, prepared.extent);
+      const double margin_mm = plan.drawing.settings.margin_mm;
+      const ShownArea shown{{margin_mm, margin_mm, plan.drawing.grid.sheet_width_mm - margin_mm,
+                             plan.drawing.grid.sheet_height_mm - margin_mm}};
+      drawTemplate(c, view, content, prepared.extent, 0.0, &shown);
       if (plan.focus_dimension_sheet == index) drawFocusDimension(c, view, content);
       drawRegistrationMarks(c, view, plan.drawing, row, column);
       cairo_reset_clip(c);
       if (parts == TemplateParts::DrawingOnly) return;
-      const DrawnShapes here = sheetShapes(prepared.shapes, content, plan, SheetSet::Template, row, column);
-      drawFurniture(c, plan.drawing, plan.drawing_sheets, furnitureAmong(plan.drawing, row, column, system, here), row,
+      drawFurniture(c, plan.drawing, plan.drawing_sheets, prepared.furniture[static_cast<std::size_t>(sheet)], row,
                     column, "", system);
     });
     return;
@@ -1181,9 +1284,9 @@ void TemplatePages::draw(cairo_t* cr, long long page) const {
     drawRegistrationMarks(c, view, *plan.petals, row, column);
     cairo_reset_clip(c);
     if (parts == TemplateParts::DrawingOnly) return;
-    const DrawnShapes here = sheetShapes(*prepared.petal_shapes, content, plan, SheetSet::Petal, row, column);
-    drawFurniture(c, *plan.petals, plan.petal_sheets, furnitureAmong(*plan.petals, row, column, system, here), row,
-                  column, "petal ", system);
+    drawFurniture(c, *plan.petals, plan.petal_sheets,
+                  prepared.petal_furniture[static_cast<std::size_t>(sheet) - plan.drawing_sheets.size()], row, column,
+                  "petal ", system);
   });
 }
 
