@@ -55,7 +55,6 @@ Status writeTemporary(int dirFd, const std::string& name, std::string_view bytes
     fd = ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failure{reason(errno), errno};
-  ignoreWriteSignals();  // a file at its size limit is an error, not a death
   Status written = writeWhole(fd, bytes);
   if (::close(fd) != 0 && written) written = Failure{reason(errno), errno};
   return written;
@@ -101,6 +100,7 @@ DumpFolder::~DumpFolder() {
 }
 
 Status DumpFolder::write(const std::vector<File>& files) const {
+  ignoreWriteSignals();  // a file at its size limit is an error, not a death
   std::size_t done = 0;
   Status status = Done{};
   std::string failedName;

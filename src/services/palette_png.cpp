@@ -320,6 +320,8 @@ uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std
   };
 #ifdef __SSE2__
   const SetColours setColours(set);
+  __m128i run = _mm_set1_epi8(static_cast<char>(0xFF));  // the colour of the last run of 32, none yet
+  uint64_t runFill = 0;                                   // its bits
 #else
   (void)set;
 #endif
@@ -334,14 +336,23 @@ uint32_t packNarrowRows(std::span<const uint8_t> colours, std::size_t width, std
     // that is none of them left to the eight at a time.
     const __m128i lowHalves = _mm_set1_epi8(0x0F);
     for (; x + 32 <= width; x += 32) {
-      const auto first = static_cast<unsigned>(in[x] & 15);
-      const __m128i all = _mm_set1_epi8(static_cast<char>(first));
       const __m128i left = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), lowHalves);
       const __m128i right = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16)), lowHalves);
-      if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(left, all), _mm_cmpeq_epi8(right, all))) == 0xFFFF) {
-        used |= 1u << first;
-        const uint64_t fill = byteOf[indexOf[first]] * kEveryByte;
-        std::memcpy(out, &fill, 4 * Bits);
+      const auto allOne = [&](__m128i colour) {
+        return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(left, colour), _mm_cmpeq_epi8(right, colour))) == 0xFFFF;
+      };
+      // A run of one colour is mostly the colour of the run before.
+      if (!allOne(run)) {
+        const auto first = static_cast<unsigned>(in[x] & 15);
+        const __m128i all = _mm_set1_epi8(static_cast<char>(first));
+        if (allOne(all)) {
+          run = all;
+          used |= 1u << first;
+          runFill = byteOf[indexOf[first]] * kEveryByte;
+        }
+      }
+      if (allOne(run)) {
+        std::memcpy(out, &runFill, 4 * Bits);
         out += 4 * Bits;
         continue;
       }
