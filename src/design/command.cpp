@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -77,6 +78,14 @@ Status checkWindowOptions(const ParsedDesign& parsed) {
   return Done{};
 }
 
+// Whether a word of the line is --pdf or --print (a value that happens to be
+// one only costs a wasted start).
+bool namesTemplateOutput(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "--pdf" || arg == "--print" || arg.starts_with("--pdf=") || arg.starts_with("--print=");
+  });
+}
+
 }  // namespace
 
 int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& printer, DesignWindow& window,
@@ -87,6 +96,9 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // long the run waits on a pipe or a paper setting.
   std::optional<RemoveTemporariesOnSignals> on_signals;
   on_signals.emplace();
+  // A line that names a template output starts fontconfig's set-up (below)
+  // before its options are read, which takes a tenth of that set-up.
+  if (namesTemplateOutput(args)) on_demand::prepareFontsAhead();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
   if (parsed->action != DesignAction::Run) {

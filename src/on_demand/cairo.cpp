@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <thread>
 
@@ -46,7 +48,7 @@ class FontsAhead {
   // drew), it is handed back here.
   ~FontsAhead() {
     wait();
-    if (kLeakChecked && fini_ != nullptr && !released_) fini_();
+    if (kLeakChecked && fini_ != nullptr && !released_ && !keep_fonts) fini_();
   }
   void start() {
     if (started_) return;
@@ -62,6 +64,15 @@ class FontsAhead {
     // arena of its own, so that the two threads do not take turns at one.
     mallopt(M_ARENA_MAX, 2);
     worker_ = std::thread([init] { init(); });
+    // A new thread starts on its parent's processor, and the two may take
+    // turns there for milliseconds before one is moved: it goes elsewhere.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const int here = sched_getcpu();
+    if (sched_getaffinity(0, sizeof processors, &processors) == 0 && here >= 0 && CPU_COUNT(&processors) > 1) {
+      CPU_CLR(static_cast<std::size_t>(here), &processors);
+      pthread_setaffinity_np(worker_.native_handle(), sizeof processors, &processors);
+    }
   }
   void wait() {
     if (worker_.joinable()) worker_.join();
