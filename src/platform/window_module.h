@@ -12,8 +12,6 @@ namespace velquarin {
 #define VELQUARIN_WINDOW_MODULE_FILE "libvelquarin_window.so"
 #define VELQUARIN_WINDOW_ENTRY "velquarinOpenWindow"
 
-// Opens the window; null with the reason in `error`. The presenter is the
-// caller's to delete.
 // When a loaded module's calls into its libraries are bound: all of them as
 // it loads, or each at its first call (what a program linked to them does).
 enum class SymbolBinding { AtLoad, AtFirstCall };
@@ -23,6 +21,8 @@ enum class SymbolBinding { AtLoad, AtFirstCall };
 // then by the system's library search. The failure says why it would not load.
 Result<void*> loadProgramModule(const std::string& file, SymbolBinding binding);
 
+// Opens the window; null with the reason in `error`. The presenter is the
+// caller's to delete.
 using OpenWindowEntry = Presenter* (*)(const WindowSettings& settings, const Font& glyphs, std::string& error);
 
 }  // namespace velquarin
