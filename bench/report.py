@@ -400,6 +400,11 @@ def template(r, section):
         cpu, floor_cpu = r.counter(key, "cpu_ms"), r.counter(floor_key, "cpu_ms")
         if cpu is not None and floor_cpu:
             row("  its processor time (the floor's: %s)" % fmt(floor_cpu * 1e6), fmt(cpu * 1e6), ratio(cpu, floor_cpu))
+        # The floor run again before each run of the program: both medians see the same machine.
+        turns, floor_turns = r.counter(key, "turns_program_ms"), r.counter(key, "turns_floor_ms")
+        if turns is not None and floor_turns:
+            row("  in turns with its floor (the floor's: %s)" % fmt(floor_turns * 1e6), fmt(turns * 1e6),
+                ratio(turns, floor_turns))
         figures.append((size, sheets, value, peak))
     if len(figures) == 2:
         (_, sheets0, time0, peak0), (_, sheets1, time1, peak1) = figures

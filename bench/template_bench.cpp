@@ -213,21 +213,33 @@ void BM_TemplateFloorPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_TemplateFloorPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The program writing the same design's template, and nothing else.
+// The program writing the same design's template, and nothing else. The
+// floor also runs before each run of the program, so that the medians of the
+// two taken in turns see the same machine (its speed drifts over minutes).
 void BM_TemplateCommandPdf(benchmark::State& state) {
   std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
   const fs::path pdf = benchFile("template-" + std::to_string(state.range(0)) + ".pdf", "");
   std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
   argv.insert(argv.end(), design.begin(), design.end());
   argv.insert(argv.end(), {"--pdf", pdf.string()});
+  const fs::path layout = benchFile("turns-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
+  const fs::path floorPdf = benchFile("turns-" + std::to_string(state.range(0)) + ".pdf", "");
+  const std::vector<std::string> floorArgv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), floorPdf.string()};
+  std::vector<double> floorTurns;
+  std::vector<double> programTurns;
   double cpu_s = 0.0;
   for (auto _ : state) {
+    const ChildRun floor = runChild(floorArgv);
     const ChildRun run = runChild(argv);
     cpu_s += run.cpu_s;
-    if (run.status != 0) state.SkipWithError("the program failed");
+    if (run.status != 0 || floor.status != 0) state.SkipWithError("the program or its floor failed");
     state.SetIterationTime(run.wall_s);
+    floorTurns.push_back(floor.wall_s);
+    programTurns.push_back(run.wall_s);
   }
   state.counters["cpu_ms"] = 1e3 * cpu_s / static_cast<double>(state.iterations());
+  state.counters["turns_floor_ms"] = 1e3 * median(floorTurns);
+  state.counters["turns_program_ms"] = 1e3 * median(programTurns);
   reportRun(state, argv, pdf, pagesOf(design));
 }
 BENCHMARK(BM_TemplateCommandPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
