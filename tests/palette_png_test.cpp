@@ -114,6 +114,18 @@ std::vector<uint8_t> runsOf(const std::vector<uint8_t>& set, int width_px, int h
   return colours;
 }
 
+// The PNG decodes to the palette colour of every pixel's colour number.
+void expectColoursOf(const std::vector<uint8_t>& png, const std::vector<uint8_t>& colours) {
+  const session::Picture picture = session::decodePng(png);
+  ASSERT_EQ(picture.rgb.size(), colours.size() * 3);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb& want = defaultPalette[colours[i] & 15];
+    ASSERT_EQ(picture.rgb[i * 3], want.r) << "pixel " << i;
+    ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << "pixel " << i;
+    ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << "pixel " << i;
+  }
+}
+
 // An encoder tries the colours of the picture before first: whatever came
 // before, a picture is encoded to the same bytes as by a new encoder, also
 // when it lacks one of the colours before or has one more in its last pixel;
@@ -137,15 +149,28 @@ TEST(PalettePng, APictureIsTheSameBytesWhateverWasEncodedBefore) {
       ASSERT_TRUE(again && fresh);
       const std::vector<uint8_t> bytes(again->begin(), again->end());
       EXPECT_EQ(bytes, *fresh);
-      const session::Picture picture = session::decodePng(bytes);
-      ASSERT_EQ(picture.rgb.size(), colours.size() * 3);
-      for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb& want = defaultPalette[colours[i] & 15];
-        ASSERT_EQ(picture.rgb[i * 3], want.r) << "pixel " << i;
-        ASSERT_EQ(picture.rgb[i * 3 + 1], want.g) << "pixel " << i;
-        ASSERT_EQ(picture.rgb[i * 3 + 2], want.b) << "pixel " << i;
-      }
+      expectColoursOf(bytes, colours);
     }
+  }
+}
+
+// The colours a caller says a picture may hold: given rightly, the picture
+// is packed for them; given short of one the picture holds, its pixels still
+// decode to their own colours.
+TEST(PalettePng, ThePixelsAreRightWhateverColoursTheCallerSaid) {
+  const struct {
+    uint32_t said;
+    int depth;
+  } cases[] = {{1u << 3 | 1u << 9 | 1u << 14, 2}, {1u << 3 | 1u << 9, 4}, {1u << 3, 4}, {0xFFFF, 4}};
+  const std::vector<uint8_t> colours = runsOf({3, 9, 14}, 640, 480);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("said " + std::to_string(c.said));
+    PalettePngEncoder encoder;
+    const auto png = encoder.encode(colours, 640, 480, defaultPalette, c.said);
+    ASSERT_TRUE(png) << png.error();
+    const std::vector<uint8_t> bytes(png->begin(), png->end());
+    EXPECT_EQ(bytes[24], c.depth);
+    expectColoursOf(bytes, colours);
   }
 }
 

@@ -445,8 +445,12 @@ Result<std::span<const uint8_t>> PalettePngEncoder::encode(std::span<const uint8
   }
   if (!mayHold) buffers.coloursBefore = used;
   if (!packed && std::popcount(used) <= 4) {
-    packNarrow(used);
-  } else if (!packed) {
+    // A colour the rows hold beyond `mayHold` would be packed as another:
+    // those rows go in four bits instead.
+    const uint32_t met = packNarrow(used);
+    packed = (met & ~used) == 0;
+  }
+  if (!packed) {
     mapSize = 16;
     bitDepth = 4;
     for (std::size_t i = 0; i < palette.size(); ++i) map[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
