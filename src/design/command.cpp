@@ -96,8 +96,10 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
   // long the run waits on a pipe or a paper setting.
   std::optional<RemoveTemporariesOnSignals> on_signals;
   on_signals.emplace();
-  // A line that names a template output starts fontconfig's set-up (below)
-  // before its options are read, which takes a tenth of that set-up.
+  // A template's text needs fontconfig set up, which takes longer than
+  // working out the whole template: a line that names a template output
+  // starts it now, before its options are read, beside the work. Without
+  // it, fontconfig is set up at the first text, as it would be anyway.
   if (namesTemplateOutput(args)) on_demand::prepareFontsAhead();
   Result<ParsedDesign> parsed = parseDesignOptions(args);
   if (!parsed) return usageError(parsed.error() + " (see velquarin design --help)");
@@ -127,9 +129,6 @@ int runDesignCommand(const std::vector<std::string>& args, TemplatePrinter& prin
     return 0;
   }
 
-  // A template's text needs fontconfig set up, which takes longer than
-  // working out the whole template: it starts now, beside the work.
-  if (options.pdf_file || options.print_destination) on_demand::prepareFontsAhead();
   Result<DesignNumbers> numbers = designNumbers(options);
   if (!numbers) return usageError(numbers.error());
   if (options.bare_dimension) {
