@@ -148,6 +148,17 @@ struct Figure {
   double rays = 0.0;
   double seconds = 0.0;
   double perSecond() const { return seconds > 0.0 ? rays / seconds : 0.0; }
+  void add(double counted, double took_s) {
+    rays += counted;
+    seconds += took_s;
+  }
+  // Times `work` on `clock` (threadCpuSeconds or wallSeconds), counting `counted` rays.
+  template <typename Work>
+  void time(double (*clock)(), double counted, Work&& work) {
+    const double started = clock();
+    work();
+    add(counted, clock() - started);
+  }
 };
 
 // Every figure of a case, taken in turns within each iteration, so that the
@@ -166,32 +177,14 @@ void BM_Optics(benchmark::State& state, Case c) {
   if (c.slope_error_mrad > 0.0) argv.insert(argv.end(), {"--slope-error", "2"});
   Figure floor_one, tracer_one, command_cpu, command_wall, floor_every, tracer_every;
   for (auto _ : state) {
-    double started = threadCpuSeconds();
-    benchmark::DoNotOptimize(floorLoop(c, 0, kRays));
-    floor_one.seconds += threadCpuSeconds() - started;
-    floor_one.rays += kRays;
-
-    started = threadCpuSeconds();
-    benchmark::DoNotOptimize(traceOnce(c, 1, kRays).counts.caught);
-    tracer_one.seconds += threadCpuSeconds() - started;
-    tracer_one.rays += kRays;
-
+    floor_one.time(threadCpuSeconds, kRays, [&] { benchmark::DoNotOptimize(floorLoop(c, 0, kRays)); });
+    tracer_one.time(threadCpuSeconds, kRays, [&] { benchmark::DoNotOptimize(traceOnce(c, 1, kRays).counts.caught); });
     const ChildRun run = runChild(argv);
     if (run.status != 0) state.SkipWithError("the program failed");
-    command_cpu.seconds += run.cpu_s;
-    command_cpu.rays += kRays;
-    command_wall.seconds += run.wall_s;
-    command_wall.rays += kRays;
-
-    started = wallSeconds();
-    floorOnThreads(c, cores, many);
-    floor_every.seconds += wallSeconds() - started;
-    floor_every.rays += many;
-
-    started = wallSeconds();
-    benchmark::DoNotOptimize(traceOnce(c, 0, many).counts.caught);
-    tracer_every.seconds += wallSeconds() - started;
-    tracer_every.rays += many;
+    command_cpu.add(kRays, run.cpu_s);
+    command_wall.add(kRays, run.wall_s);
+    floor_every.time(wallSeconds, many, [&] { floorOnThreads(c, cores, many); });
+    tracer_every.time(wallSeconds, many, [&] { benchmark::DoNotOptimize(traceOnce(c, 0, many).counts.caught); });
   }
   state.counters["floor_one"] = floor_one.perSecond();
   state.counters["tracer_one"] = tracer_one.perSecond();
