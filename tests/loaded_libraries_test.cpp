@@ -195,7 +195,14 @@ TEST(LoadedLibraries, TheDesignWindowLoadsGtkAndOnlyIt) {
   EXPECT_FALSE(mentions(refused.log, "libgtk"));
   EXPECT_FALSE(fs::exists(scratch / "t.pdf"));
 
-  const Loaded windowless = runLogged(scratch, {"design", "--window", "--width", "1200", "--focal", "300"}, {}, no_display);
+  // GTK's pango sets fontconfig up on a thread of its own as it loads; ended
+  // at once for want of a display, a run under the leak checker now and then
+  // finds a few of fontconfig's bytes in flight there (on a loaded machine).
+  // They are fontconfig's, not the program's: passed over for this run only.
+  writeFile(scratch / "lsan.supp", "leak:libfontconfig.so\n");
+  const Loaded windowless =
+      runLogged(scratch, {"design", "--window", "--width", "1200", "--focal", "300"},
+                {"LSAN_OPTIONS=suppressions=" + (scratch / "lsan.supp").string() + ":print_suppressions=0"}, no_display);
   EXPECT_EQ(windowless.outcome.status, 1) << describe(windowless.outcome);
   EXPECT_NE(windowless.outcome.err.find("no display to show it on"), std::string::npos) << windowless.outcome.err;
   EXPECT_EQ(std::count(windowless.outcome.err.begin(), windowless.outcome.err.end(), '\n'), 1)
