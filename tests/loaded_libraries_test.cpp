@@ -195,9 +195,10 @@ TEST(LoadedLibraries, TheDesignWindowLoadsGtkAndOnlyIt) {
   EXPECT_FALSE(mentions(refused.log, "libgtk"));
   EXPECT_FALSE(fs::exists(scratch / "t.pdf"));
 
-  // GTK's pango sets fontconfig up on a thread of its own as it loads; ended
-  // at once for want of a display, a run under the leak checker now and then
-  // finds a few of fontconfig's bytes in flight there (on a loaded machine).
+  // GTK's pango sets fontconfig up on a thread of its own as it loads. Ended
+  // at once for want of a display, a run under the leak checker on a loaded
+  // machine now and then reports 288 of fontconfig's own bytes lost, allocated
+  // inside fontconfig (letting pango's thread end first does not prevent it).
   // They are fontconfig's, not the program's: passed over for this run only.
   writeFile(scratch / "lsan.supp", "leak:libfontconfig.so\n");
   const Loaded windowless =
