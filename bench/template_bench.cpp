@@ -93,7 +93,7 @@ void BM_TemplateCommandPdfSvgDxf(benchmark::State& state) {
 }
 BENCHMARK(BM_TemplateCommandPdfSvgDxf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// In the process: the options to the 60-sheet PDF in memory.
+// In the process: the options to the 22-sheet PDF in memory.
 void BM_TemplatePdfInProcess(benchmark::State& state) {
   std::vector<std::string> args = kDesign;
   args.insert(args.end(), {"--pdf", "unused.pdf"});
