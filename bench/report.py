@@ -104,6 +104,7 @@ TABLE = [
         "sizes": [3, 30],
         "row": "BM_TemplateCommandPdf/%d/",
         "floor": "BM_TemplateFloorPdf/%d/",
+        "partial_floor": "BM_TemplateFloorPdfPartial/%d/",
     }),
     ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
         "first_frame": "BM_DesignerFirstFrame",
@@ -390,6 +391,11 @@ def template(r, section):
         row("floor: bare cairo, the same pages, %d m (peak %s)" % (size, "-" if floor_peak is None else
                                                                    "%.1f MiB" % (floor_peak / 1024)),
             fmt(floor), "1.00 x")
+        # The first floor, which left part of the pages out: shown, judged by nothing.
+        partial = r.time(section["partial_floor"] % size)
+        if partial is not None:
+            row("  floor without the cover's legend, steps and cell names", fmt(partial),
+                "-" if floor is None else ratio(partial, floor), "shown only")
         if value is None:
             row("velquarin design --pdf, %d m" % size, "-", "", r.missing(key))
             continue

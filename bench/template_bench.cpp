@@ -6,10 +6,11 @@
 //
 // The template's own growth: `velquarin design --pdf` for a 3 m and a 30 m
 // trough (22 and 200 sheets, ten times the width), each next to
-// bare_template_pdf drawing the same pages with the same path operations from
-// the program's layout, written out beforehand; time and peak memory of both
-// in the same run (targets: at most 1.0 × the floor, memory flat in the
-// sheets).
+// bare_template_pdf drawing the same pages with the same path and text
+// operations, recorded from a run of the program beforehand; time and peak
+// memory of both in the same run (targets: at most 1.0 × the floor, memory
+// flat in the sheets). The first floor, which left out part of the cover and
+// the cells' names (bare_template_pdf_partial), is shown beside.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -113,8 +114,8 @@ std::vector<std::string> growthDesign(int width_m) {
   return {"--width", std::to_string(width_m) + "m", "--rim-angle", "90", "--paper", "a4", "--max-sheets", "100000"};
 }
 
-// The pages of the design's template as bare_template_pdf reads them (see there).
-std::string floorLayout(const std::vector<std::string>& design) {
+// The pages of the design's template as bare_template_pdf_partial reads them (see there).
+std::string partialFloorLayout(const std::vector<std::string>& design) {
   const auto parsed = parseDesignOptions(design);
   const auto numbers = designNumbers(parsed->options);
   const auto paper = templatePaper(parsed->options);
@@ -170,6 +171,26 @@ std::string floorLayout(const std::vector<std::string>& design) {
   return out;
 }
 
+std::vector<std::string> templateCommand(const std::vector<std::string>& design, const fs::path& pdf) {
+  std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
+  argv.insert(argv.end(), design.begin(), design.end());
+  argv.insert(argv.end(), {"--pdf", pdf.string()});
+  return argv;
+}
+
+// What the program draws for the design's template, as bare_template_pdf
+// reads it: recorded from one run of the program with cairo_ops standing in
+// for cairo (see bench/cairo_ops.cpp). Empty when the run failed.
+fs::path floorRecords(const std::vector<std::string>& design, const std::string& name) {
+  const fs::path records = benchFile(name + ".ops", "");
+  std::vector<std::string> argv = {"/usr/bin/env", std::string("LD_LIBRARY_PATH=") + CAIRO_OPS_DIR,
+                                   "CAIRO_OPS_OUT=" + records.string()};
+  const std::vector<std::string> command = templateCommand(design, benchFile(name + "-recorded.pdf", ""));
+  argv.insert(argv.end(), command.begin(), command.end());
+  if (runChild(argv).status != 0 || fs::file_size(records) == 0) return {};
+  return records;
+}
+
 // The program's own peak memory, from one run of it outside the timing.
 double peakResidentKib(const std::vector<std::string>& argv) {
   const fs::path out = benchFile("peak.txt", "");
@@ -195,12 +216,9 @@ long long pagesOf(const std::vector<std::string>& design) {
   return made ? made->pages.count : 0;
 }
 
-// bare_template_pdf drawing the design's pages.
-void BM_TemplateFloorPdf(benchmark::State& state) {
-  const std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
-  const fs::path layout = benchFile("floor-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
-  const fs::path pdf = benchFile("floor-" + std::to_string(state.range(0)) + ".pdf", "");
-  const std::vector<std::string> argv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), pdf.string()};
+// A floor program drawing the design's pages from what it reads.
+void runFloor(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& pdf,
+              const std::vector<std::string>& design) {
   double cpu_s = 0.0;
   for (auto _ : state) {
     const ChildRun run = runChild(argv);
@@ -211,20 +229,45 @@ void BM_TemplateFloorPdf(benchmark::State& state) {
   state.counters["cpu_ms"] = 1e3 * cpu_s / static_cast<double>(state.iterations());
   reportRun(state, argv, pdf, pagesOf(design));
 }
+
+// bare_template_pdf drawing the design's pages.
+void BM_TemplateFloorPdf(benchmark::State& state) {
+  const std::string size = std::to_string(state.range(0));
+  const std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
+  const fs::path records = floorRecords(design, "floor-" + size);
+  if (records.empty()) {
+    state.SkipWithError("the program's drawing could not be recorded");
+    return;
+  }
+  const fs::path pdf = benchFile("floor-" + size + ".pdf", "");
+  runFloor(state, {BARE_TEMPLATE_PDF_BINARY, records.string(), pdf.string()}, pdf, design);
+}
 BENCHMARK(BM_TemplateFloorPdf)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first floor, without the cover's legend, steps and cells' names (shown only).
+void BM_TemplateFloorPdfPartial(benchmark::State& state) {
+  const std::string size = std::to_string(state.range(0));
+  const std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
+  const fs::path layout = benchFile("partial-" + size + ".layout", partialFloorLayout(design));
+  const fs::path pdf = benchFile("partial-" + size + ".pdf", "");
+  runFloor(state, {BARE_TEMPLATE_PDF_PARTIAL_BINARY, layout.string(), pdf.string()}, pdf, design);
+}
+BENCHMARK(BM_TemplateFloorPdfPartial)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The program writing the same design's template, and nothing else. The
 // floor also runs before each run of the program, so that the medians of the
 // two taken in turns see the same machine (its speed drifts over minutes).
 void BM_TemplateCommandPdf(benchmark::State& state) {
-  std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
+  const std::vector<std::string> design = growthDesign(static_cast<int>(state.range(0)));
   const fs::path pdf = benchFile("template-" + std::to_string(state.range(0)) + ".pdf", "");
-  std::vector<std::string> argv = {VELQUARIN_BINARY, "design"};
-  argv.insert(argv.end(), design.begin(), design.end());
-  argv.insert(argv.end(), {"--pdf", pdf.string()});
-  const fs::path layout = benchFile("turns-" + std::to_string(state.range(0)) + ".layout", floorLayout(design));
+  const std::vector<std::string> argv = templateCommand(design, pdf);
+  const fs::path records = floorRecords(design, "turns-" + std::to_string(state.range(0)));
+  if (records.empty()) {
+    state.SkipWithError("the program's drawing could not be recorded");
+    return;
+  }
   const fs::path floorPdf = benchFile("turns-" + std::to_string(state.range(0)) + ".pdf", "");
-  const std::vector<std::string> floorArgv = {BARE_TEMPLATE_PDF_BINARY, layout.string(), floorPdf.string()};
+  const std::vector<std::string> floorArgv = {BARE_TEMPLATE_PDF_BINARY, records.string(), floorPdf.string()};
   std::vector<double> floorTurns;
   std::vector<double> programTurns;
   double cpu_s = 0.0;
