@@ -107,7 +107,8 @@ TABLE = [
         "partial_floor": "BM_TemplateFloorPdfPartial/%d/",
     }),
     ("designer", "Design window (Xvfb, GSK_RENDERER=cairo): median", {
-        "first_frame": "BM_DesignerFirstFrame",
+        "first_frame": "BM_DesignerFirstFrame/",
+        "own_work": "BM_DesignerFirstFrameOwnWork/",
         "keystroke": ("BM_DesignerKeystroke/", "BM_DesignerKeystrokeFloor/"),
         "typed": ("BM_DesignerKeystrokeTyped/", "BM_DesignerKeystrokeTypedFloor/"),
     }),
@@ -437,6 +438,21 @@ def designer(r, section):
             row("  the first frame's main thread at work", fmt(window_cpu * 1e6), ratio(window_cpu, floor_cpu))
         row("  to every field made and shown", fmt(r.counter(key, "complete_ms") * 1e6),
             ratio(r.counter(key, "complete_ms"), floor))
+    # The program's own part of the first frame (the design's calls, the
+    # picture among them), in a run of its own: the rest is GTK's.
+    own_key = section["own_work"]
+    own = r.counter(own_key, "own_ms")
+    if own is None:
+        row("the first frame's own work", "-", "", r.missing(own_key))
+    else:
+        window = r.counter(own_key, "window_ms")
+        row("first frame, run alone: the design's own work", fmt(own * 1e6),
+            "-" if not window else "%.1f %% of %s" % (100 * own / window, fmt(window * 1e6)))
+        row("  of which the picture", fmt(r.counter(own_key, "picture_ms") * 1e6))
+        row("the process's first window, first-time set-up included", fmt(r.counter(own_key, "first_ms") * 1e6))
+        row("  of which making its widgets", fmt(r.counter(own_key, "first_made_ms") * 1e6))
+        row("  of which the design's own work", fmt(r.counter(own_key, "first_own_ms") * 1e6))
+        row("  of which the picture, its first text with it", fmt(r.counter(own_key, "first_picture_ms") * 1e6))
     for (key, floor_key), what in ((section["keystroke"], "keys back to back"), (section["typed"], "keys 120 ms apart")):
         floor = r.counter(floor_key, "median_ms")
         if floor is None:

@@ -3,7 +3,10 @@
 // is gone in the next; and two runs at once keep apart.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/run.h"
+#include "geometry/real.h"
 #include "process_support.h"
 #include "screens/frame.h"
 #include "services/display.h"
@@ -99,6 +102,26 @@ TEST(RunState, TwoRunsSideBySideShareNothing) {
   EXPECT_THROW(breakProgram(second), ProgramEnd);
   EXPECT_FALSE(lastFatalCode(second)) << "a break writes no report";
   EXPECT_EQ(lastFatalCode(first), FatalCode::Overflow);
+}
+
+// The arithmetic's failures end the run last given them, and only while it
+// lives: a run that ends takes them back if they are still its own, and a
+// failure with no run left aborts as before any run began.
+TEST(RunState, ArithmeticFailuresNeverReachAnEndedRun) {
+  auto first = std::make_unique<RunState>();
+  newRun(*first);
+  ASSERT_EQ(arithmeticFailureRun(), first.get());
+  {
+    RunState second;
+    newRun(second);
+    ASSERT_EQ(arithmeticFailureRun(), &second);
+    newRun(*first);
+    ASSERT_EQ(arithmeticFailureRun(), first.get());
+  }
+  EXPECT_EQ(arithmeticFailureRun(), first.get()) << "an ended run that no longer had them leaves them where they are";
+  first.reset();
+  EXPECT_EQ(arithmeticFailureRun(), nullptr);
+  EXPECT_DEATH(divide(1, 0), "");
 }
 
 }  // namespace

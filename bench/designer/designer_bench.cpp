@@ -17,7 +17,13 @@
 //    asking for the area to be drawn again (BM_DesignerKeystrokeFloor and
 //    BM_DesignerKeystrokeTypedFloor). GTK's frame clock keeps its frames on
 //    a 60 a second beat even after it has been idle, so a keystroke waits
-//    for the beat's next point whatever its work: the floor shows that wait.
+//    for the beat's next point whatever its work: the floor shows that wait;
+//  - what of the first frame is the program's own work rather than GTK's
+//    (BM_DesignerFirstFrameOwnWork): every call the window makes to the
+//    design (its fields, report, checks and picture) timed through a session
+//    that hands each one on, the picture's drawing apart; its first window is
+//    the process's first, as the program's one window is when the benchmark
+//    runs alone (scripts/bench runs each in a process of its own).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "design/design_form.h"
@@ -156,6 +163,114 @@ void BM_DesignerFirstFrame(benchmark::State& state) {
   state.counters["window_cpu_ms"] = median(window_cpu) * 1e3;
 }
 BENCHMARK(BM_DesignerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A design session handing every call on to another, timing the calls the
+// window makes while showing a design: its own work, apart from GTK's.
+class TimedSession : public design::DesignSession {
+ public:
+  explicit TimedSession(design::DesignSession& inner) : inner_(inner) {}
+
+  double ownSeconds() const { return own_seconds_; }
+  double pictureSeconds() const { return picture_seconds_; }
+
+  // Not timed: the list's copy is the window's first allocation, and after an
+  // earlier window was freed it pays for the allocator sorting that window's
+  // freed memory (0.5 to 1.4 ms measured, against 6 us when it comes first).
+  std::vector<design::FieldInfo> fields() const override { return inner_.fields(); }
+  design::FieldState field(const std::string& name) const override {
+    return timed([&] { return inner_.field(name); });
+  }
+  void setText(const std::string& name, const std::string& text) override {
+    timed([&] {
+      inner_.setText(name, text);
+      return 0;
+    });
+  }
+  std::string report() const override { return timed([&] { return inner_.report(); }); }
+  std::string problem() const override { return timed([&] { return inner_.problem(); }); }
+  bool ready() const override { return timed([&] { return inner_.ready(); }); }
+  design::PictureParts pictureParts() const override { return timed([&] { return inner_.pictureParts(); }); }
+  void drawPicture(cairo_t* cr, double width_px, double height_px, const design::PictureView& view) const override {
+    const Clock::time_point start = Clock::now();
+    inner_.drawPicture(cr, width_px, height_px, view);
+    const double seconds = secondsSince(start);
+    picture_seconds_ += seconds;
+    own_seconds_ += seconds;
+  }
+  std::string pointerText(double x_px, double y_px, double width_px, double height_px,
+                          const design::PictureView& view) const override {
+    return timed([&] { return inner_.pointerText(x_px, y_px, width_px, height_px, view); });
+  }
+  std::string suggestedName(design::ExportKind kind) const override { return inner_.suggestedName(kind); }
+  Status exportFile(design::ExportKind kind, const std::string& path) const override {
+    return inner_.exportFile(kind, path);
+  }
+  Status save(const std::string& path) const override { return inner_.save(path); }
+  Status open(const std::string& path) override { return inner_.open(path); }
+  Result<std::unique_ptr<design::TraceRun>> traceRun() const override { return inner_.traceRun(); }
+  bool showTrace(design::TraceRun& run) override { return inner_.showTrace(run); }
+  bool traceAsked() const override { return timed([&] { return inner_.traceAsked(); }); }
+  Result<std::string> fluxPicture() const override { return inner_.fluxPicture(); }
+  std::string commandLine() const override { return inner_.commandLine(); }
+  Result<int> printSheets(double paper_width_mm, double paper_height_mm) override {
+    return inner_.printSheets(paper_width_mm, paper_height_mm);
+  }
+  design::SheetTurn printSheetTurn(int index) const override { return inner_.printSheetTurn(index); }
+  void drawPrintSheet(cairo_t* cr, int index) const override { inner_.drawPrintSheet(cr, index); }
+
+ private:
+  template <typename Call>
+  std::invoke_result_t<Call> timed(Call call) const {
+    const Clock::time_point start = Clock::now();
+    auto result = call();
+    own_seconds_ += secondsSince(start);
+    return result;
+  }
+
+  design::DesignSession& inner_;
+  mutable double own_seconds_ = 0.0;
+  mutable double picture_seconds_ = 0.0;
+};
+
+void BM_DesignerFirstFrameOwnWork(benchmark::State& state) {
+  application();
+  const std::unique_ptr<design::DesignSession> session = troughSession();
+  std::vector<double> window;
+  std::vector<double> own;
+  std::vector<double> picture;
+  for (auto _ : state) {
+    TimedSession timed(*session);
+    const Clock::time_point start = Clock::now();
+    designer::DesignerWindow shown(timed);
+    const double made = secondsSince(start);
+    const double seconds = made + shownFirstFrame(shown);
+    state.SetIterationTime(seconds);
+    if (window.empty()) {
+      // The process's first window: GTK's, cairo's and fontconfig's first-time
+      // set-up, and the picture's first text (its font found and loaded, its
+      // letters drawn for the first time).
+      state.counters["first_ms"] = seconds * 1e3;
+      state.counters["first_made_ms"] = made * 1e3;
+      state.counters["first_own_ms"] = timed.ownSeconds() * 1e3;
+      state.counters["first_picture_ms"] = timed.pictureSeconds() * 1e3;
+    }
+    window.push_back(seconds);
+    own.push_back(timed.ownSeconds());
+    picture.push_back(timed.pictureSeconds());
+    untilComplete(shown);
+    shown.destroy();
+    while (Glib::MainContext::get_default()->iteration(false)) {
+    }
+  }
+  // The medians leave the first window out.
+  window.erase(window.begin());
+  own.erase(own.begin());
+  picture.erase(picture.begin());
+  state.counters["window_ms"] = median(window) * 1e3;
+  state.counters["own_ms"] = median(own) * 1e3;
+  state.counters["picture_ms"] = median(picture) * 1e3;
+}
+BENCHMARK(BM_DesignerFirstFrameOwnWork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // The width field: the entry its "_Width" label names.
 Gtk::Entry* widthEntry(Gtk::Widget& widget) {

@@ -64,6 +64,12 @@ void reportArithmeticFailures(RunState& run) {
   setArithmeticFailureHandler(reportArithmetic);
 }
 
+void stopReportingArithmeticFailures(const RunState& run) {
+  if (arithmeticRun == &run) arithmeticRun = nullptr;
+}
+
+const RunState* arithmeticFailureRun() { return arithmeticRun; }
+
 void fatalError(RunState& run, FatalCode code, FailureLocation where) {
   // A failure while the program is already ending adds nothing to the report.
   if (programEnding(run)) requestEnding(run, Ending::Abnormal);

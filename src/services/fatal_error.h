@@ -24,5 +24,10 @@ std::optional<FatalCode> lastFatalCode(const RunState& run);
 
 // Makes the arithmetic's failures fatal errors of `run`: "Overflow", "Division by zero".
 void reportArithmeticFailures(RunState& run);
+// Takes them back from `run` if it is the run they end (a later failure then
+// finds no run); a run that has been given them since keeps them.
+void stopReportingArithmeticFailures(const RunState& run);
+// The run the arithmetic's failures end, or none (for tests).
+const RunState* arithmeticFailureRun();
 
 }  // namespace velquarin

@@ -24,4 +24,6 @@ void newRun(RunState& run) {
   reportArithmeticFailures(run);
 }
 
+RunState::~RunState() { stopReportingArithmeticFailures(*this); }
+
 }  // namespace velquarin

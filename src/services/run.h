@@ -35,6 +35,9 @@ struct RunServices {
 
 struct RunState : RunServices {
   Display display;
+
+  // A run that ends no longer takes the arithmetic's failures.
+  ~RunState();
 };
 
 // Makes `run` a new run: the display at its start, every service's state
