@@ -390,13 +390,26 @@ struct MapCells {
   }
 };
 
+// A map has a cell for every printed sheet, thousands of corners at
+// 200 sheets: where the context only scales, they are given in its device
+// units, which cairo takes as they are instead of working each one out
+// again (the same numbers: under a scale by s with no offset a corner is
+// s·x).
 void outlineCells(cairo_t* cr, const MapCells& map, const SheetGrid& grid, const std::vector<long long>& kept,
                   double line_mm) {
   cairo_set_line_width(cr, line_mm);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const bool only_scaled = matrix.xy == 0.0 && matrix.yx == 0.0 && matrix.x0 == 0.0 && matrix.y0 == 0.0 &&
+                           matrix.xx == matrix.yy && matrix.xx > 0.0;
+  const double scale = only_scaled ? matrix.xx : 1.0;
+  if (only_scaled) cairo_identity_matrix(cr);
   for (const long long index : kept) {
     const RectMm cell = map.cell(index, grid.columns);
-    cairo_rectangle(cr, cell.left_mm, cell.top_mm, cell.widthMm(), cell.bottom_mm - cell.top_mm);
+    cairo_rectangle(cr, cell.left_mm * scale, cell.top_mm * scale, cell.widthMm() * scale,
+                    (cell.bottom_mm - cell.top_mm) * scale);
   }
+  if (only_scaled) cairo_set_matrix(cr, &matrix);
   stroke(cr);
 }
 
