@@ -2,10 +2,12 @@
 // checked against layouts worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "design/drawing/sheet_layout.h"
 #include "design/model/paper.h"
@@ -301,4 +303,52 @@ TEST(SheetsCrossed, TheSheetsALinePassesThrough) {
   const SheetsCrossed stopped = sheetsCrossed(tiling, {{{5, 5}, {275, 275}}}, 2);
   EXPECT_FALSE(stopped.complete);
   EXPECT_EQ(stopped.indices.size(), 3u);
+}
+
+// The sorted lookup gives segmentMeetsRect's answer for every stretch, on
+// rectangles swept past each stretch's ends in quarter millimetres (and
+// exactly onto them), for stretches at the sorting's limits and beyond.
+TEST(StretchesByHeight, AnswersAsTestingEveryStretch) {
+  using Stretch = StretchesByHeight::Stretch;
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    Stretch stretch;
+  };
+  const Case cases[] = {
+      {"short, rising", {{0.0, 0.0}, {1.0, 1.0}}},
+      {"short, falling", {{0.0, 1.0}, {1.0, 0.0}}},
+      {"level", {{-3.0, 2.0}, {3.0, 2.0}}},
+      {"a point", {{0.5, 0.5}, {0.5, 0.5}}},
+      {"as tall as is sorted", {{0.0, -2.0}, {0.0, 2.0}}},
+      {"a little taller", {{0.0, -2.0}, {0.0, 2.000001}}},
+      {"long and steep", {{-1.0, -40.0}, {1.0, 40.0}}},
+      {"far out", {{0.0, 2e9}, {1.0, 2e9 + 1.0}}},
+      {"not a number", {{0.0, nan}, {1.0, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    const StretchesByHeight sorted({c.stretch});
+    const double low = std::min(c.stretch.from.y_mm, c.stretch.to.y_mm);
+    const double high = std::max(c.stretch.from.y_mm, c.stretch.to.y_mm);
+    std::vector<double> edges;  // where a rectangle's top or bottom goes
+    for (double d = -8.0; d <= 8.0; d += 0.25) edges.insert(edges.end(), {low + d, high + d});
+    edges.insert(edges.end(), {low, high, std::nextafter(low, -1e300), std::nextafter(high, 1e300)});
+    for (const double bottom : edges) {
+      for (const double height : {0.0, 0.5, 3.0, 10.0}) {
+        const RectMm rect{-1.5, bottom + height, 2.5, bottom};
+        EXPECT_EQ(sorted.anyMeets(rect), segmentMeetsRect(c.stretch.from, c.stretch.to, rect))
+            << c.what << ", rectangle from " << bottom << " up " << height;
+      }
+    }
+  }
+  // Many at once: any one of them meeting is enough.
+  std::vector<Stretch> many;
+  for (const Case& c : cases) many.push_back(c.stretch);
+  const StretchesByHeight all(many);
+  for (double bottom = -50.0; bottom <= 50.0; bottom += 0.25) {
+    const RectMm rect{-0.25, bottom + 0.5, 0.25, bottom};
+    const bool any = std::any_of(many.begin(), many.end(),
+                                 [&](const Stretch& s) { return segmentMeetsRect(s.from, s.to, rect); });
+    EXPECT_EQ(all.anyMeets(rect), any) << "rectangle from " << bottom;
+  }
 }

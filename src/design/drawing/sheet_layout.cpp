@@ -288,6 +288,44 @@ bool segmentMeetsRect(const PointMm& from, const PointMm& to, const RectMm& rect
   return clipToRect(from, to, rect).has_value();
 }
 
+namespace {
+constexpr double kSortedTallestMm = 4.0;  // at most this tall, a stretch is sorted
+constexpr double kSortedFarthestMm = 1e9;
+}  // namespace
+
+StretchesByHeight::StretchesByHeight(const std::vector<Stretch>& stretches) {
+  for (const Stretch& stretch : stretches) {
+    const double low_mm = std::min(stretch.from.y_mm, stretch.to.y_mm);
+    const double high_mm = std::max(stretch.from.y_mm, stretch.to.y_mm);
+    const bool near = std::abs(low_mm) < kSortedFarthestMm && std::abs(high_mm) < kSortedFarthestMm &&
+                      std::isfinite(stretch.from.x_mm + stretch.to.x_mm);
+    if (near && high_mm - low_mm <= kSortedTallestMm) {
+      sorted_.push_back({stretch, low_mm});
+    } else {
+      others_.push_back(stretch);
+    }
+  }
+  std::sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) { return a.low_mm < b.low_mm; });
+}
+
+bool StretchesByHeight::anyMeets(const RectMm& rect) const {
+  for (const Stretch& stretch : others_) {
+    if (segmentMeetsRect(stretch.from, stretch.to, rect)) return true;
+  }
+  // A sorted stretch that starts above the top, or below the bottom by more
+  // than the tallest sorted, lies clear by more than the padding, which is
+  // past every rounding segmentMeetsRect allows for numbers under kSortedFarthestMm.
+  const double padding_mm = 1.0 + 1e-11 * (std::abs(rect.top_mm) + std::abs(rect.bottom_mm));
+  const double lowest_mm = rect.bottom_mm - kSortedTallestMm - padding_mm;
+  const double highest_mm = rect.top_mm + padding_mm;
+  auto at = std::lower_bound(sorted_.begin(), sorted_.end(), lowest_mm,
+                             [](const Sorted& sorted, double mm) { return sorted.low_mm < mm; });
+  for (; at != sorted_.end() && at->low_mm <= highest_mm; ++at) {
+    if (segmentMeetsRect(at->stretch.from, at->stretch.to, rect)) return true;
+  }
+  return false;
+}
+
 SheetsCrossed sheetsCrossed(const SheetTiling& tiling, const std::vector<std::vector<PointMm>>& polylines,
                             long long most) {
   const SheetGrid& grid = tiling.grid;

@@ -125,6 +125,29 @@ RectMm furnitureArea(const SheetTiling& tiling, int row, int column, double bar_
 // (in the drawing's frame, y up), edges included.
 bool segmentMeetsRect(const PointMm& from, const PointMm& to, const RectMm& rect);
 
+// Straight stretches of line asked about many rectangles: whether any of
+// them meets one, the same answer as segmentMeetsRect for each, but the
+// short stretches are sorted by their lowest point, so that a rectangle
+// looks only at those that start within its height; the long ones (and any
+// far out or not a number) it looks at every time.
+class StretchesByHeight {
+ public:
+  struct Stretch {
+    PointMm from{};
+    PointMm to{};
+  };
+  explicit StretchesByHeight(const std::vector<Stretch>& stretches);
+  bool anyMeets(const RectMm& rect) const;
+
+ private:
+  struct Sorted {
+    Stretch stretch{};
+    double low_mm = 0.0;
+  };
+  std::vector<Sorted> sorted_;  // by low_mm
+  std::vector<Stretch> others_;
+};
+
 // The sheets, as row-major indices (row × columns + column) in order, whose
 // printable area a run of straight lines passes through. Past `most` sheets
 // the search stops: `complete` is false and the count is only a lower bound.

@@ -668,10 +668,7 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
 // What one sheet draws, as its furniture must clear it: the stretches of
 // line near it, the boxes of the set's words and marks, and its own.
 struct SheetShapes {
-  struct Stretch {
-    PointMm from{};
-    PointMm to{};
-  };
+  using Stretch = StretchesByHeight::Stretch;
   std::vector<Stretch> stretches;
   std::vector<RectMm> boxes;  // y up: top above bottom
 };
@@ -728,54 +725,16 @@ bool meetsShapes(const RectMm& frame, const SheetShapes& shapes) {
   });
 }
 
-// A sheet's shapes as many places are tried against them: the short
-// stretches sorted by their lowest point, so that a place looks only at
-// those that can reach it; the rest (long ones, and any far out or not a
-// number) it looks at every time.
+// A sheet's shapes as many places are tried against them.
 class SortedShapes {
  public:
-  explicit SortedShapes(const SheetShapes& shapes) {
-    rest_.boxes = shapes.boxes;
-    for (const SheetShapes::Stretch& stretch : shapes.stretches) {
-      const double low_mm = std::min(stretch.from.y_mm, stretch.to.y_mm);
-      const double high_mm = std::max(stretch.from.y_mm, stretch.to.y_mm);
-      const bool near = std::abs(low_mm) < kNearMm && std::abs(high_mm) < kNearMm &&
-                        std::isfinite(stretch.from.x_mm + stretch.to.x_mm);
-      if (near && high_mm - low_mm <= kShortMm) {
-        sorted_.push_back({stretch, low_mm});
-      } else {
-        rest_.stretches.push_back(stretch);
-      }
-    }
-    std::sort(sorted_.begin(), sorted_.end(), [](const Low& a, const Low& b) { return a.low_mm < b.low_mm; });
-  }
-
-  // The same answer as meetsShapes with every stretch: a sorted one that
-  // starts above the frame's top, or below its bottom by more than
-  // kShortMm, lies clear of it by more than the padding, which is past
-  // every rounding segmentMeetsRect allows for numbers under kNearMm.
-  bool meets(const RectMm& frame) const {
-    if (meetsShapes(frame, rest_)) return true;
-    const double padding_mm = 1.0 + 1e-11 * (std::abs(frame.top_mm) + std::abs(frame.bottom_mm));
-    const double lowest_mm = frame.bottom_mm - kShortMm - padding_mm;
-    const double highest_mm = frame.top_mm + padding_mm;
-    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), lowest_mm,
-                               [](const Low& low, double mm) { return low.low_mm < mm; });
-    for (; at != sorted_.end() && at->low_mm <= highest_mm; ++at) {
-      if (segmentMeetsRect(at->stretch.from, at->stretch.to, frame)) return true;
-    }
-    return false;
-  }
+  explicit SortedShapes(const SheetShapes& shapes) : boxes_{{}, shapes.boxes}, stretches_(shapes.stretches) {}
+  // The same answer as meetsShapes.
+  bool meets(const RectMm& frame) const { return meetsShapes(frame, boxes_) || stretches_.anyMeets(frame); }
 
  private:
-  static constexpr double kShortMm = 4.0;  // at most this tall, a stretch is sorted
-  static constexpr double kNearMm = 1e9;
-  struct Low {
-    SheetShapes::Stretch stretch{};
-    double low_mm = 0.0;
-  };
-  std::vector<Low> sorted_;
-  SheetShapes rest_;
+  SheetShapes boxes_;  // the boxes alone
+  StretchesByHeight stretches_;
 };
 
 // The frame the furniture must keep clear, in the drawing's frame (y up).
