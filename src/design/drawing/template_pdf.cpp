@@ -390,13 +390,26 @@ struct MapCells {
   }
 };
 
+// A map has a cell for every printed sheet, thousands of corners at
+// 200 sheets: where the context only scales, they are given in its device
+// units, which cairo takes as they are instead of working each one out
+// again (the same numbers: under a scale by s with no offset a corner is
+// s·x).
 void outlineCells(cairo_t* cr, const MapCells& map, const SheetGrid& grid, const std::vector<long long>& kept,
                   double line_mm) {
   cairo_set_line_width(cr, line_mm);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const bool only_scaled = matrix.xy == 0.0 && matrix.yx == 0.0 && matrix.x0 == 0.0 && matrix.y0 == 0.0 &&
+                           matrix.xx == matrix.yy && matrix.xx > 0.0;
+  const double scale = only_scaled ? matrix.xx : 1.0;
+  if (only_scaled) cairo_identity_matrix(cr);
   for (const long long index : kept) {
     const RectMm cell = map.cell(index, grid.columns);
-    cairo_rectangle(cr, cell.left_mm, cell.top_mm, cell.widthMm(), cell.bottom_mm - cell.top_mm);
+    cairo_rectangle(cr, cell.left_mm * scale, cell.top_mm * scale, cell.widthMm() * scale,
+                    (cell.bottom_mm - cell.top_mm) * scale);
   }
+  if (only_scaled) cairo_set_matrix(cr, &matrix);
   stroke(cr);
 }
 
@@ -567,30 +580,54 @@ struct ShapesBySheet {
 };
 
 ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const std::vector<long long>& kept) {
-  ShapesBySheet sorted;
-  for (const long long index : kept) sorted.near_runs[index];
   const SheetGrid& grid = tiling.grid;
+  // Each printed sheet by its place in `kept`, found from its row-major
+  // index through a table of the whole grid where that is small, and its
+  // near part of the drawing's frame, worked out once.
+  constexpr long long kMostTabled = 1 << 22;
+  const bool tabled = grid.count() <= kMostTabled;
+  std::vector<int> slot_of(tabled ? static_cast<std::size_t>(grid.count()) : 0, -1);
+  std::unordered_map<long long, int> slot_by_index;
+  std::vector<RectMm> near_rects;
+  near_rects.reserve(kept.size());
+  for (const long long index : kept) {
+    const int slot = static_cast<int>(near_rects.size());
+    if (tabled) {
+      slot_of[static_cast<std::size_t>(index)] = slot;
+    } else {
+      slot_by_index.emplace(index, slot);
+    }
+    near_rects.push_back(nearSheet(tiling, static_cast<int>(index / grid.columns), static_cast<int>(index % grid.columns)));
+  }
+  const auto slotOf = [&](long long index) {
+    if (tabled) return slot_of[static_cast<std::size_t>(index)];
+    const auto found = slot_by_index.find(index);
+    return found == slot_by_index.end() ? -1 : found->second;
+  };
+  std::vector<std::vector<ShapesBySheet::Run>> runs_by_slot(kept.size());
   const double overlap_mm = tiling.settings.overlap_mm;
-  // The columns (rows) whose near part reaches a span of x (y), one more
-  // either way for the rounding; the exact test below decides.
+  // The columns (rows) whose near part reaches a span of x (y), in steps,
+  // with a thousandth of a step either way (and more for far-out numbers)
+  // for the rounding, far past it; the exact test below decides.
   const auto span = [](double low, double high, int count) {
-    const double first = std::floor(low) - 1.0;
-    const double last = std::ceil(high) + 1.0;
+    const double first = std::ceil(low - 1e-3 - 1e-9 * std::abs(low));
+    const double last = std::floor(high + 1e-3 + 1e-9 * std::abs(high));
     return std::pair{static_cast<long long>(std::clamp(first, 0.0, static_cast<double>(count - 1))),
                      static_cast<long long>(std::clamp(last, 0.0, static_cast<double>(count - 1)))};
   };
   std::size_t line_number = 0;
-  const auto take = [&](long long index, std::size_t i) {
-    const int row = static_cast<int>(index / grid.columns);
-    const int column = static_cast<int>(index % grid.columns);
+  const auto take = [&](int slot, std::size_t i) {
     const std::vector<PointMm>& line = shapes.lines[line_number];
-    if (!segmentMeetsRect(line[i], line[i + 1], nearSheet(tiling, row, column))) return;
-    std::vector<ShapesBySheet::Run>& runs = sorted.near_runs[index];
+    if (!segmentMeetsRect(line[i], line[i + 1], near_rects[static_cast<std::size_t>(slot)])) return;
+    std::vector<ShapesBySheet::Run>& runs = runs_by_slot[static_cast<std::size_t>(slot)];
     if (!runs.empty() && runs.back().line == line_number && runs.back().end == i) {
       runs.back().end = i + 1;
     } else {
       runs.push_back({line_number, i, i + 1});
     }
+  };
+  const auto takeEvery = [&](std::size_t i) {
+    for (std::size_t slot = 0; slot < kept.size(); ++slot) take(static_cast<int>(slot), i);
   };
   for (; line_number < shapes.lines.size(); ++line_number) {
     const std::vector<PointMm>& line = shapes.lines[line_number];
@@ -600,7 +637,7 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
       const double low_x = std::min(from.x_mm, to.x_mm), high_x = std::max(from.x_mm, to.x_mm);
       const double low_y = std::min(from.y_mm, to.y_mm), high_y = std::max(from.y_mm, to.y_mm);
       if (!std::isfinite(low_x + high_x + low_y + high_y)) {
-        for (const long long index : kept) take(index, i);
+        takeEvery(i);
         continue;
       }
       const auto [first_column, last_column] =
@@ -612,39 +649,51 @@ ShapesBySheet shapesBySheet(DrawnShapes shapes, const SheetTiling& tiling, const
       // A stretch over more sheets than are printed looks at the printed ones.
       const double reach = static_cast<double>(last_row - first_row + 1) * static_cast<double>(last_column - first_column + 1);
       if (reach > static_cast<double>(kept.size())) {
-        for (const long long index : kept) take(index, i);
+        takeEvery(i);
         continue;
       }
       for (long long row = first_row; row <= last_row; ++row) {
         for (long long column = first_column; column <= last_column; ++column) {
-          const long long index = row * grid.columns + column;
-          if (sorted.near_runs.count(index) != 0) take(index, i);
+          if (const int slot = slotOf(row * grid.columns + column); slot >= 0) take(slot, i);
         }
       }
     }
   }
+  ShapesBySheet sorted;
+  for (std::size_t slot = 0; slot < kept.size(); ++slot) sorted.near_runs[kept[slot]] = std::move(runs_by_slot[slot]);
   sorted.shapes = std::move(shapes);
   return sorted;
 }
 
+// What one sheet draws, as its furniture must clear it: the stretches of
+// line near it, the boxes of the set's words and marks, and its own.
+struct SheetShapes {
+  struct Stretch {
+    PointMm from{};
+    PointMm to{};
+  };
+  std::vector<Stretch> stretches;
+  std::vector<RectMm> boxes;  // y up: top above bottom
+};
+
 // What one sheet draws: the set's shapes, its registration marks, and the
 // focus dimension when it carries it.
-DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
+SheetShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& content, const TemplatePlan& plan,
                         SheetSet set, int row, int column) {
   const SheetTiling& tiling = set == SheetSet::Petal ? *plan.petals : plan.drawing;
-  DrawnShapes shapes;
+  SheetShapes shapes;
   // Only the stretches near the sheet.
   const long long sheet = static_cast<long long>(row) * tiling.grid.columns + column;
   if (const auto near = set_shapes.near_runs.find(sheet); near != set_shapes.near_runs.end()) {
     for (const ShapesBySheet::Run& run : near->second) {
       const std::vector<PointMm>& line = set_shapes.shapes.lines[run.line];
-      for (std::size_t i = run.begin; i < run.end; ++i) shapes.lines.push_back({line[i], line[i + 1]});
+      for (std::size_t i = run.begin; i < run.end; ++i) shapes.stretches.push_back({line[i], line[i + 1]});
     }
   } else {
     const RectMm near_rect = nearSheet(tiling, row, column);
     for (const std::vector<PointMm>& line : set_shapes.shapes.lines) {
       for (size_t i = 0; i + 1 < line.size(); ++i) {
-        if (segmentMeetsRect(line[i], line[i + 1], near_rect)) shapes.lines.push_back({line[i], line[i + 1]});
+        if (segmentMeetsRect(line[i], line[i + 1], near_rect)) shapes.stretches.push_back({line[i], line[i + 1]});
       }
     }
   }
@@ -654,7 +703,7 @@ DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& 
   const long long index = static_cast<long long>(row) * tiling.grid.columns + column;
   if (set == SheetSet::Template && plan.focus_dimension_sheet == index) {
     const RectMm window = sheetWindow(tiling, row, column);
-    shapes.lines.push_back({{0.0, 0.0}, {0.0, window.top_mm}});
+    shapes.stretches.push_back({{0.0, 0.0}, {0.0, window.top_mm}});
     shapes.boxes.push_back({-6.0, 0.5, 0.0, -0.5});
     const double words_mm = estimatedTextMm(kTextSizeMm, focusDimensionCaption(content));
     shapes.boxes.push_back({-1.5 - kTextSizeMm, kDimensionTextFromMm + words_mm, -1.5 + 0.3 * kTextSizeMm,
@@ -666,38 +715,92 @@ DrawnShapes sheetShapes(const ShapesBySheet& set_shapes, const TemplateContent& 
 // Whether the furniture, kept this far from anything, covers part of the shapes.
 constexpr double kClearanceMm = 1.5;
 
-bool coversShapes(const SheetFurniture& furniture, double bar_mm, const SheetView& view, const DrawnShapes& shapes) {
-  const RectMm bounds = furnitureBounds(furniture, bar_mm);
-  const RectMm frame{view.window.left_mm + bounds.left_mm - view.margin_mm - kClearanceMm,
-                     view.window.top_mm - (bounds.top_mm - view.margin_mm) + kClearanceMm,
-                     view.window.left_mm + bounds.right_mm - view.margin_mm + kClearanceMm,
-                     view.window.top_mm - (bounds.bottom_mm - view.margin_mm) - kClearanceMm};
+// Whether the frame (y up) meets any of the sheet's boxes or stretches of line.
+bool meetsShapes(const RectMm& frame, const SheetShapes& shapes) {
   for (const RectMm& box : shapes.boxes) {
     if (box.left_mm <= frame.right_mm && box.right_mm >= frame.left_mm && box.bottom_mm <= frame.top_mm &&
         box.top_mm >= frame.bottom_mm) {
       return true;
     }
   }
-  return std::any_of(shapes.lines.begin(), shapes.lines.end(), [&](const std::vector<PointMm>& line) {
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-      if (segmentMeetsRect(line[i], line[i + 1], frame)) return true;
-    }
-    return line.size() == 1 && segmentMeetsRect(line[0], line[0], frame);
+  return std::any_of(shapes.stretches.begin(), shapes.stretches.end(), [&](const SheetShapes::Stretch& stretch) {
+    return segmentMeetsRect(stretch.from, stretch.to, frame);
   });
+}
+
+// A sheet's shapes as many places are tried against them: the short
+// stretches sorted by their lowest point, so that a place looks only at
+// those that can reach it; the rest (long ones, and any far out or not a
+// number) it looks at every time.
+class SortedShapes {
+ public:
+  explicit SortedShapes(const SheetShapes& shapes) {
+    rest_.boxes = shapes.boxes;
+    for (const SheetShapes::Stretch& stretch : shapes.stretches) {
+      const double low_mm = std::min(stretch.from.y_mm, stretch.to.y_mm);
+      const double high_mm = std::max(stretch.from.y_mm, stretch.to.y_mm);
+      const bool near = std::abs(low_mm) < kNearMm && std::abs(high_mm) < kNearMm &&
+                        std::isfinite(stretch.from.x_mm + stretch.to.x_mm);
+      if (near && high_mm - low_mm <= kShortMm) {
+        sorted_.push_back({stretch, low_mm});
+      } else {
+        rest_.stretches.push_back(stretch);
+      }
+    }
+    std::sort(sorted_.begin(), sorted_.end(), [](const Low& a, const Low& b) { return a.low_mm < b.low_mm; });
+  }
+
+  // The same answer as meetsShapes with every stretch: a sorted one that
+  // starts above the frame's top, or below its bottom by more than
+  // kShortMm, lies clear of it by more than the padding, which is past
+  // every rounding segmentMeetsRect allows for numbers under kNearMm.
+  bool meets(const RectMm& frame) const {
+    if (meetsShapes(frame, rest_)) return true;
+    const double padding_mm = 1.0 + 1e-11 * (std::abs(frame.top_mm) + std::abs(frame.bottom_mm));
+    const double lowest_mm = frame.bottom_mm - kShortMm - padding_mm;
+    const double highest_mm = frame.top_mm + padding_mm;
+    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), lowest_mm,
+                               [](const Low& low, double mm) { return low.low_mm < mm; });
+    for (; at != sorted_.end() && at->low_mm <= highest_mm; ++at) {
+      if (segmentMeetsRect(at->stretch.from, at->stretch.to, frame)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr double kShortMm = 4.0;  // at most this tall, a stretch is sorted
+  static constexpr double kNearMm = 1e9;
+  struct Low {
+    SheetShapes::Stretch stretch{};
+    double low_mm = 0.0;
+  };
+  std::vector<Low> sorted_;
+  SheetShapes rest_;
+};
+
+// The frame the furniture must keep clear, in the drawing's frame (y up).
+RectMm furnitureFrame(const SheetFurniture& furniture, double bar_mm, const SheetView& view) {
+  const RectMm bounds = furnitureBounds(furniture, bar_mm);
+  return {view.window.left_mm + bounds.left_mm - view.margin_mm - kClearanceMm,
+          view.window.top_mm - (bounds.top_mm - view.margin_mm) + kClearanceMm,
+          view.window.left_mm + bounds.right_mm - view.margin_mm + kClearanceMm,
+          view.window.top_mm - (bounds.bottom_mm - view.margin_mm) - kClearanceMm};
 }
 
 // The first place where the furniture covers nothing drawn: each corner,
 // then every place in the sheet's own area from the bottom up, with the bar
 // across where it fits, then upright.
 SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, MeasureSystem system,
-                              const DrawnShapes& shapes) {
+                              const SheetShapes& shapes) {
   const double bar_mm = calibrationBarMm(system);
   const SheetView view{sheetWindow(tiling, row, column), tiling.settings.margin_mm};
   for (const FurnitureCorner corner : {FurnitureCorner::BottomLeft, FurnitureCorner::BottomRight,
                                        FurnitureCorner::TopRight, FurnitureCorner::TopLeft}) {
     const SheetFurniture furniture = placeFurniture(tiling, row, column, bar_mm, corner);
-    if (!coversShapes(furniture, bar_mm, view, shapes)) return furniture;
+    if (!meetsShapes(furnitureFrame(furniture, bar_mm, view), shapes)) return furniture;
   }
+  // Many places may be tried from here on.
+  const SortedShapes sorted(shapes);
   const RectMm area = furnitureArea(tiling, row, column, bar_mm);
   constexpr double kScanStepMm = 4.0;
   constexpr double kInsetMm = 2.0;
@@ -710,7 +813,7 @@ SheetFurniture furnitureAmong(const SheetTiling& tiling, int row, int column, Me
     for (double up_mm = 0.0; up_mm <= most_up_mm; up_mm += kScanStepMm) {
       for (double right_mm = 0.0; right_mm <= most_right_mm; right_mm += kScanStepMm) {
         const SheetFurniture moved = movedFurniture(laid, right_mm, -up_mm);
-        if (!coversShapes(moved, bar_mm, view, shapes)) return moved;
+        if (!sorted.meets(furnitureFrame(moved, bar_mm, view))) return moved;
       }
     }
   }
