@@ -6,7 +6,6 @@ letter, pressed again while others share the letter) reaches its control."""
 
 import subprocess
 import sys
-import time
 
 import pyatspi
 
@@ -62,6 +61,19 @@ def focus_name(window):
     return node.name if node is not None else None
 
 
+def list_open(window, choice):
+    """Whether the choice's list is shown: its button held down, and the
+    list's own window mapped on the display beside the program's window."""
+    held = any(node.getRoleName() == "push button" and pyatspi.STATE_PRESSED in states(node) for node in walk(choice))
+    run = subprocess.run(["xdotool", "search", "--all", "--pid", str(window.process.pid), "--onlyvisible", "--name", ""],
+                         capture_output=True, text=True, timeout=20)
+    return held and len(run.stdout.split()) > 1
+
+
+def switched(switch, was):
+    return switch is not None and (pyatspi.STATE_CHECKED in states(switch)) != was
+
+
 window = Window(program, ARGS)
 try:
     # The keys of the menu a desktop program has, pressed with a field focused.
@@ -71,7 +83,7 @@ try:
                           ("o", "Open a design"), ("p", "Print")]:
         control_key(letter)
         dialog = window.dialog(title)
-        time.sleep(0.3)
+        window.keyboard_in(title)
         press(ESCAPE)
         wait_for("the dialog " + title + " to close", lambda: pyatspi.STATE_VISIBLE not in states(dialog) or None)
         window.take_focus()
@@ -80,14 +92,16 @@ try:
 
     # Tab from the first field goes through every control in the layout's order.
     # (A click opens the choice's list; Escape closes it, leaving the keyboard there.)
-    window.click_on(window.field("Shape"))
-    time.sleep(0.5)
+    shape = window.field("Shape")
+    window.click_on(shape)
+    wait_for("the list of shapes to open", lambda: list_open(window, shape))
     press(ESCAPE)
+    wait_for("the list of shapes to close", lambda: not list_open(window, shape))
     wait_for("the first field to take the keyboard", lambda: focus_name(window) == "Shape")
     for name, _ in LAYOUT[1:]:
+        at = focus_name(window)
         press(TAB)
-        wait_for("Tab to reach %r (at %r)" % (name, focused(window) and focused(window).name),
-                 lambda: focus_name(window) == name, 5)
+        wait_for("Tab to reach %r (at %r)" % (name, at), lambda: focus_name(window) == name)
 
     # Every control a user can reach has a name.
     for node in walk(window.frame):
@@ -107,11 +121,13 @@ try:
             continue
         was = pyatspi.STATE_CHECKED in states(switches[name]) if name in switches else None
         for _ in range(sharing[letter] + 1):
+            before = focus_name(window)
             alt_key(letter)
-            time.sleep(0.1)
-            if focus_name(window) == name:
-                break
-            if was is not None and (pyatspi.STATE_CHECKED in states(switches[name])) != was:
+            # Each press moves the keyboard on to a control of the letter, or
+            # switches the switch: the next is pressed only once it has.
+            wait_for("Alt+%s to move on from %r" % (letter, before),
+                     lambda: focus_name(window) not in (None, before) or switched(switches.get(name), was))
+            if focus_name(window) == name or switched(switches.get(name), was):
                 break
         else:
             fail("Alt+%s never reaches %r (it stops at %r)" % (letter, name, focus_name(window)))

@@ -6,6 +6,7 @@ same design on the same paper: as many, the same sizes, the same pixels."""
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -20,8 +21,10 @@ ARGS = ["--width", "300", "--focal", "100", "--thickness", "3", "--rib-depth", "
 
 settings = os.path.join(os.environ["XDG_CONFIG_HOME"], "gtk-4.0")
 os.makedirs(settings, exist_ok=True)
+# Copied aside and then renamed: the file is there only once it is whole.
+keep = "cp \"$0\" %s && mv %s %s" % (shlex.quote(kept + ".part"), shlex.quote(kept + ".part"), shlex.quote(kept))
 with open(os.path.join(settings, "settings.ini"), "w") as f:
-    f.write("[Settings]\ngtk-print-preview-command=cp %%f %s\n" % kept)
+    f.write("[Settings]\ngtk-print-preview-command=sh -c %s %%f\n" % shlex.quote(keep))
 
 
 def page_sizes(pdf):

@@ -10,7 +10,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 from window_driver import Window, fail, find, press, type_text, control_key, states, text_of, walk, wait_for, \
     BACKSPACE, RETURN
@@ -81,6 +80,21 @@ def open_tab(window, dialog_title, tab):
     window.click_on(label, window.origin_of(dialog_title))
 
 
+def captured_options(path):
+    """The captured job's options, once their line is whole: the capture
+    backend writes them after the job's last byte."""
+    with open(path + ".options") as f:
+        options = f.read()
+    return options if options.endswith("\n") else None
+
+
+def whole_pdf(path):
+    """Whether the file is a PDF written to its end (GTK copies a job to its
+    file a piece at a time)."""
+    with open(path, "rb") as f:
+        return f.read().rstrip().endswith(b"%%EOF")
+
+
 subprocess.run(["bash", scheduler, "start", spool], check=True)
 env = dict(os.environ, CUPS_SERVER=os.path.join(spool, "cups.sock"), CUPS_SERVERROOT=spool)
 captured = os.path.join(spool, "capture.out")
@@ -97,11 +111,7 @@ try:
         set_spin(window, "Print", "Scale:", "50")
         choose_in_dropdown(window, "Print", "Pages per side:", "2")
         window.answer("Print")
-        wait_for("the job captured", lambda: os.path.getsize(captured) > 0 and
-                 os.path.exists(captured + ".options"), 60)
-        time.sleep(1.0)
-        with open(captured + ".options") as f:
-            options = f.read()
+        options = wait_for("the job captured", lambda: captured_options(captured), 60)
         for wanted in ("print-scaling=none", "number-up=1"):
             if wanted not in options.split():
                 fail("the job's options lack %s: %s" % (wanted, options))
@@ -124,8 +134,7 @@ try:
                  lambda: pyatspi.STATE_SELECTED in states(to_file.parent) or None)
         window.answer("Print")
         written = os.path.join(work, "output.pdf")
-        wait_for("the printed file", lambda: os.path.exists(written) and os.path.getsize(written) > 0, 60)
-        time.sleep(1.0)
+        wait_for("the printed file", lambda: whole_pdf(written), 60)
         for page in (1, 2):
             length = bar_length_mm(written, page)
             if abs(length - 100.0) > 0.3:

@@ -70,6 +70,12 @@ def states(node):
     return node.getState().getStates()
 
 
+def laid_out(node):
+    """The node's place in its window, once it has one."""
+    x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return (x, y, width, height) if width > 0 and height > 0 else None
+
+
 def press(keysym):
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
 
@@ -158,19 +164,24 @@ class Window:
     def origin(self):
         """Where the window's top-left corner is on the screen (GTK 4.8 gives
         every position relative to its window)."""
-        run = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
-                              "--name", "^Velquarin design$", "getwindowgeometry", "--shell"],
-                             capture_output=True, text=True, timeout=20)
-        values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
-        if "X" not in values:
-            fail("xdotool found no window: " + run.stderr)
-        return int(values["X"]), int(values["Y"])
+        return self.origin_of("Velquarin design")
 
     def take_focus(self):
         """Gives the window the keyboard again after a dialog of it closed (the
         virtual display has no window manager to hand it back)."""
         subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible", "--name",
                         "^Velquarin design$", "windowfocus", "--sync"], capture_output=True, timeout=20)
+
+    def keyboard_in(self, title):
+        """Waits until the program's top-level window of that title has the
+        keyboard (the display's input focus): a dialog is in the tree as soon
+        as it is made, but the keys pressed before its window is mapped and
+        focused go to the window that had them."""
+        def probe():
+            run = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True, text=True,
+                                 timeout=20)
+            return run.returncode == 0 and run.stdout.rstrip("\n") == title
+        wait_for(title + " to take the keyboard", probe)
 
     def dialog(self, title):
         """The open dialog of that title (a top-level window of the program)."""
@@ -183,18 +194,19 @@ class Window:
         return wait_for("the dialog " + title, probe)
 
     def origin_of(self, title):
-        """Where the program's top-level window of that title is on the screen."""
-        run = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
-                              "--name", "^%s$" % re.escape(title), "getwindowgeometry", "--shell"],
-                             capture_output=True, text=True, timeout=20)
-        values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
-        if "X" not in values:
-            fail("xdotool found no window " + title + ": " + run.stderr)
-        return int(values["X"]), int(values["Y"])
+        """Where the program's top-level window of that title is on the screen,
+        once it is there: a window is in the tree before it is mapped."""
+        def probe():
+            run = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
+                                  "--name", "^%s$" % re.escape(title), "getwindowgeometry", "--shell"],
+                                 capture_output=True, text=True, timeout=20)
+            values = dict(line.split("=", 1) for line in run.stdout.split() if "=" in line)
+            return (int(values["X"]), int(values["Y"])) if "X" in values else None
+        return wait_for("the window " + title + " on the display", probe)
 
     def click_on(self, node, window_origin=None):
-        """A real click in the middle of the node."""
-        x, y, width, height = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        """A real click in the middle of the node, once it has been laid out."""
+        x, y, width, height = wait_for("the %s %r laid out" % (node.getRoleName(), node.name), lambda: laid_out(node))
         left, top = window_origin if window_origin is not None else self.origin()
         pyatspi.Registry.generateMouseEvent(left + x + width // 2, top + y + height // 2, "b1c")
 
@@ -208,7 +220,11 @@ class Window:
                 return
             # Buttons 4 and 5 are the wheel, up and down, over the fields' pane.
             pyatspi.Registry.generateMouseEvent(left + 200, top + frame_height // 2, "b5c" if y > 0 else "b4c")
-            time.sleep(0.05)
+            # The next turn only once this one has moved the fields: turns sent
+            # ahead of the window would carry the node past the view.
+            wait_for("the fields to scroll towards %r" % node.name,
+                     lambda: node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)[1] != y)
+        fail("%r never came into view" % node.name)
 
     def type_into(self, name, text):
         """Focuses the field, selects what it holds, and types over it."""
@@ -247,9 +263,12 @@ class Window:
         A chooser that saves opens with its name field focused; one that opens
         a file shows its location field when a path is typed."""
         dialog = wait_for("the file chooser", lambda: self._chooser())
+        self.keyboard_in(dialog.name)
         time.sleep(0.3)
-        name_entry = self._chooser_entry(dialog)
-        if name_entry is not None and pyatspi.STATE_FOCUSED in states(name_entry):
+        name_entry = find(dialog, "text", "Name:")
+        if name_entry is not None:
+            wait_for("the chooser's name field to take the keyboard",
+                     lambda: pyatspi.STATE_FOCUSED in states(name_entry))
             control_key("a")
             press(BACKSPACE)
         type_text(path)
@@ -263,13 +282,6 @@ class Window:
             if window is not None and window.getRoleName() in ("dialog", "file chooser", "filler", "frame") and \
                     window.name != "Velquarin design" and pyatspi.STATE_VISIBLE in states(window):
                 return window
-        return None
-
-    def _chooser_entry(self, dialog):
-        for node in walk(dialog):
-            if node.getRoleName() == "text" and pyatspi.STATE_EDITABLE in states(node) and \
-                    pyatspi.STATE_VISIBLE in states(node):
-                return node
         return None
 
     def answer(self, button_name):
