@@ -411,7 +411,7 @@ def template(r, section):
         turns, floor_turns = r.counter(key, "turns_program_ms"), r.counter(key, "turns_floor_ms")
         if turns is not None and floor_turns:
             row("  in turns with its floor (the floor's: %s)" % fmt(floor_turns * 1e6), fmt(turns * 1e6),
-                ratio(turns, floor_turns))
+                ratio(turns, floor_turns), judge(turns <= floor_turns, "<= 1.0 x floor in turns"))
         figures.append((size, sheets, value, peak))
     if len(figures) == 2:
         (_, sheets0, time0, peak0), (_, sheets1, time1, peak1) = figures
