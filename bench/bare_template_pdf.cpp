@@ -131,7 +131,11 @@ int main(int argc, char** argv) {
         double dashes[16];
         const int count = static_cast<int>(number());
         const double offset = number();
-        for (int i = 0; i < count && i < 16; ++i) dashes[i] = number();
+        // Every dash is read, so that the next record starts where it should.
+        for (int i = 0; i < count; ++i) {
+          const double dash = number();
+          if (i < 16) dashes[i] = dash;
+        }
         cairo_set_dash(cr, dashes, count < 16 ? count : 16, offset);
         break;
       }
